@@ -1,0 +1,86 @@
+#include "runtime/blocking_pool.hpp"
+
+#include <pthread.h>
+
+#include <chrono>
+#include <thread>
+
+namespace runtime {
+
+std::string describe_current_exception() {
+  try {
+    throw;
+  } catch (const std::exception& e) {
+    return e.what();
+  } catch (const std::string& s) {
+    return s;
+  } catch (const char* s) {
+    return s;
+  } catch (...) {
+    return "<non-string panic payload>";
+  }
+}
+
+BlockingPool::BlockingPool(std::size_t max_threads, unsigned idle_seconds)
+    : max_threads_(max_threads == 0 ? 1 : max_threads), idle_seconds_(idle_seconds) {}
+
+BlockingPool::~BlockingPool() {
+  std::unique_lock lock(mutex_);
+  stopping_ = true;
+  work_ready_.notify_all();
+  all_done_.wait(lock, [this] { return threads_ == 0; });
+}
+
+void BlockingPool::post(std::function<void()> job) {
+  std::lock_guard lock(mutex_);
+  jobs_.push_back(std::move(job));
+  if (idle_ >= jobs_.size()) {
+    work_ready_.notify_one();
+    return;
+  }
+  if (threads_ < max_threads_) {
+    ++threads_;
+    try {
+      std::thread([this] { worker(); }).detach();
+    } catch (const std::system_error&) {
+      --threads_;  // the job waits for a running thread
+    }
+  }
+  work_ready_.notify_one();
+}
+
+void BlockingPool::worker() {
+  pthread_setname_np(pthread_self(), "lf-blocking");
+  std::unique_lock lock(mutex_);
+  for (;;) {
+    if (jobs_.empty()) {
+      if (stopping_) break;
+      ++idle_;
+      const bool woke = work_ready_.wait_for(lock, std::chrono::seconds(idle_seconds_),
+                                             [this] { return !jobs_.empty() || stopping_; });
+      --idle_;
+      if (!woke) break;  // idle for too long
+      continue;
+    }
+    auto job = std::move(jobs_.front());
+    jobs_.pop_front();
+    lock.unlock();
+    try {
+      job();
+    } catch (...) {
+      // `spawn` catches its own failures; a raw `post` job that throws loses
+      // only itself.
+    }
+    job = nullptr;  // destroy captures outside the lock
+    lock.lock();
+  }
+  --threads_;
+  if (threads_ == 0) all_done_.notify_all();
+}
+
+BlockingPool& blocking_pool() {
+  static auto* pool = new BlockingPool();
+  return *pool;
+}
+
+}  // namespace runtime
