@@ -119,7 +119,7 @@ std::string log_stamp(Instant instant) {
 
 base::Result<Instant, std::string> parse_rfc3339(std::string_view s) {
   std::size_t p = 0;
-  unsigned year, month, day, hour, minute, second;
+  unsigned year = 0, month = 0, day = 0, hour = 0, minute = 0, second = 0;
   if (!digits(s, p, 4, year) || !expect(s, p, '-') || !digits(s, p, 2, month) || !expect(s, p, '-') ||
       !digits(s, p, 2, day))
     return parse_error("input contains invalid characters");
@@ -149,7 +149,7 @@ base::Result<Instant, std::string> parse_rfc3339(std::string_view s) {
   } else if (s[p] == '+' || s[p] == '-') {
     const int sign = s[p] == '-' ? -1 : 1;
     ++p;
-    unsigned oh, om;
+    unsigned oh = 0, om = 0;
     if (!digits(s, p, 2, oh) || !expect(s, p, ':') || !digits(s, p, 2, om))
       return parse_error("input contains invalid characters");
     if (oh > 23 || om > 59) return parse_error("input is out of range");
