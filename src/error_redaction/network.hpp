@@ -1,0 +1,34 @@
+#pragma once
+// Safe text for failed HTTP requests and Google API errors: request URLs carry
+// presigned signatures and credentials, Google bodies carry tokens, codes and
+// event summaries, and Google API paths carry the user's calendar ids.
+#include <string>
+#include <string_view>
+
+#include <nlohmann/json_fwd.hpp>
+
+namespace http_client {
+struct HttpError;
+}
+
+namespace error_redaction {
+
+/// "<kind> error", with " (<status> <reason>)" for status errors and
+/// " for <url>" when the URL is known; the URL loses its query, fragment and
+/// user information.
+std::string sanitize_request_err(const http_client::HttpError& error);
+
+/// Replaces, at any depth, the string values of the members "code",
+/// "summary", "id_token", "access_token", "refresh_token" and "client_secret"
+/// by "<redacted>".
+void redact_sensitive_keys(nlohmann::json& value);
+
+/// A JSON object body redacted and written compactly with sorted keys;
+/// anything else gives "<unparseable error body>".
+std::string redact_google_error_body(std::string_view body);
+
+/// `url` with every path segment after "/calendars/" replaced by
+/// "<calendar-id>".
+std::string redact_calendar_id_in_url(std::string_view url);
+
+}  // namespace error_redaction
