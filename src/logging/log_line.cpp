@@ -1,10 +1,7 @@
 #include "logging/log_line.hpp"
 
-#include <chrono>
-#include <cstdio>
-#include <ctime>
-
 #include "error_redaction/home.hpp"
+#include "time_fmt.hpp"
 
 namespace logging {
 
@@ -20,15 +17,7 @@ std::string_view level_word(Level level) noexcept {
   return "INFO";  // unreachable for valid levels
 }
 
-std::string stamp_now() {
-  const std::time_t now = std::chrono::system_clock::to_time_t(std::chrono::system_clock::now());
-  std::tm utc{};
-  gmtime_r(&now, &utc);
-  char text[48];
-  std::snprintf(text, sizeof text, "[%04d-%02d-%02d][%02d:%02d:%02d]", utc.tm_year + 1900,
-                utc.tm_mon + 1, utc.tm_mday, utc.tm_hour, utc.tm_min, utc.tm_sec);
-  return text;
-}
+std::string stamp_now() { return time_fmt::log_stamp(time_fmt::Instant::now()); }
 
 std::string format_log_line(std::string_view stamp, std::string_view target, Level level,
                             std::string_view message) {
