@@ -5,6 +5,8 @@
 #include <chrono>
 #include <thread>
 
+#include "panic_hook.hpp"
+
 namespace runtime {
 
 std::string describe_current_exception() {
@@ -68,8 +70,8 @@ void BlockingPool::worker() {
     try {
       job();
     } catch (...) {
-      // `spawn` catches its own failures; a raw `post` job that throws loses
-      // only itself.
+      // A raw `post` job that throws loses only itself.
+      panic_hook::report_current_exception();
     }
     job = nullptr;  // destroy captures outside the lock
     lock.lock();

@@ -13,6 +13,7 @@
 #include <type_traits>
 
 #include "base/result.hpp"
+#include "panic_hook.hpp"
 
 namespace runtime {
 
@@ -35,7 +36,8 @@ class BlockingPool {
   BlockingPool(const BlockingPool&) = delete;
   BlockingPool& operator=(const BlockingPool&) = delete;
 
-  /// Queues `job`. A job that throws is reported and ends; the pool goes on.
+  /// Queues `job`. A job that throws is reported as a panic and ends; the pool
+  /// goes on.
   void post(std::function<void()> job);
 
   /// Runs `fn` on the pool; the future holds its value, or the failure when it
@@ -53,6 +55,7 @@ class BlockingPool {
           promise->set_value(base::Result<R, TaskFailure>(fn()));
         }
       } catch (...) {
+        panic_hook::report_current_exception();
         promise->set_value(base::fail(TaskFailure{describe_current_exception()}));
       }
     });
