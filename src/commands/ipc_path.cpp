@@ -3,6 +3,7 @@
 #include <curl/curl.h>
 #include <unicode/uidna.h>
 
+#include <algorithm>
 #include <array>
 #include <cstdint>
 #include <memory>
