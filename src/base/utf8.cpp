@@ -6,61 +6,49 @@
 namespace base {
 namespace {
 
+// What a lead byte promises: the sequence length and the range the second
+// byte must fall in (narrowed to rule out overlongs, surrogates and values
+// above U+10FFFF). A length of 0 marks a byte that cannot lead.
+struct Lead {
+  std::size_t length;
+  std::uint8_t lo = 0x80, hi = 0xBF;
+};
+
+Lead lead_of(std::uint8_t b0) {
+  if (b0 < 0x80) return {1};
+  if (b0 >= 0xC2 && b0 <= 0xDF) return {2};
+  if (b0 >= 0xE0 && b0 <= 0xEF) return {3, b0 == 0xE0 ? std::uint8_t{0xA0} : std::uint8_t{0x80},
+                                         b0 == 0xED ? std::uint8_t{0x9F} : std::uint8_t{0xBF}};
+  if (b0 >= 0xF0 && b0 <= 0xF4) return {4, b0 == 0xF0 ? std::uint8_t{0x90} : std::uint8_t{0x80},
+                                         b0 == 0xF4 ? std::uint8_t{0x8F} : std::uint8_t{0xBF}};
+  return {0};
+}
+
+// How many bytes at `i` continue the sequence its lead byte starts (the lead
+// included), stopping at the first byte out of range.
+std::size_t matched_prefix(std::string_view s, std::size_t i, const Lead& lead) {
+  std::size_t k = 1;
+  for (; k < lead.length && i + k < s.size(); ++k) {
+    const auto b = static_cast<std::uint8_t>(s[i + k]);
+    if (k == 1 ? (b < lead.lo || b > lead.hi) : (b < 0x80 || b > 0xBF)) break;
+  }
+  return k;
+}
+
 // Length of the well-formed sequence starting at `i`, or 0 when it is not.
 std::size_t valid_sequence_length(std::string_view s, std::size_t i) {
-  const auto b0 = static_cast<std::uint8_t>(s[i]);
-  if (b0 < 0x80) return 1;
-  std::size_t len;
-  std::uint8_t lo = 0x80, hi = 0xBF;
-  if (b0 >= 0xC2 && b0 <= 0xDF) {
-    len = 2;
-  } else if (b0 >= 0xE0 && b0 <= 0xEF) {
-    len = 3;
-    if (b0 == 0xE0) lo = 0xA0;
-    if (b0 == 0xED) hi = 0x9F;  // surrogates
-  } else if (b0 >= 0xF0 && b0 <= 0xF4) {
-    len = 4;
-    if (b0 == 0xF0) lo = 0x90;
-    if (b0 == 0xF4) hi = 0x8F;  // above U+10FFFF
-  } else {
-    return 0;
-  }
-  if (i + len > s.size()) return 0;
-  const auto b1 = static_cast<std::uint8_t>(s[i + 1]);
-  if (b1 < lo || b1 > hi) return 0;
-  for (std::size_t k = 2; k < len; ++k) {
-    const auto b = static_cast<std::uint8_t>(s[i + k]);
-    if (b < 0x80 || b > 0xBF) return 0;
-  }
-  return len;
+  const Lead lead = lead_of(static_cast<std::uint8_t>(s[i]));
+  if (lead.length <= 1) return lead.length;
+  return matched_prefix(s, i, lead) == lead.length ? lead.length : 0;
 }
 
 // Length of the maximal prefix of an ill-formed sequence at `i` that could
 // begin a valid one; it is replaced by one U+FFFD, as the Unicode standard
 // recommends.
 std::size_t ill_formed_length(std::string_view s, std::size_t i) {
-  const auto b0 = static_cast<std::uint8_t>(s[i]);
-  std::size_t len;
-  std::uint8_t lo = 0x80, hi = 0xBF;
-  if (b0 >= 0xC2 && b0 <= 0xDF) {
-    len = 2;
-  } else if (b0 >= 0xE0 && b0 <= 0xEF) {
-    len = 3;
-    if (b0 == 0xE0) lo = 0xA0;
-    if (b0 == 0xED) hi = 0x9F;
-  } else if (b0 >= 0xF0 && b0 <= 0xF4) {
-    len = 4;
-    if (b0 == 0xF0) lo = 0x90;
-    if (b0 == 0xF4) hi = 0x8F;
-  } else {
-    return 1;
-  }
-  std::size_t k = 1;
-  for (; k < len && i + k < s.size(); ++k) {
-    const auto b = static_cast<std::uint8_t>(s[i + k]);
-    if (k == 1 ? (b < lo || b > hi) : (b < 0x80 || b > 0xBF)) break;
-  }
-  return k;
+  const Lead lead = lead_of(static_cast<std::uint8_t>(s[i]));
+  if (lead.length == 0) return 1;
+  return matched_prefix(s, i, lead);
 }
 
 }  // namespace
