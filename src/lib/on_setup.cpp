@@ -56,7 +56,7 @@ runtime::Task<void> startup_task(AppHandle app) { co_await sweep_orphaned_partia
 
 runtime::Task<void> sweep_orphaned_partial_downloads(AppHandle app) {
   constexpr std::string_view k_target = "imaging::model_install";
-  const auto swept = co_await runtime::spawn_blocking([app]() -> std::uint64_t {
+  const auto swept = co_await runtime::spawn_blocking([&app]() -> std::uint64_t {
     const auto models = ensure_models_dir(app);
     if (!models) {
       LF_WARN(k_target, "skipping startup partial-file sweep: " + models.error().message());

@@ -13,6 +13,13 @@ namespace runtime {
 
 template <class F, class R = std::invoke_result_t<F>>
 class [[nodiscard]] BlockingCall {
+  // g++ 12 destroys the pieces of a lambda or braced temporary built inside a
+  // co_await expression more than once, which frees captured copies twice.
+  // Work captured by reference cannot be hurt by that, and is safe anyway:
+  // the awaiting frame outlives the work.
+  static_assert(std::is_trivially_destructible_v<F>,
+                "capture by reference: co_await spawn_blocking([&] { ... })");
+
  public:
   explicit BlockingCall(F fn) : fn_(std::move(fn)) {}
 
@@ -43,7 +50,7 @@ class [[nodiscard]] BlockingCall {
 
 /// `co_await spawn_blocking(fn)` runs `fn` on the blocking pool without holding
 /// a worker of the executor and resumes the caller on a worker with `fn`'s
-/// value, or the failure when `fn` threw.
+/// value, or the failure when `fn` threw. `fn` captures by reference.
 template <class F>
 BlockingCall<F> spawn_blocking(F fn) {
   return BlockingCall<F>(std::move(fn));

@@ -1,6 +1,12 @@
 #pragma once
 // A lazily started coroutine that one awaiter awaits: command bodies and
 // background work on the executor are written as Task<T> coroutines.
+//
+// Compiler hazard (g++ 12): inside a coroutine, a lambda with captures by
+// value or a braced aggregate temporary built within a co_await expression is
+// destroyed more than once. Build such objects in a local variable first, or
+// capture by reference; calls like `co_await f(std::string(x))` are fine.
+#include <atomic>
 #include <coroutine>
 #include <exception>
 #include <optional>
@@ -13,27 +19,41 @@ class Task;
 
 namespace detail {
 
-// Hands control straight back to whoever awaited the task, so long chains of
-// awaits do not grow the stack.
-struct ResumeContinuation {
-  bool await_ready() const noexcept { return false; }
-  template <class Promise>
-  std::coroutine_handle<> await_suspend(std::coroutine_handle<Promise> done) const noexcept {
-    const auto next = done.promise().continuation;
-    return next ? next : std::noop_coroutine();
-  }
-  void await_resume() const noexcept {}
-};
-
+// The awaiter starts the task with a plain call and suspends only if the task
+// did not finish meanwhile; whichever of the two sides gets second to the
+// hand-off flag resumes the awaiter. Unlike returning the awaiter's handle
+// from final_suspend alone, a loop that awaits many tasks finishing at once
+// does not grow the stack in builds without tail calls.
 struct PromiseBase {
   std::coroutine_handle<> continuation;
   std::exception_ptr failure;
+  std::atomic<bool> handoff{false};
+
+  struct FinalAwaiter {
+    bool await_ready() const noexcept { return false; }
+    template <class Promise>
+    std::coroutine_handle<> await_suspend(std::coroutine_handle<Promise> done) const noexcept {
+      auto& promise = done.promise();
+      if (promise.handoff.exchange(true, std::memory_order_acq_rel) && promise.continuation)
+        return promise.continuation;
+      return std::noop_coroutine();
+    }
+    void await_resume() const noexcept {}
+  };
 
   std::suspend_always initial_suspend() const noexcept { return {}; }
-  ResumeContinuation final_suspend() const noexcept { return {}; }
+  FinalAwaiter final_suspend() const noexcept { return {}; }
   // A body that throws has a bug; the failure travels to the awaiter, whose
   // root (the dispatcher or `spawn`) turns it into an answer or a log record.
   void unhandled_exception() noexcept { failure = std::current_exception(); }
+
+  /// Runs the task until it finishes or suspends; true when the awaiter must
+  /// suspend (the task will resume it).
+  bool start(std::coroutine_handle<> self, std::coroutine_handle<> awaiter) {
+    continuation = awaiter;
+    self.resume();
+    return !handoff.exchange(true, std::memory_order_acq_rel);
+  }
 };
 
 }  // namespace detail
@@ -69,10 +89,7 @@ class [[nodiscard]] Task {
   }
 
   bool await_ready() const noexcept { return false; }
-  std::coroutine_handle<> await_suspend(std::coroutine_handle<> awaiter) noexcept {
-    handle_.promise().continuation = awaiter;
-    return handle_;
-  }
+  bool await_suspend(std::coroutine_handle<> awaiter) { return handle_.promise().start(handle_, awaiter); }
   T await_resume() {
     auto& promise = handle_.promise();
     if (promise.failure) std::rethrow_exception(promise.failure);
@@ -109,10 +126,7 @@ class [[nodiscard]] Task<void> {
   }
 
   bool await_ready() const noexcept { return false; }
-  std::coroutine_handle<> await_suspend(std::coroutine_handle<> awaiter) noexcept {
-    handle_.promise().continuation = awaiter;
-    return handle_;
-  }
+  bool await_suspend(std::coroutine_handle<> awaiter) { return handle_.promise().start(handle_, awaiter); }
   void await_resume() {
     if (handle_.promise().failure) std::rethrow_exception(handle_.promise().failure);
   }
