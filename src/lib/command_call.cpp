@@ -31,7 +31,8 @@ CommandCall make_call(std::string name, nlohmann::ordered_json args, Resolver re
 }
 
 std::string json_string(std::string_view text) {
-  return nlohmann::ordered_json(std::string(text)).dump(-1, ' ', false, nlohmann::ordered_json::error_handler_t::replace);
+  return nlohmann::ordered_json(std::string(text))
+      .dump(-1, ' ', false, nlohmann::ordered_json::error_handler_t::replace);
 }
 
 }  // namespace lib

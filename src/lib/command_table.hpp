@@ -90,7 +90,8 @@ struct ArgReader<OrderedTextMap> {
   static base::Result<OrderedTextMap, std::string> read(const Json& value);
 };
 
-/// Parameter declarations.
+/// Parameter declarations. Keys and names are string literals: the table keeps
+/// them as views for the life of the process.
 namespace param {
 /// A required argument read by its camelCase key.
 template <class T>
@@ -153,7 +154,8 @@ inline base::Result<AppHandle, Rejection> read_param(const Invocation& call, con
 }
 
 template <class P>
-using ParamValue = typename decltype(read_param(std::declval<const Invocation&>(), std::declval<const P&>()))::value_type;
+using ParamValue =
+    typename decltype(read_param(std::declval<const Invocation&>(), std::declval<const P&>()))::value_type;
 
 template <class... P, std::size_t... I>
 base::Result<std::tuple<ParamValue<P>...>, Rejection> read_params(const Invocation& call,

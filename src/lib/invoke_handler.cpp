@@ -53,6 +53,9 @@ runtime::Task<void> run_async(AppHandle app, const CommandTable::Entry* entry, C
 }  // namespace
 
 const CommandTable& command_table() {
+  // Built once and never destroyed: command tasks may still be running when
+  // static destructors run at exit. Each subsystem adds its commands here
+  // through its own register function.
   static const CommandTable* table = [] {
     auto* t = new CommandTable();
     register_shell_commands(*t);

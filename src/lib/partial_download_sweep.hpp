@@ -2,8 +2,8 @@
 // Model downloads are written to "<name>.partial" and renamed when verified; a
 // run that ends mid-download leaves the partial file behind. The start-up task
 // removes those leftovers.
-#include <ctime>
 #include <cstdint>
+#include <ctime>
 #include <filesystem>
 
 #include "base/result.hpp"

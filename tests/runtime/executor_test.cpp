@@ -64,9 +64,9 @@ TEST(Executor, ThrowingBlockingWorkIsAFailureValue) {
 }
 
 TEST(Executor, SleepWaitsWithoutHoldingAWorker) {
-  // More sleepers than workers: if each held a worker they would run in
-  // turns and take several times as long.
-  const std::size_t sleepers = runtime::executor_threads() * 4;
+  // Ten sleepers per worker: if each held a worker they would sleep in ten
+  // turns, two seconds in all.
+  const std::size_t sleepers = runtime::executor_threads() * 10;
   std::atomic<std::size_t> done{0};
   const auto start = std::chrono::steady_clock::now();
   for (std::size_t i = 0; i < sleepers; ++i) {
@@ -79,7 +79,7 @@ TEST(Executor, SleepWaitsWithoutHoldingAWorker) {
   const auto elapsed = std::chrono::steady_clock::now() - start;
   EXPECT_EQ(done, sleepers);
   EXPECT_GE(elapsed, 200ms);
-  EXPECT_LT(elapsed, 700ms);
+  EXPECT_LT(elapsed, 1500ms);
 }
 
 TEST(Executor, SpawnedTaskThatThrowsDoesNotStopOthers) {

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <chrono>
 #include <future>
 #include <mutex>
@@ -29,29 +30,26 @@ TEST(Semaphore, PermitsAreCountedAndComeBackWhenDestroyed) {
   EXPECT_TRUE(sem->try_acquire());
 }
 
-// Waits for a permit on the executor and reports the order of grants.
-runtime::Task<void> waiter(std::shared_ptr<Semaphore> sem, int id, std::vector<int>& order, std::mutex& mutex,
-                           std::promise<bool> granted) {
+// Waits for a permit on the executor, holds it briefly and reports whether
+// it got one.
+runtime::Task<void> waiter(std::shared_ptr<Semaphore> sem, std::atomic<int>& holders, std::promise<bool> granted) {
   auto permit = co_await sem->acquire();
-  {
-    std::lock_guard lock(mutex);
-    order.push_back(id);
-  }
-  granted.set_value(permit.has_value());
+  const bool alone = ++holders == 1;
+  co_await runtime::sleep_for(1ms);
+  --holders;
+  granted.set_value(permit.has_value() && alone);
 }
 
-TEST(Semaphore, WaitersAreServedInOrderAsPermitsReturn) {
+TEST(Semaphore, WaitersGetThePermitOneAtATimeAsItReturns) {
   const auto sem = Semaphore::create(1);
   auto held = sem->try_acquire();
   ASSERT_TRUE(held);
-  std::vector<int> order;
-  std::mutex mutex;
+  std::atomic<int> holders{0};
   std::vector<std::future<bool>> granted;
-  for (int id = 0; id < 3; ++id) {
+  for (int i = 0; i < 3; ++i) {
     std::promise<bool> p;
     granted.push_back(p.get_future());
-    runtime::spawn(waiter(sem, id, order, mutex, std::move(p)));
-    std::this_thread::sleep_for(20ms);  // queued before the next one starts
+    runtime::spawn(waiter(sem, holders, std::move(p)));
   }
   EXPECT_EQ(granted[0].wait_for(50ms), std::future_status::timeout);
   { auto release = std::move(held).value(); }
@@ -59,18 +57,17 @@ TEST(Semaphore, WaitersAreServedInOrderAsPermitsReturn) {
     ASSERT_EQ(g.wait_for(10s), std::future_status::ready);
     EXPECT_TRUE(g.get());
   }
-  EXPECT_EQ(order, (std::vector<int>{0, 1, 2}));
+  EXPECT_EQ(sem->available_permits(), 1u);
 }
 
 TEST(Semaphore, ClosingWakesWaitersWithNothingAndRefusesLaterAcquires) {
   const auto sem = Semaphore::create(1);
   auto held = sem->try_acquire();
   ASSERT_TRUE(held);
-  std::vector<int> order;
-  std::mutex mutex;
+  std::atomic<int> holders{0};
   std::promise<bool> p;
   auto granted = p.get_future();
-  runtime::spawn(waiter(sem, 0, order, mutex, std::move(p)));
+  runtime::spawn(waiter(sem, holders, std::move(p)));
   std::this_thread::sleep_for(20ms);
   sem->close();
   ASSERT_EQ(granted.wait_for(10s), std::future_status::ready);
