@@ -44,47 +44,56 @@ struct MarkerCase {
   std::string report;  // the answer of take_unclean_exit_report
 };
 
-const std::vector<MarkerCase> k_cases = {
-    {"NoMarker", std::nullopt, "1.4.2", k_boot, {PreviousRunKind::NotDetected, std::nullopt}, "null"},
+PreviousRun run(PreviousRunKind kind, std::optional<std::string> version = std::nullopt) {
+  PreviousRun previous;
+  previous.kind = kind;
+  previous.version = std::move(version);
+  return previous;
+}
+
+std::vector<MarkerCase> marker_cases() {
+  return {
+    {"NoMarker", std::nullopt, "1.4.2", k_boot, run(PreviousRunKind::NotDetected), "null"},
     {"SameVersionAfterBoot", marker("1.4.2", k_boot + 5), "1.4.2", k_boot,
-     {PreviousRunKind::Unclean, "1.4.2"}, R"({"previousAppVersion":"1.4.2"})"},
-    {"BootTimeUnknown", marker("1.4.2", 5), "1.4.2", 0, {PreviousRunKind::Unclean, "1.4.2"},
+     run(PreviousRunKind::Unclean, "1.4.2"), R"({"previousAppVersion":"1.4.2"})"},
+    {"BootTimeUnknown", marker("1.4.2", 5), "1.4.2", 0, run(PreviousRunKind::Unclean, "1.4.2"),
      R"({"previousAppVersion":"1.4.2"})"},
-    {"StartedAtBoot", marker("1.4.2", k_boot), "1.4.2", k_boot, {PreviousRunKind::Unclean, "1.4.2"},
+    {"StartedAtBoot", marker("1.4.2", k_boot), "1.4.2", k_boot, run(PreviousRunKind::Unclean, "1.4.2"),
      R"({"previousAppVersion":"1.4.2"})"},
     {"StartedBeforeBoot", marker("1.4.2", k_boot - 1), "1.4.2", k_boot,
-     {PreviousRunKind::BeforeOsRestart, std::nullopt}, "null"},
-    {"OtherVersion", marker("1.3.0", k_boot + 5), "1.4.2", k_boot, {PreviousRunKind::DuringUpdate, "1.3.0"}, "null"},
+     run(PreviousRunKind::BeforeOsRestart), "null"},
+    {"OtherVersion", marker("1.3.0", k_boot + 5), "1.4.2", k_boot, run(PreviousRunKind::DuringUpdate, "1.3.0"), "null"},
     {"OtherUnsafeVersion", marker("v/1", k_boot + 5), "1.4.2", k_boot,
-     {PreviousRunKind::DuringUpdate, std::nullopt}, "null"},
-    {"SameUnsafeVersion", marker("v1.4", k_boot + 5), "v1.4", k_boot, {PreviousRunKind::Unclean, std::nullopt}, "{}"},
-    {"ArrayForm", R"(["1.4.2",1000005])", "1.4.2", k_boot, {PreviousRunKind::Unclean, "1.4.2"},
+     run(PreviousRunKind::DuringUpdate), "null"},
+    {"SameUnsafeVersion", marker("v1.4", k_boot + 5), "v1.4", k_boot, run(PreviousRunKind::Unclean), "{}"},
+    {"ArrayForm", R"(["1.4.2",1000005])", "1.4.2", k_boot, run(PreviousRunKind::Unclean, "1.4.2"),
      R"({"previousAppVersion":"1.4.2"})"},
     {"TrailingWhitespace", marker("1.4.2", k_boot + 5) + " \t\r\n", "1.4.2", k_boot,
-     {PreviousRunKind::Unclean, "1.4.2"}, R"({"previousAppVersion":"1.4.2"})"},
+     run(PreviousRunKind::Unclean, "1.4.2"), R"({"previousAppVersion":"1.4.2"})"},
     {"KeysInOtherOrder", R"({"startedAtSecs":1000005,"appVersion":"1.4.2"})", "1.4.2", k_boot,
-     {PreviousRunKind::Unclean, "1.4.2"}, R"({"previousAppVersion":"1.4.2"})"},
+     run(PreviousRunKind::Unclean, "1.4.2"), R"({"previousAppVersion":"1.4.2"})"},
     // Anything else is a corrupt marker: an unclean exit without a version.
-    {"NotJson", "garbage", "1.4.2", k_boot, {PreviousRunKind::Unclean, std::nullopt}, "{}"},
-    {"Empty", "", "1.4.2", k_boot, {PreviousRunKind::Unclean, std::nullopt}, "{}"},
-    {"MissingStart", R"({"appVersion":"1.4.2"})", "1.4.2", k_boot, {PreviousRunKind::Unclean, std::nullopt}, "{}"},
+    {"NotJson", "garbage", "1.4.2", k_boot, run(PreviousRunKind::Unclean), "{}"},
+    {"Empty", "", "1.4.2", k_boot, run(PreviousRunKind::Unclean), "{}"},
+    {"MissingStart", R"({"appVersion":"1.4.2"})", "1.4.2", k_boot, run(PreviousRunKind::Unclean), "{}"},
     {"NegativeStart", R"({"appVersion":"1.4.2","startedAtSecs":-5})", "1.4.2", k_boot,
-     {PreviousRunKind::Unclean, std::nullopt}, "{}"},
+     run(PreviousRunKind::Unclean), "{}"},
     {"FractionalStart", R"({"appVersion":"1.4.2","startedAtSecs":5.5})", "1.4.2", k_boot,
-     {PreviousRunKind::Unclean, std::nullopt}, "{}"},
+     run(PreviousRunKind::Unclean), "{}"},
     {"StartAboveU64", R"({"appVersion":"1.4.2","startedAtSecs":18446744073709551616})", "1.4.2", k_boot,
-     {PreviousRunKind::Unclean, std::nullopt}, "{}"},
+     run(PreviousRunKind::Unclean), "{}"},
     {"ThirdKey", R"({"appVersion":"1.4.2","startedAtSecs":5,"pid":1})", "1.4.2", k_boot,
-     {PreviousRunKind::Unclean, std::nullopt}, "{}"},
+     run(PreviousRunKind::Unclean), "{}"},
     {"DuplicateKey", R"({"appVersion":"1.4.2","appVersion":"1.4.2","startedAtSecs":5})", "1.4.2", k_boot,
-     {PreviousRunKind::Unclean, std::nullopt}, "{}"},
+     run(PreviousRunKind::Unclean), "{}"},
     {"VersionNotText", R"({"appVersion":142,"startedAtSecs":5})", "1.4.2", k_boot,
-     {PreviousRunKind::Unclean, std::nullopt}, "{}"},
-    {"ArrayOfThree", R"(["1.4.2",5,6])", "1.4.2", k_boot, {PreviousRunKind::Unclean, std::nullopt}, "{}"},
-    {"TrailingGarbage", marker("1.4.2", 5) + "x", "1.4.2", k_boot, {PreviousRunKind::Unclean, std::nullopt}, "{}"},
+     run(PreviousRunKind::Unclean), "{}"},
+    {"ArrayOfThree", R"(["1.4.2",5,6])", "1.4.2", k_boot, run(PreviousRunKind::Unclean), "{}"},
+    {"TrailingGarbage", marker("1.4.2", 5) + "x", "1.4.2", k_boot, run(PreviousRunKind::Unclean), "{}"},
     {"ByteOrderMark", "\xEF\xBB\xBF" + marker("1.4.2", 5), "1.4.2", k_boot,
-     {PreviousRunKind::Unclean, std::nullopt}, "{}"},
+     run(PreviousRunKind::Unclean), "{}"},
 };
+}
 
 class BeginRun : public testing::TestWithParam<MarkerCase> {};
 
@@ -100,7 +109,7 @@ TEST_P(BeginRun, ClassifiesThePreviousRunAndWritesANewMarker) {
   EXPECT_FALSE(fs::exists(dir.path() / "run-marker.json.tmp"));
 }
 
-INSTANTIATE_TEST_SUITE_P(Cases, BeginRun, testing::ValuesIn(k_cases),
+INSTANTIATE_TEST_SUITE_P(Cases, BeginRun, testing::ValuesIn(marker_cases()),
                          [](const auto& info) { return info.param.name; });
 
 TEST(RunMarker, WritesIntoAMissingDirectoryOverALeftoverTemporary) {
