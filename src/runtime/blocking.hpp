@@ -13,7 +13,7 @@ namespace runtime {
 
 template <class F, class R = std::invoke_result_t<F>>
 class [[nodiscard]] BlockingCall {
-  // g++ 12 destroys the pieces of a lambda or braced temporary built inside a
+  // g++ 12 destroys the captures of a lambda or braced temporary built inside a
   // co_await expression more than once, which frees captured copies twice.
   // Work captured by reference cannot be hurt by that, and is safe anyway:
   // the awaiting frame outlives the work.
