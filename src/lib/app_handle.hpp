@@ -1,0 +1,87 @@
+#pragma once
+// The application handle: what commands, background tasks and the setup hook
+// hold to reach the shared state, the managed state and the interface's
+// events. Copies are cheap and all refer to the same application.
+#include <nlohmann/json_fwd.hpp>
+
+#include <filesystem>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <typeindex>
+
+#include "base/result.hpp"
+#include "lib/app_state.hpp"
+
+namespace lib {
+
+struct CommandCall;
+
+/// The application's package version, e.g. "0.1.0".
+std::string_view package_version();
+
+/// Delivers events to the interface: the desktop shell implements it with its
+/// web view, tools and tests by printing or recording.
+class EventEmitter {
+ public:
+  virtual ~EventEmitter() = default;
+  /// Hands one event to every target, or says why it could not. Having no
+  /// target is success.
+  virtual base::Result<void, std::string> deliver(std::string_view name, std::string_view payload_json) = 0;
+};
+
+/// The shell's permission check: false refuses the call before it reaches the
+/// dispatcher.
+using PermissionCheck = std::function<bool(const CommandCall&)>;
+
+struct AppConfig {
+  std::string version = std::string(package_version());
+  /// Replaces the resolved application data directory (tools and tests).
+  std::optional<std::filesystem::path> data_dir;
+  /// No emitter: events have no target.
+  std::shared_ptr<EventEmitter> emitter;
+  /// No check: every command is allowed.
+  PermissionCheck permission_check;
+};
+
+class AppHandle {
+ public:
+  /// A new application whose managed state already holds one `AppState`.
+  explicit AppHandle(AppConfig config = {});
+
+  const AppConfig& config() const;
+  AppState& app_state() const;
+
+  /// Registers `state` as the managed state of its type. False, and `state`
+  /// is dropped, when one of that type is registered already.
+  template <class S>
+  bool manage(std::shared_ptr<S> state) const {
+    return manage_erased(typeid(S), std::move(state));
+  }
+
+  /// The managed state of type S, or null when none is registered. Managed
+  /// state is never removed, so the object lives as long as any handle.
+  template <class S>
+  std::shared_ptr<S> try_state() const {
+    return std::static_pointer_cast<S>(find_erased(typeid(S)));
+  }
+
+  /// Emits one event to every target: checks the name, writes the payload as
+  /// JSON and delivers it. An error text when any of that fails.
+  base::Result<void, std::string> emit(std::string_view name, const nlohmann::ordered_json& payload) const;
+
+ private:
+  struct Inner;
+  bool manage_erased(std::type_index type, std::shared_ptr<void> state) const;
+  std::shared_ptr<void> find_erased(std::type_index type) const;
+
+  std::shared_ptr<Inner> inner_;
+};
+
+/// The shell's rule for event names: non-empty, ASCII letters, digits, '-',
+/// '/', ':' and '_'.
+bool is_valid_event_name(std::string_view name);
+
+}  // namespace lib

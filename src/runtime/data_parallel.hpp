@@ -1,0 +1,17 @@
+#pragma once
+// The one data-parallel pool of the process, shared by all image work so that
+// concurrent jobs split the cores instead of each starting threads of its own.
+#include <cstddef>
+#include <functional>
+
+namespace runtime {
+
+/// Calls `body(i)` for every i in [0, count) on the data-parallel pool and
+/// returns when all calls have returned. The calling thread takes part. Calls
+/// may run in any order and at the same time; `body` must not throw.
+void parallel_for(std::size_t count, const std::function<void(std::size_t)>& body);
+
+/// Number of threads the pool may use at once.
+std::size_t data_parallel_threads();
+
+}  // namespace runtime

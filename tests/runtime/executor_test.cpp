@@ -1,0 +1,90 @@
+#include "runtime/executor.hpp"
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <stdexcept>
+#include <string>
+#include <thread>
+
+#include "runtime/blocking.hpp"
+
+namespace {
+
+using namespace std::chrono_literals;
+
+runtime::Task<int> add_one(int n) { co_return n + 1; }
+
+runtime::Task<int> chain(int depth) {
+  int total = 0;
+  for (int i = 0; i < depth; ++i) total = co_await add_one(total);
+  co_return total;
+}
+
+TEST(Executor, AwaitsNestedTasksWithoutGrowingTheStack) {
+  EXPECT_EQ(runtime::block_on(chain(100000)), 100000);
+}
+
+runtime::Task<void> throws() {
+  throw std::runtime_error("bad body");
+  co_return;
+}
+
+TEST(Executor, AFailureReachesTheAwaiter) {
+  EXPECT_THROW(runtime::block_on(throws()), std::runtime_error);
+}
+
+TEST(Executor, BlockingWorkRunsOffTheExecutorAndResumesOnIt) {
+  struct Seen {
+    bool work_on_executor = true;
+    bool resumed_on_executor = false;
+    int value = 0;
+  };
+  const auto seen = runtime::block_on([]() -> runtime::Task<Seen> {
+    Seen s;
+    const auto value = co_await runtime::spawn_blocking([&s] {
+      s.work_on_executor = runtime::on_executor_thread();
+      return 41;
+    });
+    s.resumed_on_executor = runtime::on_executor_thread();
+    s.value = value ? value.value() + 1 : -1;
+    co_return s;
+  }());
+  EXPECT_FALSE(seen.work_on_executor);
+  EXPECT_TRUE(seen.resumed_on_executor);
+  EXPECT_EQ(seen.value, 42);
+}
+
+TEST(Executor, ThrowingBlockingWorkIsAFailureValue) {
+  const auto message = runtime::block_on([]() -> runtime::Task<std::string> {
+    const auto result = co_await runtime::spawn_blocking([]() -> int { throw std::runtime_error("disk on fire"); });
+    co_return result ? std::string("no failure") : result.error().message;
+  }());
+  EXPECT_EQ(message, "disk on fire");
+}
+
+TEST(Executor, SleepWaitsWithoutHoldingAWorker) {
+  // Ten sleepers per worker: if each held a worker they would sleep in ten
+  // turns, two seconds in all.
+  const std::size_t sleepers = runtime::executor_threads() * 10;
+  std::atomic<std::size_t> done{0};
+  const auto start = std::chrono::steady_clock::now();
+  for (std::size_t i = 0; i < sleepers; ++i) {
+    runtime::spawn([](std::atomic<std::size_t>& count) -> runtime::Task<void> {
+      co_await runtime::sleep_for(200ms);
+      ++count;
+    }(done));
+  }
+  while (done < sleepers && std::chrono::steady_clock::now() - start < 10s) std::this_thread::sleep_for(1ms);
+  const auto elapsed = std::chrono::steady_clock::now() - start;
+  EXPECT_EQ(done, sleepers);
+  EXPECT_GE(elapsed, 200ms);
+  EXPECT_LT(elapsed, 1500ms);
+}
+
+TEST(Executor, SpawnedTaskThatThrowsDoesNotStopOthers) {
+  runtime::spawn(throws());
+  EXPECT_EQ(runtime::block_on(add_one(1)), 2);
+}
+
+}  // namespace

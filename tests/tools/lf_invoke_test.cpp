@@ -1,0 +1,77 @@
+// Runs the built harness as the acceptance tests will.
+#include <sys/wait.h>
+
+#include <gtest/gtest.h>
+
+#include <array>
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <string>
+
+#include "lib/app_handle.hpp"
+#include "support/temp_dir.hpp"
+
+namespace {
+
+namespace fs = std::filesystem;
+
+struct Run {
+  std::string out;
+  int status = -1;
+};
+
+std::string quoted(const std::string& text) {
+  std::string out = "'";
+  for (const char c : text) out += c == '\'' ? std::string("'\\''") : std::string(1, c);
+  return out + "'";
+}
+
+Run lf_invoke(const fs::path& data_dir, const std::string& command, const std::string& args) {
+  const std::string line = std::string(LF_INVOKE_PATH) + " --data-dir " + quoted(data_dir.string()) + " " +
+                           quoted(command) + " " + quoted(args) + " 2>/dev/null";
+  Run run;
+  FILE* pipe = ::popen(line.c_str(), "r");
+  if (pipe == nullptr) return run;
+  std::array<char, 4096> buffer{};
+  for (std::size_t n; (n = std::fread(buffer.data(), 1, buffer.size(), pipe)) > 0;) run.out.append(buffer.data(), n);
+  const int status = ::pclose(pipe);
+  run.status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+  return run;
+}
+
+TEST(LfInvoke, PrintsTheResultAndExitsZero) {
+  test_support::TempDir dir;
+  const auto run = lf_invoke(dir.path(), "cancel_upload", R"({"engagementId":"e1"})");
+  EXPECT_EQ(run.out, "null\n");
+  EXPECT_EQ(run.status, 0);
+}
+
+TEST(LfInvoke, PrintsTheRejectionAndExitsOne) {
+  test_support::TempDir dir;
+  const auto run = lf_invoke(dir.path(), "cancel_upload", "{}");
+  EXPECT_EQ(run.out,
+            "\"invalid args `engagementId` for command `cancel_upload`: command cancel_upload missing required key "
+            "engagementId\"\n");
+  EXPECT_EQ(run.status, 1);
+  EXPECT_EQ(lf_invoke(dir.path(), "no_such_command", "{}").out, "\"Command no_such_command not found\"\n");
+}
+
+TEST(LfInvoke, ReportsAnUncleanExitOnceAndLeavesNoMarker) {
+  test_support::TempDir dir;
+  const std::string version(lib::package_version());
+  std::ofstream(dir.path() / "run-marker.json")
+      << R"({"appVersion":")" << version << R"(","startedAtSecs":18000000000})";
+  auto run = lf_invoke(dir.path(), "take_unclean_exit_report", "{}");
+  EXPECT_EQ(run.out, R"({"previousAppVersion":")" + version + "\"}\n");
+  EXPECT_EQ(run.status, 0);
+  EXPECT_FALSE(fs::exists(dir.path() / "run-marker.json"));
+  EXPECT_EQ(lf_invoke(dir.path(), "take_unclean_exit_report", "{}").out, "null\n");
+}
+
+TEST(LfInvoke, RefusesABadCommandLine) {
+  test_support::TempDir dir;
+  EXPECT_EQ(lf_invoke(dir.path(), "cancel_upload", "{not json").status, 2);
+}
+
+}  // namespace
