@@ -1,0 +1,41 @@
+#pragma once
+// Keeps other processes' SQLite connections off a manifest file while it is
+// moved aside.
+#include <filesystem>
+#include <optional>
+#include <vector>
+
+#include "base/io_error.hpp"
+#include "base/result.hpp"
+
+namespace cache::manifest::foreign_lock {
+
+/// Exclusive locks on the byte ranges SQLite's default VFS locks, held until
+/// destroyed.
+class ExclusiveProbe {
+ public:
+  ExclusiveProbe() = default;
+  ExclusiveProbe(ExclusiveProbe&& other) noexcept;
+  ExclusiveProbe& operator=(ExclusiveProbe&&) = delete;
+  ExclusiveProbe(const ExclusiveProbe&) = delete;
+  ExclusiveProbe& operator=(const ExclusiveProbe&) = delete;
+  ~ExclusiveProbe();
+
+ private:
+  friend base::Result<std::optional<ExclusiveProbe>, base::IoError> lock_out_other_processes(
+      const std::filesystem::path& database);
+  std::vector<int> fds_;
+};
+
+/// Takes write locks on the database's lock bytes and, when the file exists,
+/// on the "-shm" file's lock bytes. None when another process holds any of
+/// them (a connection that is open there, reading or writing); an I/O error
+/// when a file cannot be opened or locked for another reason. A missing
+/// database needs no lock: the probe is granted.
+///
+/// The caller must hold no SQLite connection on the file in this process:
+/// closing the probe's descriptors drops this process's POSIX locks on it.
+base::Result<std::optional<ExclusiveProbe>, base::IoError> lock_out_other_processes(
+    const std::filesystem::path& database);
+
+}  // namespace cache::manifest::foreign_lock
