@@ -83,6 +83,11 @@ base::Result<void, ManifestError> verify_fully(const std::filesystem::path& path
   auto integrity = quick_check(connection);
   if (!integrity) return base::fail(std::move(integrity).error());
   if (*integrity == Integrity::Healthy) {
+    // A newer build's file is refused before anything is written to it,
+    // not even the journal mode.
+    auto version = schema::get_user_version(connection);
+    if (!version) return base::fail(std::move(version).error());
+    if (*version > schema::LATEST_VERSION) return base::fail(schema::newer_than_supported(*version));
     auto statement = connection.prepare("PRAGMA journal_mode = 'WAL'");
     if (!statement) return base::fail(std::move(statement).error());
     auto wal = statement->run();

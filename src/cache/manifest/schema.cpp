@@ -171,8 +171,6 @@ base::Result<std::uint32_t, ManifestError> get_user_version(const sqlite::Connec
   return static_cast<std::uint32_t>(*value);
 }
 
-namespace {
-
 ManifestError newer_than_supported(std::uint32_t version) {
   return ManifestError::Migration{"manifest user_version " + std::to_string(version) +
                                   " is newer than this app supports (LATEST_VERSION " +
@@ -180,8 +178,6 @@ ManifestError newer_than_supported(std::uint32_t version) {
                                   ") \u2014 this app is older than the build that wrote this manifest; update the "
                                   "app or re-seed this manifest"};
 }
-
-}  // namespace
 
 base::Result<void, ManifestError> run_migrations(const sqlite::Connection& connection) {
   auto version = get_user_version(connection);

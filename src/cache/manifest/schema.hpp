@@ -30,6 +30,9 @@ extern const std::array<std::string_view, LATEST_VERSION> MIGRATIONS;
 /// PRAGMA user_version; a negative stored value is a `Migration` error.
 base::Result<std::uint32_t, ManifestError> get_user_version(const sqlite::Connection& connection);
 
+/// The refusal of a file written by a newer build, naming its version.
+ManifestError newer_than_supported(std::uint32_t version);
+
 /// Brings the connection's database to LATEST_VERSION, one immediate
 /// transaction per migration, re-reading the version inside each so that
 /// concurrent connections (in any process) never apply one twice. A file
