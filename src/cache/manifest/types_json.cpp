@@ -4,6 +4,7 @@
 #include <cmath>
 #include <nlohmann/json.hpp>
 
+#include "base/utf8.hpp"
 #include "cache/manifest/stored_enum.hpp"
 #include "cache/sqlite/statement.hpp"
 
@@ -131,7 +132,7 @@ std::string describe_parse_error(const nlohmann::json::parse_error& e) {
   std::string what = e.what();
   const auto colon = what.find(": ");
   if (what.rfind("[json.exception", 0) == 0 && colon != std::string::npos) what = what.substr(colon + 2);
-  return what;
+  return base::utf8_lossy(what);  // it may quote the offending bytes
 }
 
 constexpr std::string_view k_kinds = "`succeeded`, `skipped_model_missing`, `cancelled`, `runtime_missing`, `failed`";
