@@ -2,116 +2,111 @@
 
 #include <charconv>
 #include <cmath>
+#include <cstring>
 #include <nlohmann/json.hpp>
 
 #include "base/utf8.hpp"
+#include "cache/manifest/json_text.hpp"
 #include "cache/manifest/stored_enum.hpp"
-#include "cache/sqlite/statement.hpp"
 
 namespace cache::manifest {
 
 namespace {
 
-constexpr char k_hex[] = "0123456789abcdef";
-
-// Appends `text` as a JSON string. Returns the offset of the first
-// ill-formed UTF-8 byte when `strict`; otherwise such bytes become U+FFFD.
-std::optional<std::size_t> append_string(std::string& out, std::string_view text, bool strict) {
-  if (const auto bad = sqlite::first_invalid_utf8(text)) {
-    if (strict) return bad;
-    // Rare: re-scan byte by byte and replace each ill-formed sequence.
-    std::string repaired;
-    std::string_view rest = text;
-    while (!rest.empty()) {
-      const auto at = sqlite::first_invalid_utf8(rest);
-      if (!at) {
-        repaired.append(rest);
-        break;
-      }
-      repaired.append(rest.substr(0, *at));
-      repaired.append("\xEF\xBF\xBD");
-      rest.remove_prefix(*at + 1);
-    }
-    append_string(out, repaired, false);
-    return std::nullopt;
-  }
-  out.push_back('"');
-  std::size_t run = 0;
-  for (std::size_t i = 0; i < text.size(); ++i) {
-    const auto c = static_cast<unsigned char>(text[i]);
-    if (c >= 0x20 && c != '"' && c != '\\') continue;
-    out.append(text.substr(run, i - run));
-    run = i + 1;
-    switch (c) {
-      case '"': out.append("\\\""); break;
-      case '\\': out.append("\\\\"); break;
-      case '\b': out.append("\\b"); break;
-      case '\f': out.append("\\f"); break;
-      case '\n': out.append("\\n"); break;
-      case '\r': out.append("\\r"); break;
-      case '\t': out.append("\\t"); break;
-      default:
-        out.append("\\u00");
-        out.push_back(k_hex[c >> 4]);
-        out.push_back(k_hex[c & 0xF]);
-    }
-  }
-  out.append(text.substr(run));
-  out.push_back('"');
-  return std::nullopt;
+void key(JsonText& out, std::string_view name) {
+  // Keys are fixed ASCII that needs no escape.
+  char* p = out.reserve(name.size() + 3);
+  *p++ = '"';
+  std::memcpy(p, name.data(), name.size());
+  p += name.size();
+  *p++ = '"';
+  *p++ = ':';
+  out.commit(p);
 }
 
-void key(std::string& out, std::string_view name) {
-  // Keys are fixed ASCII without characters that need escaping.
-  out.push_back('"');
-  out.append(name);
-  out.append("\":");
-}
-
-void text_field(std::string& out, std::string_view name, std::string_view value) {
+void text_field(JsonText& out, std::string_view name, std::string_view value) {
   key(out, name);
-  append_string(out, value, false);
-  out.push_back(',');
+  write_json_string(out, value, false);
+  out.put(',');
 }
 
-void optional_text_field(std::string& out, std::string_view name, const std::optional<std::string>& value) {
+void optional_text_field(JsonText& out, std::string_view name, const std::optional<std::string>& value) {
   key(out, name);
   if (value)
-    append_string(out, *value, false);
+    write_json_string(out, *value, false);
   else
-    out.append("null");
-  out.push_back(',');
+    out.put("null");
+  out.put(',');
 }
 
-void optional_integer_field(std::string& out, std::string_view name, std::optional<std::int64_t> value) {
+void optional_integer_field(JsonText& out, std::string_view name, std::optional<std::int64_t> value) {
   key(out, name);
   if (value) {
-    char buffer[24];
-    const auto end = std::to_chars(buffer, buffer + sizeof buffer, *value).ptr;
-    out.append(buffer, end);
+    char* p = out.reserve(24);
+    out.commit(std::to_chars(p, p + 24, *value).ptr);
   } else {
-    out.append("null");
+    out.put("null");
   }
-  out.push_back(',');
+  out.put(',');
 }
 
-void optional_real_field(std::string& out, std::string_view name, std::optional<double> value) {
+void optional_real_field(JsonText& out, std::string_view name, std::optional<double> value) {
   key(out, name);
   // JSON has no infinity or NaN.
   if (value && std::isfinite(*value)) {
-    char buffer[32];
-    const auto end = std::to_chars(buffer, buffer + sizeof buffer, *value).ptr;  // shortest round trip
-    out.append(buffer, end);
+    char* p = out.reserve(32);
+    out.commit(std::to_chars(p, p + 32, *value).ptr);  // the shortest text that reads back the same
   } else {
-    out.append("null");
+    out.put("null");
   }
-  out.push_back(',');
+  out.put(',');
 }
 
-void optional_bool_field(std::string& out, std::string_view name, std::optional<bool> value) {
+void optional_bool_field(JsonText& out, std::string_view name, std::optional<bool> value) {
   key(out, name);
-  out.append(!value ? "null" : *value ? "true" : "false");
-  out.push_back(',');
+  out.put(!value ? "null" : *value ? "true" : "false");
+  out.put(',');
+}
+
+void write_photo(JsonText& out, const PhotoRow& p) {
+  out.put('{');
+  text_field(out, "id", p.id);
+  text_field(out, "engagementId", p.engagement_id);
+  text_field(out, "stagingPath", p.staging_path);
+  text_field(out, "thumbnailPath", p.thumbnail_path);
+  text_field(out, "previewPath", p.preview_path);
+  text_field(out, "captureTime", p.capture_time);
+  optional_text_field(out, "cameraSerial", p.camera_serial);
+  text_field(out, "exifJson", p.exif_json);
+  optional_text_field(out, "cameraOffsetId", p.camera_offset_id);
+  optional_integer_field(out, "burstIndex", p.burst_index);
+  optional_text_field(out, "clusterId", p.cluster_id);
+  optional_real_field(out, "cullScore", p.cull_score);
+  text_field(out, "cullDecision", to_text(p.cull_decision));
+  text_field(out, "status", to_text(p.status));
+  optional_text_field(out, "editedJpegPath", p.edited_jpeg_path);
+  optional_text_field(out, "exportFilename", p.export_filename);
+  optional_bool_field(out, "editorRejected", p.editor_rejected);
+  optional_text_field(out, "editedThumbnailPath", p.edited_thumbnail_path);
+  optional_text_field(out, "editedPreviewPath", p.edited_preview_path);
+  optional_text_field(out, "uploadedAt", p.uploaded_at);
+  optional_text_field(out, "galleryPhotoId", p.gallery_photo_id);
+  optional_text_field(out, "publishedSourceSha256", p.published_source_sha256);
+  text_field(out, "createdAt", p.created_at);
+  text_field(out, "updatedAt", p.updated_at);
+  optional_text_field(out, "bucketStudentId", p.bucket_student_id);
+  key(out, "bucketConfidence");
+  if (p.bucket_confidence)
+    write_json_string(out, to_text(*p.bucket_confidence), false);
+  else
+    out.put("null");
+  out.put(',');
+  optional_integer_field(out, "xmpRating", p.xmp_rating);
+  optional_text_field(out, "faceSignalsJson", p.face_signals_json);
+  text_field(out, "ingestMode", to_text(p.ingest_mode));
+  key(out, "manuallyDecided");
+  out.put(p.manually_decided ? "true" : "false");
+  out.put('}');
 }
 
 std::string line_column(std::string_view text, std::size_t offset) {
@@ -141,95 +136,60 @@ std::string type_name(const nlohmann::json& value) { return value.type_name(); }
 
 }  // namespace
 
-void append_json(std::string& out, const PhotoRow& p) {
-  out.push_back('{');
-  text_field(out, "id", p.id);
-  text_field(out, "engagementId", p.engagement_id);
-  text_field(out, "stagingPath", p.staging_path);
-  text_field(out, "thumbnailPath", p.thumbnail_path);
-  text_field(out, "previewPath", p.preview_path);
-  text_field(out, "captureTime", p.capture_time);
-  optional_text_field(out, "cameraSerial", p.camera_serial);
-  text_field(out, "exifJson", p.exif_json);
-  optional_text_field(out, "cameraOffsetId", p.camera_offset_id);
-  optional_integer_field(out, "burstIndex", p.burst_index);
-  optional_text_field(out, "clusterId", p.cluster_id);
-  optional_real_field(out, "cullScore", p.cull_score);
-  text_field(out, "cullDecision", to_text(p.cull_decision));
-  text_field(out, "status", to_text(p.status));
-  optional_text_field(out, "editedJpegPath", p.edited_jpeg_path);
-  optional_text_field(out, "exportFilename", p.export_filename);
-  optional_bool_field(out, "editorRejected", p.editor_rejected);
-  optional_text_field(out, "editedThumbnailPath", p.edited_thumbnail_path);
-  optional_text_field(out, "editedPreviewPath", p.edited_preview_path);
-  optional_text_field(out, "uploadedAt", p.uploaded_at);
-  optional_text_field(out, "galleryPhotoId", p.gallery_photo_id);
-  optional_text_field(out, "publishedSourceSha256", p.published_source_sha256);
-  text_field(out, "createdAt", p.created_at);
-  text_field(out, "updatedAt", p.updated_at);
-  optional_text_field(out, "bucketStudentId", p.bucket_student_id);
-  key(out, "bucketConfidence");
-  if (p.bucket_confidence)
-    append_string(out, to_text(*p.bucket_confidence), false);
-  else
-    out.append("null");
-  out.push_back(',');
-  optional_integer_field(out, "xmpRating", p.xmp_rating);
-  optional_text_field(out, "faceSignalsJson", p.face_signals_json);
-  text_field(out, "ingestMode", to_text(p.ingest_mode));
-  key(out, "manuallyDecided");
-  out.append(p.manually_decided ? "true" : "false");
-  out.push_back('}');
+void append_json(std::string& out, const PhotoRow& photo) {
+  JsonText text;
+  write_photo(text, photo);
+  out.append(text.view());
 }
 
 std::string to_json_text(const PhotoRow& photo) {
-  std::string out;
-  out.reserve(1024);
-  append_json(out, photo);
-  return out;
+  JsonText text;
+  write_photo(text, photo);
+  return text.str();
 }
 
 std::string to_json_text(const std::vector<PhotoRow>& photos) {
-  std::string out;
-  out.reserve(photos.size() * 1024 + 2);
-  out.push_back('[');
+  JsonText text;
+  text.reserve(photos.size() * 1536 + 2);  // a typical photo object is about 1.3 KiB
+  text.put('[');
   for (std::size_t i = 0; i < photos.size(); ++i) {
-    if (i != 0) out.push_back(',');
-    append_json(out, photos[i]);
+    if (i != 0) text.put(',');
+    write_photo(text, photos[i]);
   }
-  out.push_back(']');
-  return out;
+  text.put(']');
+  return text.str();
 }
 
 base::Result<std::string, std::string> to_json_text(const CullOutcome& outcome) {
-  std::string out = "{\"kind\":";
+  JsonText out;
+  out.put("{\"kind\":");
   std::optional<std::size_t> bad;
   struct Visitor {
-    std::string& out;
+    JsonText& out;
     std::optional<std::size_t>& bad;
     void operator()(const CullOutcome::Succeeded& s) const {
-      out.append("\"succeeded\",\"lowCoverageBucketStudentIds\":[");
+      out.put("\"succeeded\",\"lowCoverageBucketStudentIds\":[");
       for (std::size_t i = 0; i < s.low_coverage_bucket_student_ids.size() && !bad; ++i) {
-        if (i != 0) out.push_back(',');
-        bad = append_string(out, s.low_coverage_bucket_student_ids[i], true);
+        if (i != 0) out.put(',');
+        bad = write_json_string(out, s.low_coverage_bucket_student_ids[i], true);
       }
-      out.push_back(']');
+      out.put(']');
     }
     void operator()(const CullOutcome::SkippedModelMissing& s) const {
-      out.append("\"skipped_model_missing\",\"reason\":");
-      bad = append_string(out, s.reason, true);
+      out.put("\"skipped_model_missing\",\"reason\":");
+      bad = write_json_string(out, s.reason, true);
     }
-    void operator()(const CullOutcome::Cancelled&) const { out.append("\"cancelled\""); }
-    void operator()(const CullOutcome::RuntimeMissing&) const { out.append("\"runtime_missing\""); }
+    void operator()(const CullOutcome::Cancelled&) const { out.put("\"cancelled\""); }
+    void operator()(const CullOutcome::RuntimeMissing&) const { out.put("\"runtime_missing\""); }
     void operator()(const CullOutcome::Failed& f) const {
-      out.append("\"failed\",\"reason\":");
-      bad = append_string(out, f.reason, true);
+      out.put("\"failed\",\"reason\":");
+      bad = write_json_string(out, f.reason, true);
     }
   };
   std::visit(Visitor{out, bad}, outcome.value);
   if (bad) return base::fail("invalid UTF-8 in a text at byte " + std::to_string(*bad));
-  out.push_back('}');
-  return out;
+  out.put('}');
+  return out.str();
 }
 
 base::Result<std::string, std::string> to_json_text(const std::optional<CullOutcome>& outcome) {
@@ -237,7 +197,11 @@ base::Result<std::string, std::string> to_json_text(const std::optional<CullOutc
   return to_json_text(*outcome);
 }
 
-std::string to_json_text(EngagementStateKind state) { return "\"" + std::string(to_text(state)) + "\""; }
+std::string to_json_text(EngagementStateKind state) {
+  JsonText out;
+  write_json_string(out, to_text(state), false);
+  return out.str();
+}
 
 base::Result<CullOutcome, std::string> cull_outcome_from_json_text(std::string_view text) {
   // The parser keeps the last of two equal keys; count the ones that matter
