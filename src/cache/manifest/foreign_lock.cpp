@@ -1,9 +1,12 @@
 #include "cache/manifest/foreign_lock.hpp"
 
+#include <dirent.h>
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstdlib>
 #include <utility>
 
 namespace cache::manifest::foreign_lock {
@@ -22,10 +25,39 @@ constexpr off_t k_shm_lock_length = 9;
 
 enum class Outcome { Locked, HeldElsewhere, Missing };
 
+// Whether a descriptor of this process already refers to the file. Such a
+// descriptor belongs to a connection opened outside the open registry (under
+// another spelling of the path, or directly), whose POSIX locks would all be
+// dropped the moment the probe closes its own descriptor on the same file.
+bool open_in_this_process(const struct stat& file) {
+  DIR* fds = ::opendir("/proc/self/fd");
+  if (fds == nullptr) return false;
+  const int own = ::dirfd(fds);
+  bool found = false;
+  while (const dirent* entry = ::readdir(fds)) {
+    char* end = nullptr;
+    const long fd = std::strtol(entry->d_name, &end, 10);
+    if (end == entry->d_name || *end != '\0' || fd == own) continue;
+    struct stat info {};
+    if (::fstat(static_cast<int>(fd), &info) == 0 && info.st_dev == file.st_dev && info.st_ino == file.st_ino) {
+      found = true;
+      break;
+    }
+  }
+  ::closedir(fds);
+  return found;
+}
+
 // Open-file-description locks conflict with the POSIX locks SQLite takes in
 // other processes (and in this one), and are owned by this descriptor alone.
 base::Result<Outcome, base::IoError> lock_range(const std::filesystem::path& file, off_t start, off_t length,
                                                 std::vector<int>& fds) {
+  struct stat info {};
+  if (::stat(file.c_str(), &info) != 0) {
+    if (errno == ENOENT) return Outcome::Missing;
+    return base::fail(base::IoError::from_errno(errno));
+  }
+  if (open_in_this_process(info)) return Outcome::HeldElsewhere;
   const int fd = ::open(file.c_str(), O_RDWR | O_CLOEXEC);
   if (fd < 0) {
     if (errno == ENOENT) return Outcome::Missing;

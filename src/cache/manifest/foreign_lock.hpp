@@ -29,12 +29,14 @@ class ExclusiveProbe {
 
 /// Takes write locks on the database's lock bytes and, when the file exists,
 /// on the "-shm" file's lock bytes. None when another process holds any of
-/// them (a connection that is open there, reading or writing); an I/O error
-/// when a file cannot be opened or locked for another reason. A missing
-/// database needs no lock: the probe is granted.
+/// them (a connection that is open there, reading or writing), or when this
+/// process itself still has a descriptor on either file; an I/O error when a
+/// file cannot be opened or locked for another reason. A missing database
+/// needs no lock: the probe is granted.
 ///
-/// The caller must hold no SQLite connection on the file in this process:
-/// closing the probe's descriptors drops this process's POSIX locks on it.
+/// Closing a descriptor drops every POSIX lock the process holds on that
+/// file, so the probe opens none while the process has the file open
+/// elsewhere: it answers none instead.
 base::Result<std::optional<ExclusiveProbe>, base::IoError> lock_out_other_processes(
     const std::filesystem::path& database);
 

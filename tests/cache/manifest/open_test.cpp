@@ -1,6 +1,7 @@
 #include "cache/manifest/manifest.hpp"
 
 #include <gtest/gtest.h>
+#include <fcntl.h>
 #include <sqlite3.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -162,6 +163,43 @@ TEST(ManifestOpen, CorruptFileHeldByAnotherProcessIsNotMoved) {
   ASSERT_FALSE(released);
   EXPECT_EQ(released.error().kind(), ManifestErrorKind::Corrupt) << released.error().message();
   EXPECT_FALSE(std::filesystem::exists(path));
+}
+
+TEST(ManifestOpen, UnregisteredConnectionOfThisProcessKeepsItsLocks) {
+  TempDir dir;
+  const auto path = dir / "manifest.sqlite";
+  test_support::write_damaged_manifest(path);  // rollback journal: a reader blocks an exclusive writer
+  // A connection of this process that the open registry does not count,
+  // reached through another spelling of the path.
+  sqlite3* reader = nullptr;
+  ASSERT_EQ(sqlite3_open((dir.path() / "." / "manifest.sqlite").c_str(), &reader), SQLITE_OK);
+  ASSERT_EQ(sqlite3_exec(reader, "BEGIN; SELECT count(*) FROM sqlite_master;", nullptr, nullptr, nullptr), SQLITE_OK);
+
+  auto opened = Manifest::open(path);
+  ASSERT_FALSE(opened);
+  EXPECT_EQ(opened.error().kind(), ManifestErrorKind::CorruptInUse) << opened.error().message();
+  EXPECT_TRUE(std::filesystem::exists(path));
+
+  // The reader's shared lock must still stand where other processes see it.
+  // (The child asks the kernel directly: SQLite state copied by fork would
+  // make a connection there believe the file busy either way.)
+  const pid_t child = ::fork();
+  ASSERT_GE(child, 0);
+  if (child == 0) {
+    const int fd = ::open(path.c_str(), O_RDWR);
+    struct flock probe {};
+    probe.l_type = F_WRLCK;
+    probe.l_whence = SEEK_SET;
+    probe.l_start = 0x40000002;  // SQLite's shared-lock range
+    probe.l_len = 510;
+    const bool locked = ::fcntl(fd, F_GETLK, &probe) == 0 && probe.l_type == F_RDLCK;
+    ::_exit(locked ? 0 : 1);
+  }
+  int status = 0;
+  ASSERT_EQ(::waitpid(child, &status, 0), child);
+  EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "the reader lost its lock";
+  sqlite3_exec(reader, "COMMIT;", nullptr, nullptr, nullptr);
+  sqlite3_close(reader);
 }
 
 TEST(ManifestOpen, BusyIntegrityCheckFailsWithoutTouchingTheFile) {
