@@ -7,9 +7,11 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <atomic>
 #include <fstream>
 #include <regex>
 #include <string>
+#include <thread>
 
 #include "cache/manifest/open_registry.hpp"
 #include "cache/manifest/schema.hpp"
@@ -250,6 +252,23 @@ TEST(ManifestOpen, TwoProcessesMigratingOneFileTogetherBothSucceed) {
   EXPECT_EQ(query_text(path, "PRAGMA user_version"), "14");
   EXPECT_EQ(query_text(path, "SELECT count(*) FROM pragma_table_info('photos')"), "30");
   EXPECT_EQ(query_text(path, "SELECT state FROM engagement_state"), "");  // no row at version 0 fixtures
+}
+
+TEST(ManifestOpen, ThreadsOpeningOneNewFileTogetherAllSucceed) {
+  TempDir dir;
+  const auto path = dir / "manifest.sqlite";
+  std::vector<std::thread> threads;
+  std::atomic<int> opened{0};
+  for (int i = 0; i < 8; ++i) {
+    threads.emplace_back([&] {
+      auto manifest = Manifest::open(path);
+      if (manifest && manifest->insert_engagement_state("eng-1")) ++opened;
+    });
+  }
+  for (auto& thread : threads) thread.join();
+  EXPECT_EQ(opened.load(), 8);
+  EXPECT_EQ(open_registry::open_manifests().count(path), 0u);
+  EXPECT_EQ(query_text(path, "PRAGMA user_version"), "14");
 }
 
 TEST(OpenRegistry, CountsAreGivenBackAndSaturateNothingBelowZero) {
