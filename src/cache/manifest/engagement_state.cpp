@@ -1,10 +1,9 @@
 // Engagement state operations of `Manifest`: the lifecycle row of each
 // engagement. The store decides no transition; it refuses only a missing
 // row and the cull reset of a finalized engagement.
-#include <sqlite3.h>
+#include "cache/manifest/manifest.hpp"
 
 #include "cache/manifest/decode.hpp"
-#include "cache/manifest/manifest.hpp"
 #include "cache/manifest/types_json.hpp"
 #include "cache/sqlite/statement.hpp"
 #include "cache/sqlite/transaction.hpp"

@@ -1,7 +1,7 @@
 // Photo insertion, lookup and listing of `Manifest`.
-#include "base/utf8.hpp"
-#include "cache/manifest/decode.hpp"
 #include "cache/manifest/manifest.hpp"
+
+#include "cache/manifest/decode.hpp"
 #include "cache/sqlite/statement.hpp"
 #include "cache/sqlite/transaction.hpp"
 #include "logging/log.hpp"

@@ -1,8 +1,6 @@
 #include "cache/manifest/schema.hpp"
 
-#include <sqlite3.h>
-
-#include <cerrno>
+#include <cstdint>
 #include <cstdio>
 #include <string>
 
