@@ -1,0 +1,158 @@
+#include "cache/manifest/manifest.hpp"
+
+#include <sqlite3.h>
+
+#include <chrono>
+#include <mutex>
+
+#include "base/utf8.hpp"
+#include "cache/manifest/schema.hpp"
+#include "cache/sqlite/statement.hpp"
+#include "logging/log.hpp"
+
+namespace cache::manifest {
+
+namespace {
+
+constexpr std::string_view k_log_target = "lumenfold_photographer_lib::cache::manifest";
+constexpr std::string_view k_schema_log_target = "lumenfold_photographer_lib::cache::manifest::schema";
+constexpr int k_open_flags = SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_URI | SQLITE_OPEN_NOMUTEX;
+static_assert(k_open_flags == 0x8046);
+constexpr std::chrono::milliseconds k_busy_timeout{5000};
+
+// The cheap checks of a file already verified in this run. Any failure
+// sends the caller to full verification with the same connection.
+bool fast_path_holds(const sqlite::Connection& connection) {
+  auto version = schema::get_user_version(connection);
+  if (!version) {
+    LF_DEBUG(k_log_target, "manifest user_version unreadable; re-verifying: " + version.error().message());
+    return false;
+  }
+  if (*version != schema::LATEST_VERSION) {
+    LF_DEBUG(k_log_target, "manifest user_version " + std::to_string(*version) + " is not latest; re-verifying");
+    return false;
+  }
+  auto statement = connection.prepare("SELECT count(*) FROM sqlite_master");
+  if (statement) {
+    auto row = statement->step();
+    if (row && *row) return true;
+    const error::SqliteError e = row ? error::SqliteError::no_rows() : std::move(row).error();
+    LF_DEBUG(k_log_target, "manifest schema unreadable; re-verifying: " + e.message());
+    return false;
+  }
+  LF_DEBUG(k_log_target, "manifest schema unreadable; re-verifying: " + statement.error().message());
+  return false;
+}
+
+enum class Integrity { Healthy, Corrupt };
+
+base::Result<Integrity, ManifestError> quick_check(const sqlite::Connection& connection) {
+  auto could_not_run = [](error::SqliteError e) -> base::Result<Integrity, ManifestError> {
+    LF_WARN(k_schema_log_target, "manifest quick_check could not run (not treated as corruption): " + e.message());
+    return base::fail(ManifestError(std::move(e)));
+  };
+  auto corrupt_code = [](const error::SqliteError& e) {
+    return e.kind == error::SqliteErrorKind::Engine &&
+           (e.primary_code() == SQLITE_CORRUPT || e.primary_code() == SQLITE_NOTADB);
+  };
+  auto statement = connection.prepare("PRAGMA quick_check(1)");
+  if (!statement) {
+    if (corrupt_code(statement.error())) {
+      LF_ERROR(k_schema_log_target, "manifest quick_check reported corruption: " + statement.error().message());
+      return Integrity::Corrupt;
+    }
+    return could_not_run(std::move(statement).error());
+  }
+  auto row = statement->step();
+  if (!row) {
+    if (corrupt_code(row.error())) {
+      LF_ERROR(k_schema_log_target, "manifest quick_check reported corruption: " + row.error().message());
+      return Integrity::Corrupt;
+    }
+    return could_not_run(std::move(row).error());
+  }
+  if (!*row) return could_not_run(error::SqliteError::no_rows());
+  auto text = statement->text(0);
+  if (!text) return could_not_run(std::move(text).error());
+  return *text == "ok" ? Integrity::Healthy : Integrity::Corrupt;
+}
+
+// Integrity check, WAL, base schema and migrations, or the quarantine of a
+// corrupt file. Runs under the first-open lock.
+base::Result<void, ManifestError> verify_fully(const std::filesystem::path& path, sqlite::Connection& connection) {
+  auto integrity = quick_check(connection);
+  if (!integrity) return base::fail(std::move(integrity).error());
+  if (*integrity == Integrity::Healthy) {
+    // A newer build's file is refused before anything is written to it,
+    // not even the journal mode.
+    auto version = schema::get_user_version(connection);
+    if (!version) return base::fail(std::move(version).error());
+    if (*version > schema::LATEST_VERSION) return base::fail(schema::newer_than_supported(*version));
+    auto statement = connection.prepare("PRAGMA journal_mode = 'WAL'");
+    if (!statement) return base::fail(std::move(statement).error());
+    auto wal = statement->run();
+    if (!wal) return base::fail(std::move(wal).error());
+    auto base_schema = connection.execute_batch(std::string(schema::SCHEMA_SQL));
+    if (!base_schema) return base::fail(ManifestError::Migration{base_schema.error().message()});
+    return schema::run_migrations(connection);
+  }
+  // The quarantine must not count this connection as a holder of the file.
+  connection.close();
+  auto quarantined = open_registry::open_manifests().quarantine_if_sole_holder(path);
+  if (!quarantined) return base::fail(std::move(quarantined).error());
+  if (*quarantined) {
+    LF_ERROR(k_log_target, "manifest at " + base::display_path(path) + " was corrupt; quarantined to " +
+                               base::display_path(**quarantined));
+    return base::fail(ManifestError::Corrupt{path, **quarantined});
+  }
+  LF_ERROR(k_log_target, "manifest at " + base::display_path(path) +
+                             " reported corruption but another connection has it open; left in place until it is "
+                             "closed");
+  return base::fail(ManifestError::CorruptInUse{path});
+}
+
+}  // namespace
+
+base::Result<Manifest, ManifestError> Manifest::open(const std::filesystem::path& path) {
+  LF_DEBUG(k_log_target, "opening session manifest at " + base::display_path(path));
+  auto guard = open_registry::open_manifests().acquire(path);
+
+  auto opened = sqlite::Connection::open(path.native(), k_open_flags);
+  if (!opened) return base::fail(std::move(opened).error());
+  sqlite::Connection connection = std::move(opened).value();
+  auto timeout = connection.set_busy_timeout(k_busy_timeout);
+  if (!timeout) return base::fail(std::move(timeout).error());
+
+  const auto before = open_registry::file_identity(path);
+  const auto verified = open_registry::verified_manifests().lookup(path);
+  if (verified && *verified == before && fast_path_holds(connection))
+    return Manifest(std::move(guard), std::move(connection));
+
+  base::Result<void, ManifestError> outcome;
+  {
+    std::lock_guard lock(open_registry::first_open_lock());
+    outcome = verify_fully(path, connection);
+  }
+  if (!outcome) {
+    connection.close();
+    open_registry::verified_manifests().remove(path);
+    return base::fail(std::move(outcome).error());
+  }
+  // A file replaced while it was verified is not the one that passed.
+  const auto after = open_registry::file_identity(path);
+  if (!(before && before != after)) open_registry::verified_manifests().insert(path, after);
+  return Manifest(std::move(guard), std::move(connection));
+}
+
+base::Result<Manifest, ManifestError> Manifest::open_in_memory() {
+  auto opened = sqlite::Connection::open_in_memory();
+  if (!opened) return base::fail(std::move(opened).error());
+  sqlite::Connection connection = std::move(opened).value();
+  auto base_schema = connection.execute_batch(std::string(schema::SCHEMA_SQL));
+  if (!base_schema) return base::fail(ManifestError::Migration{base_schema.error().message()});
+  auto migrated = schema::run_migrations(connection);
+  if (!migrated) return base::fail(std::move(migrated).error());
+  return Manifest(std::nullopt, std::move(connection));
+}
+
+}  // namespace cache::manifest
