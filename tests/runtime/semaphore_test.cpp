@@ -33,11 +33,15 @@ TEST(Semaphore, PermitsAreCountedAndComeBackWhenDestroyed) {
 // Waits for a permit on the executor, holds it briefly and reports whether
 // it got one.
 runtime::Task<void> waiter(std::shared_ptr<Semaphore> sem, std::atomic<int>& holders, std::promise<bool> granted) {
-  auto permit = co_await sem->acquire();
-  const bool alone = ++holders == 1;
-  co_await runtime::sleep_for(1ms);
-  --holders;
-  granted.set_value(permit.has_value() && alone);
+  bool ok = false;
+  {
+    auto permit = co_await sem->acquire();
+    const bool alone = ++holders == 1;
+    co_await runtime::sleep_for(1ms);
+    --holders;
+    ok = permit.has_value() && alone;
+  }  // the permit is back before the test hears of it
+  granted.set_value(ok);
 }
 
 TEST(Semaphore, WaitersGetThePermitOneAtATimeAsItReturns) {

@@ -4,7 +4,6 @@
 #include <sqlite3.h>
 #include <unistd.h>
 
-#include <atomic>
 #include <fstream>
 #include <sstream>
 
@@ -36,20 +35,6 @@ const char* k_photo_insert =
     "'/p/p1.jpg', '2024-05-01T10:00:00Z', 'SN1', '{}', '2024-05-01T10:00:00+00:00', '2024-05-01T10:00:00+00:00');";
 
 }  // namespace
-
-TempDir::TempDir() {
-  static std::atomic<int> counter{0};
-  path_ = std::filesystem::temp_directory_path() /
-          ("lf-test-" + std::to_string(::getpid()) + "-" + std::to_string(counter++));
-  std::filesystem::remove_all(path_);
-  std::filesystem::create_directories(path_);
-}
-
-TempDir::~TempDir() {
-  std::error_code ec;
-  std::filesystem::permissions(path_, std::filesystem::perms::owner_all, std::filesystem::perm_options::add, ec);
-  std::filesystem::remove_all(path_, ec);
-}
 
 void write_manifest_at_version(const std::filesystem::path& path, std::uint32_t version) {
   namespace schema = cache::manifest::schema;
