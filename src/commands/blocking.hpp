@@ -8,7 +8,9 @@
 
 #include "base/result.hpp"
 #include "command_error.hpp"
+#include "runtime/blocking.hpp"
 #include "runtime/blocking_pool.hpp"
+#include "runtime/task.hpp"
 
 namespace commands::blocking {
 
@@ -58,6 +60,17 @@ class PendingCommand {
 template <class Work, class R = std::invoke_result_t<Work>>
 PendingCommand<typename R::value_type> run_blocking_command(Work work) {
   return PendingCommand<typename R::value_type>(runtime::blocking_pool().spawn(std::move(work)));
+}
+
+/// From a command body on the executor: runs `work` (no arguments, returning
+/// `CommandResult<T>`) on the blocking pool and resumes with its result, or
+/// the internal error of a failed task. `work` is borrowed: the awaiting
+/// frame outlives it.
+template <class Work, class R = std::invoke_result_t<Work&>>
+runtime::Task<R> on_blocking_pool(Work& work) {
+  auto outcome = co_await runtime::spawn_blocking([&] { return work(); });
+  if (!outcome) co_return base::fail(blocking_task_failed(outcome.error()));
+  co_return std::move(outcome).value();
 }
 
 }  // namespace commands::blocking

@@ -6,6 +6,20 @@
 #include <nlohmann/json.hpp>
 
 namespace lib {
+
+CommandOutput::CommandOutput(Json value) : value_(std::make_unique<Json>(std::move(value))) {}
+CommandOutput::CommandOutput(CommandOutput&&) noexcept = default;
+CommandOutput& CommandOutput::operator=(CommandOutput&&) noexcept = default;
+CommandOutput::~CommandOutput() = default;
+
+CommandOutput CommandOutput::from_json_text(std::string text) {
+  CommandOutput out;
+  out.text_ = std::move(text);
+  return out;
+}
+
+std::string CommandOutput::dump() const { return value_ ? value_->dump() : text_; }
+
 namespace {
 
 // The reader's own message for a value of the wrong type.

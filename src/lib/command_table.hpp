@@ -18,6 +18,7 @@
 #include <cstdint>
 #include <functional>
 #include <map>
+#include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -34,9 +35,33 @@ namespace lib {
 
 using Json = nlohmann::ordered_json;
 
-/// A body's outcome: its result as JSON (null for a body without one), or the
+/// A body's result: a JSON value, or JSON text the body wrote itself (long
+/// lists of records whose writer keeps its own key order and should not be
+/// built twice). Either reaches the interface as JSON text.
+class CommandOutput {
+ public:
+  CommandOutput(Json value);  // NOLINT: implicit, so bodies return JSON values directly
+  /// `text` must be one complete JSON value.
+  static CommandOutput from_json_text(std::string text);
+  CommandOutput(CommandOutput&&) noexcept;
+  CommandOutput& operator=(CommandOutput&&) noexcept;
+  ~CommandOutput();
+
+  /// The text sent to the interface; a JSON value that cannot be written
+  /// (invalid UTF-8) throws the JSON library's error.
+  std::string dump() const;
+  /// The JSON value of a body that returned one, else null.
+  const Json* value() const { return value_.get(); }
+
+ private:
+  CommandOutput() = default;
+  std::unique_ptr<Json> value_;
+  std::string text_;
+};
+
+/// A body's outcome: its result (JSON null for a body without one), or the
 /// error the interface receives.
-using CommandResult = base::Result<Json, command_error::CommandError>;
+using CommandResult = base::Result<CommandOutput, command_error::CommandError>;
 
 /// A refusal by the shell itself; the interface receives the text as a JSON
 /// string.

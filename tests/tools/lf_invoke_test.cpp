@@ -10,6 +10,7 @@
 #include <string>
 
 #include "lib/app_handle.hpp"
+#include "support/manifest_fixtures.hpp"
 #include "support/temp_dir.hpp"
 
 namespace {
@@ -75,3 +76,15 @@ TEST(LfInvoke, RefusesABadCommandLine) {
 }
 
 }  // namespace
+
+TEST(LfInvoke, ListsThePhotosOfAnOldManifestAfterMigratingIt) {
+  test_support::TempDir dir;
+  const auto manifest = dir.path() / "sessions" / test_support::k_fixture_engagement / "manifest.sqlite";
+  fs::create_directories(manifest.parent_path());
+  test_support::write_manifest_at_version(manifest, 3);
+  const auto run = lf_invoke(dir.path(), "list_session_photos",
+                             std::string(R"({"engagementId":")") + test_support::k_fixture_engagement + "\"}");
+  EXPECT_EQ(run.status, 0);
+  EXPECT_EQ(run.out.rfind(std::string(R"([{"id":")") + test_support::k_fixture_photo + "\"", 0), 0u) << run.out;
+  EXPECT_EQ(test_support::query_text(manifest, "PRAGMA user_version"), "14");
+}

@@ -1,0 +1,23 @@
+#pragma once
+// The ingest subsystem's commands of the interface.
+#include <filesystem>
+#include <string>
+
+#include "base/result.hpp"
+#include "command_error.hpp"
+
+namespace lib {
+class CommandTable;
+}
+
+namespace imaging::ingest::commands {
+
+/// The folder a copy import uses when the photographer chose none: "staging"
+/// in `data_dir`, created with its parents. Answers its path as text (bytes
+/// that are not UTF-8 replaced).
+base::Result<std::string, command_error::CommandError> default_staging_root_at(const std::filesystem::path& data_dir);
+
+/// Adds `get_default_staging_root` and `list_session_photos`.
+void register_commands(lib::CommandTable& table);
+
+}  // namespace imaging::ingest::commands
