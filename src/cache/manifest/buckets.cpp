@@ -60,13 +60,11 @@ base::Result<void, ManifestError> Manifest::update_bucket_assignment(std::string
   const std::string now = steps::now_text();
   auto updated = steps::update_photo(
       connection_, "UPDATE photos SET bucket_student_id = ?1, bucket_confidence = ?2, updated_at = ?3 WHERE id = ?4",
-      photo_id, [&](sqlite::Statement& s) {
-        s.bind(1, student_id).bind(2, to_text(confidence)).bind(3, now).bind(4, photo_id);
-      });
+      photo_id,
+      [&](sqlite::Statement& s) { s.bind(1, student_id).bind(2, to_text(confidence)).bind(3, now).bind(4, photo_id); });
   if (!updated) return updated;
-  LF_DEBUG(k_log_target, "manifest bucket update: photo=" + std::string(photo_id) +
-                             " confidence=" + std::string(to_text(confidence)) +
-                             " student=" + debug_optional(student_id));
+  LF_DEBUG(k_log_target, "manifest bucket update: photo=" + std::string(photo_id) + " confidence=" +
+                             std::string(to_text(confidence)) + " student=" + debug_optional(student_id));
   return {};
 }
 
@@ -88,8 +86,7 @@ base::Result<void, ManifestError> Manifest::manual_rebucket_photo(std::string_vi
   auto committed = transaction->commit();
   if (!committed) return base::fail(std::move(committed).error());
   LF_DEBUG(k_log_target, "manifest manual rebucket: photo=" + std::string(photo_id) +
-                             " student=" + debug_optional(student_id) +
-                             " (verdict invalidated \xE2\x86\x92 pending)");
+                             " student=" + debug_optional(student_id) + " (verdict invalidated \xE2\x86\x92 pending)");
   return {};
 }
 
@@ -102,10 +99,9 @@ base::Result<void, ManifestError> Manifest::unassign_photos_keep_verdict(
     // With no student, manual_override keeps automatic bucketing from
     // putting the photo back.
     auto updated = steps::update_photo(
-        connection_, "UPDATE photos SET bucket_student_id = NULL, bucket_confidence = ?1, updated_at = ?2 WHERE id = ?3",
-        id, [&](sqlite::Statement& s) {
-          s.bind(1, to_text(BucketConfidence::ManualOverride)).bind(2, now).bind(3, id);
-        });
+        connection_,
+        "UPDATE photos SET bucket_student_id = NULL, bucket_confidence = ?1, updated_at = ?2 WHERE id = ?3", id,
+        [&](sqlite::Statement& s) { s.bind(1, to_text(BucketConfidence::ManualOverride)).bind(2, now).bind(3, id); });
     if (!updated) return updated;
   }
   auto committed = transaction->commit();

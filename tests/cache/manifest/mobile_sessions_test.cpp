@@ -27,8 +27,8 @@ TEST_F(MobileSessions, ListingIsPerEngagementByStudentThenStart) {
            {"B", "2024-05-01T09:00:00Z"}, {"A", "2024-05-01T11:00:00Z"}, {"A", "2024-05-01T10:00:00Z"}})
     ASSERT_TRUE(m().upsert_mobile_session(window("eng-1", student, start)));
   ASSERT_TRUE(m().upsert_mobile_session(window("eng-2", "A", "2024-05-01T08:00:00Z")));
-  EXPECT_EQ(keys("eng-1"), (std::vector<std::string>{"A@2024-05-01T10:00:00Z", "A@2024-05-01T11:00:00Z",
-                                                      "B@2024-05-01T09:00:00Z"}));
+  EXPECT_EQ(keys("eng-1"),
+            (std::vector<std::string>{"A@2024-05-01T10:00:00Z", "A@2024-05-01T11:00:00Z", "B@2024-05-01T09:00:00Z"}));
 }
 
 TEST_F(MobileSessions, AnUpsertOfTheSameWindowReplacesEverythingButTheKeyNullsIncluded) {
@@ -38,15 +38,16 @@ TEST_F(MobileSessions, AnUpsertOfTheSameWindowReplacesEverythingButTheKeyNullsIn
   ASSERT_TRUE(m().upsert_mobile_session(window("eng-1", "A", "t0 ")));  // another text is another window
   const auto rows = *m().list_mobile_sessions("eng-1");
   ASSERT_EQ(rows.size(), 2u);
-  EXPECT_EQ(rows[0], (MobileSessionCacheRow{"eng-1", "A", "t0", "end-2", std::nullopt, -3.25, std::nullopt,
-                                            "fetched-2"}));
+  EXPECT_EQ(rows[0],
+            (MobileSessionCacheRow{"eng-1", "A", "t0", "end-2", std::nullopt, -3.25, std::nullopt, "fetched-2"}));
   EXPECT_EQ(rows[1].window_start, "t0 ");
 }
 
 TEST_F(MobileSessions, AnUndecodableWindowFailsTheWholeListing) {
   ASSERT_TRUE(m().upsert_mobile_session(window("eng-1", "A", "t0")));
   ASSERT_TRUE(m().upsert_mobile_session(window("eng-1", "B", "t0")));
-  test_support::execute_sql(path(), "UPDATE mobile_sessions_cache SET camera_offset_seconds = 'x' WHERE student_id = 'B';");
+  test_support::execute_sql(path(),
+                            "UPDATE mobile_sessions_cache SET camera_offset_seconds = 'x' WHERE student_id = 'B';");
   EXPECT_EQ(m().list_mobile_sessions("eng-1").error().message(),
             "SQLite error: Invalid column type Text at index: 5, name: camera_offset_seconds");
 }

@@ -49,7 +49,8 @@ TEST_P(OverridePickKept, DemotesOnlyTheOtherKeepersOfTheSameStudentAndBurst) {
   EXPECT_TRUE(picked.manually_decided);
   for (const auto& [id, old] : before) {
     const auto now = photo(id);
-    const bool demoted = std::find(GetParam().demoted.begin(), GetParam().demoted.end(), id) != GetParam().demoted.end();
+    const bool demoted =
+        std::find(GetParam().demoted.begin(), GetParam().demoted.end(), id) != GetParam().demoted.end();
     if (!demoted) {
       EXPECT_EQ(now, old) << id;
       continue;
@@ -85,7 +86,8 @@ TEST_F(Verdicts, OverridePickStoresTheRatingOfEachDecisionAndMarksItManual) {
 TEST_F(Verdicts, OverridePickOfAMissingPhotoWritesNothing) {
   add_photo("k1");
   set("k1", "bucket_student_id = 'S', burst_index = 2, cull_decision = 'kept'");
-  for (const auto decision : {CullDecision::Pending, CullDecision::Kept, CullDecision::Rejected, CullDecision::Undecided}) {
+  for (const auto decision :
+       {CullDecision::Pending, CullDecision::Kept, CullDecision::Rejected, CullDecision::Undecided}) {
     const auto result = m().override_pick("ghost", decision);
     ASSERT_FALSE(result);
     EXPECT_EQ(result.error().message(), "Photo not found: ghost");
