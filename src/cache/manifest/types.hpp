@@ -2,6 +2,7 @@
 // The records the manifest store moves between rows and memory, and the
 // small enumerations it stores as text.
 #include <cstdint>
+#include <functional>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -176,6 +177,39 @@ struct CullVerdictRow {
   CullDecision cull_decision = CullDecision::Pending;
   std::optional<std::int64_t> xmp_rating;
   std::optional<std::string> face_signals_json;
+};
+
+/// One photo's place in a burst as a cull writes it; an absent index clears it.
+struct BurstWrite {
+  std::string photo_id;
+  std::optional<std::int64_t> burst_index;
+};
+
+/// The caller's move of a photo's files to the Trash, run while the row's
+/// deletion is still uncommitted: success, or failure with a message text.
+using TrashStep = std::function<base::Result<void, std::string>()>;
+
+/// How a transactional delete of a rejected photo ended, short of a
+/// manifest error.
+struct DeleteOutcome {
+  /// The row is gone and the trash step succeeded.
+  struct Deleted {
+    bool operator==(const Deleted&) const = default;
+  };
+  /// No row of the engagement with that id is rejected any more; the trash
+  /// step was not run.
+  struct NoLongerMatches {
+    bool operator==(const NoLongerMatches&) const = default;
+  };
+  /// The trash step failed with `message`; the row is as it was.
+  struct TrashFailed {
+    std::string message;
+    bool operator==(const TrashFailed&) const = default;
+  };
+  using Value = std::variant<Deleted, NoLongerMatches, TrashFailed>;
+  Value value;
+
+  bool operator==(const DeleteOutcome&) const = default;
 };
 
 }  // namespace cache::manifest
