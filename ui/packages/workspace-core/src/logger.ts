@@ -11,16 +11,13 @@ export interface Logger {
 }
 
 export function createLogger(tag: string): Logger {
+  // The console method is looked up on each call, so that a replaced
+  // console (in tests, or by a log shipper) receives the records.
   const write =
-    (sink: (...args: unknown[]) => void) =>
+    (level: "debug" | "info" | "warn" | "error") =>
     (message: string, context?: LogContext): void => {
-      if (context === undefined) sink(`[${tag}] ${message}`);
-      else sink(`[${tag}] ${message}`, context);
+      if (context === undefined) console[level](`[${tag}] ${message}`);
+      else console[level](`[${tag}] ${message}`, context);
     };
-  return {
-    debug: write(console.debug),
-    info: write(console.info),
-    warn: write(console.warn),
-    error: write(console.error),
-  };
+  return { debug: write("debug"), info: write("info"), warn: write("warn"), error: write("error") };
 }
