@@ -30,7 +30,7 @@ std::string answer_envelope(const lib::Answer& answer);
 /// this run's `token`.
 std::string glue_script(std::string_view token);
 
-/// A fresh token of 32 hexadecimal digits from the system's random source.
+/// A fresh token of 64 hexadecimal digits from the system's random source.
 std::string new_ipc_token();
 
 /// The script that hands one event to the page's listeners.
