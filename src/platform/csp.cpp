@@ -67,9 +67,17 @@ std::string csp_text(const std::vector<CspDirective>& directives, std::span<cons
   for (const auto& directive : directives) {
     if (!text.empty()) text += "; ";
     text += directive.name;
-    for (const auto& source : directive.sources) text += " " + source;
-    if (directive.name == "script-src")
-      for (const auto hash : script_hashes) text += " " + std::string(hash);
+    // Appended piece by piece: g++ 12 warns falsely about " " + text.
+    for (const auto& source : directive.sources) {
+      text += ' ';
+      text += source;
+    }
+    if (directive.name == "script-src") {
+      for (const auto hash : script_hashes) {
+        text += ' ';
+        text += hash;
+      }
+    }
   }
   return text;
 }
