@@ -5,7 +5,7 @@
 //
 //   node shell_e2e.mjs <program>        (needs a display: run under xvfb-run)
 import { spawn } from "node:child_process";
-import { chmodSync, mkdirSync, mkdtempSync, rmSync, writeFileSync } from "node:fs";
+import { chmodSync, existsSync, mkdirSync, mkdtempSync, rmSync, writeFileSync } from "node:fs";
 import { createServer } from "node:net";
 import { tmpdir } from "node:os";
 import { join } from "node:path";
@@ -203,6 +203,12 @@ async function main() {
     run("const p = document.querySelector('[data-testid=deep-link-route]'); return p && p.textContent;"),
   );
   check("the page routes the deep link", routed === "/auth/verify", routed);
+
+  const marker = join(dirs.XDG_DATA_HOME, IDENTIFIER, "run-marker.json");
+  check("the run marker exists while the program runs", existsSync(marker));
+  await wd("DELETE", `/session/${session}/window`);
+  await waitFor("the program to end", () => !existsSync(join(dirs.XDG_RUNTIME_DIR, IDENTIFIER, "instance.sock")));
+  check("closing the window removes the run marker", !existsSync(marker));
 }
 
 try {

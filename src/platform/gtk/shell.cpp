@@ -279,6 +279,11 @@ struct Shell::Impl {
     return FALSE;
   }
 
+  static void on_view_close(WebKitWebView*, gpointer data) {
+    auto* self = static_cast<Impl*>(data);
+    if (self->window != nullptr) gtk_widget_destroy(self->window);
+  }
+
   static void on_destroy(GtkWidget*, gpointer data) {
     auto* self = static_cast<Impl*>(data);
     self->window = nullptr;
@@ -364,6 +369,8 @@ struct Shell::Impl {
     gtk_window_set_decorated(GTK_WINDOW(window), config.decorations);
     gtk_container_add(GTK_CONTAINER(window), GTK_WIDGET(view));
     g_signal_connect(window, "destroy", G_CALLBACK(on_destroy), this);
+    // A WebDriver session closes its browsing context through this signal.
+    g_signal_connect(view, "close", G_CALLBACK(on_view_close), this);
     g_signal_connect(window, "focus-in-event", G_CALLBACK(on_focus), this);
     g_signal_connect(window, "focus-out-event", G_CALLBACK(on_focus), this);
     if (config.drag_drop_enabled) {
