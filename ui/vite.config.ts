@@ -70,16 +70,26 @@ function pageShell(): Plugin {
           "while(s&&s.hasAttribute('data-lf-stream')){const p=s.previousElementSibling;s.remove();s=p}" +
           "me&&me.remove()})()";
         const scriptB = "/*$lf-stream-boundary*/document.currentScript&&document.currentScript.remove()";
-        let out = html.replace(/\s*<script type="module" crossorigin src="[^"]+"><\/script>/, "");
-        out = out.replace(/<link rel="stylesheet" crossorigin href="/g, '<link rel="stylesheet" precedence="default" crossorigin href="');
+        // The head in the order the page keeps: character set, viewport, the
+        // style sheet, the title, the preloaded modules (entry first), the icon.
+        const stylesheet = styles.map(
+          (href) => `<link rel="stylesheet" precedence="default" crossorigin href="${href}">`,
+        );
+        const preloadLinks = preloads.map((href) => `<link rel="modulepreload" crossorigin href="${href}">`);
+        const head = [
+          '<meta charset="utf-8" />',
+          '<meta name="viewport" content="width=device-width, initial-scale=1" />',
+          ...stylesheet,
+          "<title>Lumenfold</title>",
+          ...preloadLinks,
+          '<link rel="icon" href="data:," />',
+        ];
+        let out = html.replace(/<head>[\s\S]*<\/head>/, `<head>\n    ${head.join("\n    ")}\n  </head>`);
         out = out.replace(
           '<div id="root" aria-busy="true"></div>',
           `<div id="root" aria-busy="true"></div>\n    <script>${scriptA}</script>\n` +
             `    <script type="module" async crossorigin src="${entrySrc}"></script>\n    <script>${scriptB}</script>`,
         );
-        if (!out.includes(`rel="modulepreload" crossorigin href="${entrySrc}"`)) {
-          out = out.replace("<title>", `<link rel="modulepreload" crossorigin href="${entrySrc}">\n    <title>`);
-        }
         return out;
       },
     },
@@ -106,6 +116,10 @@ export default defineConfig({
     emptyOutDir: true,
     assetsInlineLimit: 0,
     rollupOptions: {
+      // Comment placement inside a dependency is no fault of this build.
+      onwarn(warning, warn) {
+        if (warning.code !== "INVALID_ANNOTATION") warn(warning);
+      },
       output: {
         manualChunks(id) {
           if (id.includes("node_modules/react") || id.includes("node_modules/scheduler")) return "react";

@@ -14,6 +14,7 @@
 #include "platform/ipc_message.hpp"
 #include "platform/permissions.hpp"
 #include "platform/startup_timing.hpp"
+#include "platform/window_icon.hpp"
 
 namespace platform::gtk {
 namespace {
@@ -367,6 +368,11 @@ struct Shell::Impl {
     gtk_window_set_geometry_hints(GTK_WINDOW(window), nullptr, &hints, GDK_HINT_MIN_SIZE);
     gtk_window_set_resizable(GTK_WINDOW(window), config.resizable);
     gtk_window_set_decorated(GTK_WINDOW(window), config.decorations);
+    const auto& icon = window_icon();
+    GdkPixbuf* pixbuf = gdk_pixbuf_new_from_data(icon.data(), GDK_COLORSPACE_RGB, TRUE, 8, k_icon_size, k_icon_size,
+                                                 k_icon_size * 4, nullptr, nullptr);
+    gtk_window_set_icon(GTK_WINDOW(window), pixbuf);
+    g_object_unref(pixbuf);
     gtk_container_add(GTK_CONTAINER(window), GTK_WIDGET(view));
     g_signal_connect(window, "destroy", G_CALLBACK(on_destroy), this);
     // A WebDriver session closes its browsing context through this signal.
