@@ -1,6 +1,3 @@
-#include <cstdio>
+#include "platform/gtk/run.hpp"
 
-int main() {
-  std::puts("lumenfold_photographer: the desktop shell is not built yet; the core library is.");
-  return 0;
-}
+int main(int argc, char** argv) { return platform::gtk::run(argc, argv); }

@@ -4,6 +4,7 @@ namespace lib {
 
 commands::manifest::DataDirSource data_dir_source(const AppHandle& app) {
   commands::manifest::DataDirSource source;
+  source.app_identifier = app.config().app_identifier;
   source.explicit_dir = app.config().data_dir;
   return source;
 }

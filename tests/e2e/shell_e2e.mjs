@@ -1,0 +1,225 @@
+// Drives the real desktop program through WebKitGTK's WebDriver server: the
+// window opens on the embedded page, a command round-trips, core events reach
+// the page, the asset protocol keeps to its scope, and a second launch with a
+// deep link is handed to the running instance.
+//
+//   node shell_e2e.mjs <program>        (needs a display: run under xvfb-run)
+import { spawn } from "node:child_process";
+import { chmodSync, existsSync, mkdirSync, mkdtempSync, rmSync, writeFileSync } from "node:fs";
+import { createServer } from "node:net";
+import { tmpdir } from "node:os";
+import { join } from "node:path";
+
+const program = process.argv[2];
+if (!program) {
+  console.error("usage: node shell_e2e.mjs <program>");
+  process.exit(2);
+}
+
+const IDENTIFIER = "com.lumenfold.photographer";
+// A 1x1 PNG.
+const PNG = Buffer.from(
+  "89504e470d0a1a0a0000000d4948445200000001000000010806000000" +
+    "1f15c4890000000d4944415478da63f8ffff3f0005fe02fea7d6a4ee0000000049454e44ae426082",
+  "hex",
+);
+
+const root = mkdtempSync(join(tmpdir(), "lf-e2e-"));
+const dirs = {
+  XDG_RUNTIME_DIR: join(root, "run"),
+  XDG_DATA_HOME: join(root, "data"),
+  XDG_CACHE_HOME: join(root, "cache"),
+  XDG_STATE_HOME: join(root, "state"),
+};
+for (const dir of Object.values(dirs)) mkdirSync(dir, { recursive: true });
+chmodSync(dirs.XDG_RUNTIME_DIR, 0o700);
+const thumbnail = join(dirs.XDG_DATA_HOME, IDENTIFIER, "thumbnails", "inside scope.png");
+mkdirSync(join(dirs.XDG_DATA_HOME, IDENTIFIER, "thumbnails"), { recursive: true });
+writeFileSync(thumbnail, PNG);
+const outside = join(root, "outside.png");
+writeFileSync(outside, PNG);
+const env = { ...process.env, ...dirs, HOME: root };
+delete env.LUMENFOLD_DATA_DIR;
+
+let driver;
+let session;
+let failures = 0;
+let passes = 0;
+
+function check(name, ok, detail = "") {
+  if (ok) {
+    passes += 1;
+    console.log(`ok - ${name}`);
+  } else {
+    failures += 1;
+    console.log(`FAILED - ${name} ${detail}`);
+  }
+}
+
+const sleep = (ms) => new Promise((r) => setTimeout(r, ms));
+
+function freePort() {
+  return new Promise((resolve, reject) => {
+    const server = createServer();
+    server.listen(0, "127.0.0.1", () => {
+      const { port } = server.address();
+      server.close(() => resolve(port));
+    });
+    server.on("error", reject);
+  });
+}
+
+let base;
+async function wd(method, path, body) {
+  const response = await fetch(`${base}${path}`, {
+    method,
+    headers: body === undefined ? {} : { "content-type": "application/json" },
+    body: body === undefined ? undefined : JSON.stringify(body),
+  });
+  const json = await response.json();
+  if (!response.ok) throw new Error(`${method} ${path}: ${JSON.stringify(json.value)}`);
+  return json.value;
+}
+
+const run = (script, ...args) => wd("POST", `/session/${session}/execute/sync`, { script, args });
+const runAsync = (script, ...args) => wd("POST", `/session/${session}/execute/async`, { script, args });
+
+async function waitFor(what, probe, timeoutMs = 20000) {
+  const deadline = Date.now() + timeoutMs;
+  let last;
+  while (Date.now() < deadline) {
+    try {
+      last = await probe();
+      if (last) return last;
+    } catch (error) {
+      last = error;
+    }
+    await sleep(100);
+  }
+  throw new Error(`timed out waiting for ${what}: ${last}`);
+}
+
+function launch(args) {
+  return new Promise((resolve) => {
+    const child = spawn(program, args, { env, stdio: ["ignore", "pipe", "pipe"] });
+    let output = "";
+    child.stdout.on("data", (d) => (output += d));
+    child.stderr.on("data", (d) => (output += d));
+    const timer = setTimeout(() => child.kill("SIGKILL"), 15000);
+    child.on("exit", (code) => {
+      clearTimeout(timer);
+      resolve({ code, output });
+    });
+  });
+}
+
+async function main() {
+  const port = await freePort();
+  base = `http://127.0.0.1:${port}`;
+  driver = spawn("WebKitWebDriver", [`--port=${port}`], { env, stdio: ["ignore", "inherit", "inherit"] });
+  await waitFor("the WebDriver server", async () => (await fetch(`${base}/status`)).ok);
+
+  const created = await wd("POST", "/session", {
+    capabilities: {
+      alwaysMatch: { "webkitgtk:browserOptions": { binary: program, args: ["--automation"] } },
+    },
+  });
+  session = created.sessionId;
+  check("the window opens under automation", typeof session === "string");
+
+  const heading = await waitFor("the page", () =>
+    run("const h = document.querySelector('h1'); return h && h.textContent;"),
+  );
+  check("the page loads from the embedded assets", heading === "Lumenfold Photographer", heading);
+  check("the page is served from the application's origin", (await wd("GET", `/session/${session}/url`)).startsWith("app://localhost/"));
+  check("the page's title", (await wd("GET", `/session/${session}/title`)) === "Lumenfold");
+  const page = await run(`return {
+    handover: window.__LF_PAGE_HANDOVER__ === undefined && window.__LF_SERIALIZED__ !== undefined,
+    busy: document.getElementById('root').hasAttribute('aria-busy'),
+    env: document.querySelector('[data-testid=app-env]').textContent,
+    sheets: document.styleSheets.length,
+  };`);
+  check("the hashed inline start-up script ran and the entry module took over", page.handover && !page.busy, JSON.stringify(page));
+  check("the page was built for the local environment", page.env === "local", page.env);
+  const rogue = await run(
+    "const s = document.createElement('script'); s.textContent = 'window.__rogue = 1'; document.body.appendChild(s); return window.__rogue === undefined;",
+  );
+  check("an inline script without a listed hash does not run", rogue === true);
+
+  const report = await runAsync(
+    "const done = arguments[arguments.length - 1];" +
+      "window.__LUMENFOLD_IPC__.invoke('take_unclean_exit_report', {}).then(v => done({ value: v }), e => done({ error: e }));",
+  );
+  check("take_unclean_exit_report round-trips", "value" in report && report.value === null, JSON.stringify(report));
+  const unknown = await runAsync(
+    "const done = arguments[arguments.length - 1];" +
+      "window.__LUMENFOLD_IPC__.invoke('no_such_command').then(v => done({ value: v }), e => done({ error: e }));",
+  );
+  check("an unknown command is rejected", unknown.error === "Command no_such_command not found", JSON.stringify(unknown));
+  const refused = await runAsync(
+    "const done = arguments[arguments.length - 1];" +
+      "window.__LUMENFOLD_IPC__.invoke('shell:window|set_title', { title: 'x' }).then(v => done({ value: v }), e => done({ error: e }));",
+  );
+  check("a shell operation outside the grant is refused", refused.error === "Command shell:window|set_title not allowed by ACL", JSON.stringify(refused));
+  const opener = await runAsync(
+    "const done = arguments[arguments.length - 1];" +
+      "window.__LUMENFOLD_IPC__.invoke('shell:opener|open_url', { url: 'file:///etc/passwd' }).then(v => done({ value: v }), e => done({ error: e }));",
+  );
+  check("the opener refuses a file URL", opener.error === "Command shell:opener|open_url not allowed by ACL", JSON.stringify(opener));
+
+  const loads = await runAsync(
+    "const done = arguments[arguments.length - 1]; const ipc = window.__LUMENFOLD_IPC__;" +
+      "const load = (path) => new Promise((resolve) => { const img = new Image();" +
+      " img.onload = () => resolve('loaded'); img.onerror = () => resolve('refused'); img.src = ipc.convertFileSrc(path); });" +
+      "Promise.all([load(arguments[0]), load(arguments[1])]).then(done);",
+    thumbnail,
+    outside,
+  );
+  check("a thumbnail inside the asset scope loads", loads[0] === "loaded", JSON.stringify(loads));
+  check("a file outside the asset scope is refused", loads[1] === "refused", JSON.stringify(loads));
+
+  await runAsync(
+    "const done = arguments[arguments.length - 1]; const ipc = window.__LUMENFOLD_IPC__; window.__seen = { log: [], links: [] };" +
+      "Promise.all([ipc.listen('log://log', (e) => window.__seen.log.push(e.payload))," +
+      " ipc.listen('deep-link://new-url', (e) => window.__seen.links.push(e.payload))]).then(() => done(true));",
+  );
+  const link = "lumenfold://auth/verify?token=t0k3n&email=a%40example.com";
+  const second = await launch([link]);
+  check("a second launch ends with status 0", second.code === 0, `status ${second.code}: ${second.output}`);
+  check("a second launch writes nothing of its own", second.output === "", second.output);
+  const seen = await waitFor("the hand-over to reach the page", async () => {
+    const s = await run("return window.__seen;");
+    return s.links.length > 0 && s.log.some((l) => l.message.includes("second launch")) ? s : null;
+  });
+  const handOff = seen.log.find((l) => l.message.includes("second launch"));
+  check(
+    "the core's log event reaches a page listener",
+    handOff.message.endsWith("[single_instance][INFO] second launch handed to the running instance (deep link: lumenfold://auth/verify)") &&
+      handOff.level === 3,
+    JSON.stringify(handOff),
+  );
+  check("the deep link is handed to the first instance", JSON.stringify(seen.links[0]) === JSON.stringify([link]), JSON.stringify(seen.links));
+  const routed = await waitFor("the deep link to be routed", () =>
+    run("const p = document.querySelector('[data-testid=deep-link-route]'); return p && p.textContent;"),
+  );
+  check("the page routes the deep link", routed === "/auth/verify", routed);
+
+  const marker = join(dirs.XDG_DATA_HOME, IDENTIFIER, "run-marker.json");
+  check("the run marker exists while the program runs", existsSync(marker));
+  await wd("DELETE", `/session/${session}/window`);
+  await waitFor("the program to end", () => !existsSync(join(dirs.XDG_RUNTIME_DIR, IDENTIFIER, "instance.sock")));
+  check("closing the window removes the run marker", !existsSync(marker));
+}
+
+try {
+  await main();
+} catch (error) {
+  failures += 1;
+  console.log(`FAILED - ${error.stack ?? error}`);
+} finally {
+  if (session) await wd("DELETE", `/session/${session}`).catch(() => {});
+  if (driver) driver.kill("SIGTERM");
+  rmSync(root, { recursive: true, force: true });
+}
+console.log(`${passes} passed, ${failures} failed`);
+process.exit(failures === 0 ? 0 : 1);

@@ -1,0 +1,32 @@
+import { deepLinkSchemeFor, useRuntimeConfig } from "@lumenfold/runtime-config";
+import { useEffect, useState } from "react";
+
+import { attachDeepLinkBridge, type DeepLinkNavigation } from "./bridge/deep-link-bridge";
+
+// The root until the workspace's routes arrive: it attaches the deep-link
+// bridge for the life of the page and shows where a link would lead.
+export function App() {
+  const config = useRuntimeConfig();
+  const [lastLink, setLastLink] = useState<DeepLinkNavigation | null>(null);
+
+  useEffect(() => {
+    let detach: (() => void) | undefined;
+    let cancelled = false;
+    void attachDeepLinkBridge(setLastLink, deepLinkSchemeFor(config.appEnv)).then((unlisten) => {
+      if (cancelled) unlisten();
+      else detach = unlisten;
+    });
+    return () => {
+      cancelled = true;
+      detach?.();
+    };
+  }, [config.appEnv]);
+
+  return (
+    <main style={{ fontFamily: '"Nunito Sans", sans-serif', padding: 24 }}>
+      <h1 style={{ fontFamily: 'Gelasio, Georgia, serif' }}>Lumenfold Photographer</h1>
+      <p data-testid="app-env">{config.appEnv}</p>
+      {lastLink !== null && <p data-testid="deep-link-route">{lastLink.to}</p>}
+    </main>
+  );
+}

@@ -1,0 +1,25 @@
+import "./fonts.css";
+
+import { readRuntimeConfig, RuntimeConfigProvider } from "@lumenfold/runtime-config";
+import { StrictMode } from "react";
+import { createRoot } from "react-dom/client";
+
+import { App } from "./app";
+import { buildSettings } from "./build-settings";
+import { completePageHandover } from "./page-handover";
+
+// A bad configuration stops here: nothing renders, and the console shows why.
+const config = readRuntimeConfig(buildSettings, "photographer");
+
+const mount = document.getElementById("root");
+if (mount !== null) {
+  createRoot(mount).render(
+    <StrictMode>
+      <RuntimeConfigProvider config={config}>
+        <App />
+      </RuntimeConfigProvider>
+    </StrictMode>,
+  );
+  mount.removeAttribute("aria-busy");
+}
+completePageHandover();
