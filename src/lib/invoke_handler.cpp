@@ -4,6 +4,7 @@
 #include <string>
 
 #include "command_error.hpp"
+#include "commands/scan.hpp"
 #include "lib/shell_commands.hpp"
 #include "runtime/blocking_pool.hpp"
 #include "runtime/executor.hpp"
@@ -59,6 +60,7 @@ const CommandTable& command_table() {
   static const CommandTable* table = [] {
     auto* t = new CommandTable();
     register_shell_commands(*t);
+    commands::scan::register_scan_commands(*t);
     return t;
   }();
   return *table;
