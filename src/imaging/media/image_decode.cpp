@@ -54,6 +54,7 @@ base::Result<Image, std::string> decode_png(std::span<const std::uint8_t> bytes)
     png_image_free(&png);
     return base::fail(std::move(message));
   }
+  if (alpha) return from_rgba(image.width, image.height, std::move(image.pixels));
   return image;
 }
 
@@ -72,6 +73,7 @@ base::Result<Image, std::string> decode_webp(std::span<const std::uint8_t> bytes
                          ? WebPDecodeRGBAInto(bytes.data(), bytes.size(), image.pixels.data(), image.pixels.size(), stride)
                          : WebPDecodeRGBInto(bytes.data(), bytes.size(), image.pixels.data(), image.pixels.size(), stride);
   if (done == nullptr) return base::fail(std::string("WebP image data is corrupt"));
+  if (features.has_alpha) return from_rgba(w, h, std::move(image.pixels));
   return image;
 }
 
