@@ -4,7 +4,6 @@
 #include <cmath>
 #include <cstring>
 #include <numbers>
-#include <optional>
 #include <vector>
 
 namespace imaging::media {
@@ -137,36 +136,29 @@ Image resize_channels(const Image& source, std::uint32_t width, std::uint32_t he
     pixels = premultiplied.data();
   }
   Image out{width, height, static_cast<std::uint8_t>(C), {}};
-  std::vector<std::uint8_t> wide;
-  const std::uint8_t* rows = pixels;
-  std::uint32_t first_row = 0;
-  std::uint32_t row_count = source.height;
-  std::optional<Kernel> vk;
-  if (height != source.height) {
-    // Only the source rows some output row reads are resampled across.
-    vk = make_kernel(source.height, height);
-    first_row = vk->first.front();
-    std::uint32_t last = 0;
-    for (std::uint32_t y = 0; y < height; ++y) last = std::max(last, vk->first[y] + vk->count[y]);
-    row_count = last - first_row;
-    for (auto& f : vk->first) f -= first_row;
-  }
-  if (width != source.width) {
-    const Kernel hk = make_kernel(source.width, width);
-    wide.resize(static_cast<std::size_t>(width) * C * row_count);
-    horizontal<C>(pixels + static_cast<std::size_t>(first_row) * source.row_bytes(), source.width, row_count,
-                  wide.data(), width, hk);
-    rows = wide.data();
-  } else {
-    rows = pixels + static_cast<std::size_t>(first_row) * source.row_bytes();
-  }
-  if (vk) {
+  const bool resize_w = width != source.width;
+  const bool resize_h = height != source.height;
+  if (!resize_w && !resize_h) {
+    out.pixels.assign(pixels, pixels + source.pixels.size());
+  } else if (!resize_h) {
     out.pixels.resize(static_cast<std::size_t>(width) * C * height);
-    vertical(rows, static_cast<std::size_t>(width) * C, height, out.pixels.data(), *vk);
-  } else if (!wide.empty()) {
-    out.pixels = std::move(wide);
+    horizontal<C>(pixels, source.width, height, out.pixels.data(), width, make_kernel(source.width, width));
+  } else if (!resize_w) {
+    out.pixels.resize(static_cast<std::size_t>(width) * C * height);
+    vertical(pixels, source.row_bytes(), height, out.pixels.data(), make_kernel(source.height, height));
+  } else if (height < source.height) {
+    // Reducing the height first leaves the horizontal pass, which does not
+    // vectorise, the fewest rows to work on.
+    std::vector<std::uint8_t> tall(source.row_bytes() * height);
+    vertical(pixels, source.row_bytes(), height, tall.data(), make_kernel(source.height, height));
+    out.pixels.resize(static_cast<std::size_t>(width) * C * height);
+    horizontal<C>(tall.data(), source.width, height, out.pixels.data(), width, make_kernel(source.width, width));
   } else {
-    out.pixels.assign(rows, rows + static_cast<std::size_t>(width) * C * height);
+    std::vector<std::uint8_t> wide(static_cast<std::size_t>(width) * C * source.height);
+    horizontal<C>(pixels, source.width, source.height, wide.data(), width, make_kernel(source.width, width));
+    out.pixels.resize(static_cast<std::size_t>(width) * C * height);
+    vertical(wide.data(), static_cast<std::size_t>(width) * C, height, out.pixels.data(),
+             make_kernel(source.height, height));
   }
   if (C == 4) unpremultiply(out.pixels);
   return out;
