@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "../media/dng_fixture.hpp"
 #include "../media/image_fixtures.hpp"
 #include "imaging/media/previews.hpp"
 #include "imaging/media/thumbnails.hpp"
@@ -279,6 +280,19 @@ TEST(TmpFiles, AtomicWritesReplaceTheTargetAndCleanUp) {
   std::size_t entries = 0;
   for ([[maybe_unused]] const auto& e : fs::directory_iterator(dir.path())) ++entries;
   EXPECT_EQ(entries, 2u);  // out.bin and folder
+}
+
+}  // namespace
+
+namespace {
+
+TEST(RenderVariantsOfRaw, MakesBothFilesFromARealRawFile) {
+  test_support::TempDir dir;
+  media_fixtures::write_dng(dir / "IMG_1.dng", 400, 300, 1);
+  const auto rendered = render_variants(dir / "IMG_1.dng", k_sha, dir / "thumbnails", dir / "previews");
+  ASSERT_TRUE(rendered) << rendered.error().message();
+  EXPECT_EQ(media_fixtures::jpeg_file_size(rendered.value().preview), (Size{400, 300}));
+  EXPECT_EQ(media_fixtures::jpeg_file_size(rendered.value().thumbnail), (Size{341, 256}));
 }
 
 }  // namespace

@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "dng_fixture.hpp"
 #include "image_fixtures.hpp"
 #include "imaging/media/os_raw_decode.hpp"
 #include "logging/log_capture.hpp"
@@ -250,6 +251,18 @@ TEST(OsRawDecode, GivesNothingForAFileItCannotRender) {
   test_support::TempDir dir;
   media_fixtures::write_file(dir / "junk.NEF", std::string(4096, 'j'));
   EXPECT_FALSE(imaging::media::os_raw_decode::decode_preview(dir / "junk.NEF", 1600));
+}
+
+}  // namespace
+
+namespace {
+
+TEST(ExtractRawPreview, FallsBackToThePlatformRendererForARealRawFile) {
+  test_support::TempDir dir;
+  media_fixtures::write_dng(dir / "shot.DNG", 128, 96, 8);
+  const auto image = imaging::media::raw_decode::extract_raw_preview(dir / "shot.DNG");
+  ASSERT_TRUE(image) << image.error().message();
+  EXPECT_EQ(image.value().size(), (imaging::media::Size{96, 128}));
 }
 
 }  // namespace
