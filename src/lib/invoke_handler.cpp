@@ -4,6 +4,7 @@
 #include <string>
 
 #include "command_error.hpp"
+#include "commands/scan.hpp"
 #include "imaging/ingest/commands.hpp"
 #include "lib/shell_commands.hpp"
 #include "runtime/blocking_pool.hpp"
@@ -61,6 +62,7 @@ const CommandTable& command_table() {
     auto* t = new CommandTable();
     register_shell_commands(*t);
     imaging::ingest::commands::register_commands(*t);
+    commands::scan::register_scan_commands(*t);
     return t;
   }();
   return *table;

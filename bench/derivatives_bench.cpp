@@ -1,0 +1,161 @@
+// Previews and thumbnails of large camera JPEGs, beside vipsthumbnail making
+// the same two sizes from the same files in the same run.
+#include <benchmark/benchmark.h>
+
+#include <algorithm>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <random>
+#include <string>
+#include <vector>
+
+#include "bench_support.hpp"
+#include "imaging/ingest/variants.hpp"
+#include "imaging/media/image.hpp"
+#include "imaging/media/jpeg_codec.hpp"
+#include "runtime/data_parallel.hpp"
+
+namespace {
+
+namespace fs = std::filesystem;
+using bench::Clock;
+
+constexpr std::uint32_t k_width = 6000;  // 24 megapixels, a common sensor
+constexpr std::uint32_t k_height = 4000;
+constexpr std::size_t k_photos = 16;
+constexpr int k_runs = 5;
+
+fs::path cache_dir() {
+  const char* xdg = std::getenv("XDG_CACHE_HOME");
+  const char* home = std::getenv("HOME");
+  const fs::path base = xdg && *xdg ? fs::path(xdg) : fs::path(home ? home : "/tmp") / ".cache";
+  return base / "lumenfold-bench" / "derivatives";
+}
+
+// Smooth gradients, hard edges and sensor-like noise, so the files compress
+// about as well as real photos (a few megabytes each at quality 92).
+imaging::media::Image photo_like(std::uint32_t seed) {
+  imaging::media::Image image{k_width, k_height, 3,
+                              std::vector<std::uint8_t>(static_cast<std::size_t>(k_width) * k_height * 3)};
+  std::mt19937 rng(seed);
+  std::uniform_int_distribution<int> noise(-6, 6);
+  const int phase = static_cast<int>(seed * 97);
+  for (std::uint32_t y = 0; y < k_height; ++y)
+    for (std::uint32_t x = 0; x < k_width; ++x) {
+      std::uint8_t* p = &image.pixels[(static_cast<std::size_t>(y) * k_width + x) * 3];
+      const bool stripe = ((x + phase) / 150 + y / 200) % 2 == 0;
+      const int base_r = static_cast<int>(x * 200 / k_width) + (stripe ? 40 : 0);
+      const int base_g = static_cast<int>(y * 180 / k_height) + 30;
+      const int base_b = static_cast<int>((x + y) * 120 / (k_width + k_height)) + (stripe ? 0 : 60);
+      p[0] = static_cast<std::uint8_t>(std::clamp(base_r + noise(rng), 0, 255));
+      p[1] = static_cast<std::uint8_t>(std::clamp(base_g + noise(rng), 0, 255));
+      p[2] = static_cast<std::uint8_t>(std::clamp(base_b + noise(rng), 0, 255));
+    }
+  return image;
+}
+
+// The photos, written once and kept between runs.
+const std::vector<std::string>& photos() {
+  static const std::vector<std::string> paths = [] {
+    const auto dir = cache_dir();
+    fs::create_directories(dir);
+    std::vector<std::string> out;
+    for (std::size_t i = 0; i < k_photos; ++i) {
+      const auto path = dir / ("photo_" + std::to_string(i) + ".jpg");
+      std::error_code ec;
+      if (fs::file_size(path, ec) < 1024 || ec) {
+        const auto bytes = imaging::media::jpeg::encode(photo_like(static_cast<std::uint32_t>(i) + 1), 92);
+        std::ofstream file(path, std::ios::binary | std::ios::trunc);
+        file.write(reinterpret_cast<const char*>(bytes.value().data()), static_cast<std::streamsize>(bytes.value().size()));
+      }
+      out.push_back(path.string());
+    }
+    return out;
+  }();
+  return paths;
+}
+
+std::string fake_sha(std::size_t i) {
+  char text[65];
+  std::snprintf(text, sizeof text, "%02zx%062zx", i, i);
+  return text;
+}
+
+fs::path fresh_output(const std::string& name) {
+  const fs::path dir = bench::bench_file(name);
+  fs::remove_all(dir);
+  fs::create_directories(dir);
+  return dir;
+}
+
+// vipsthumbnail over `groups` batches of the photos at once, one process per
+// batch and size, each on one thread: the preview box and the 256-pixel
+// height at the same qualities.
+double vips_seconds(std::size_t groups) {
+  const fs::path out = fresh_output("vips_out");
+  std::string list;
+  for (const auto& p : photos()) list += p + "\n";
+  const std::string list_file = bench::bench_file("vips_list.txt");
+  std::ofstream(list_file) << list;
+  const std::size_t per_group = (photos().size() + groups - 1) / groups;
+  const std::string command =
+      "VIPS_CONCURRENCY=1 xargs -P " + std::to_string(groups) + " -n " + std::to_string(per_group) +
+      " sh -c 'vipsthumbnail \"$@\" -s 1600x1600 -o \"" + out.string() + "/%s_p.jpg[Q=85]\" && vipsthumbnail \"$@\" -s x256 -o \"" +
+      out.string() + "/%s_t.jpg[Q=75]\"' _ < " + list_file + " >/dev/null 2>&1";
+  return bench::median_seconds(command, k_runs);
+}
+
+double median(std::vector<double> values) {
+  std::sort(values.begin(), values.end());
+  return values[values.size() / 2];
+}
+
+// Renders every photo once; the output folders start empty, as for a fresh
+// import.
+double ours_seconds(bool all_cores) {
+  const fs::path thumbs = fresh_output("ours_thumbnails");
+  const fs::path previews = fresh_output("ours_previews");
+  const auto& files = photos();
+  std::vector<int> failures(files.size(), 0);
+  const auto start = Clock::now();
+  auto render = [&](std::size_t i) {
+    failures[i] = imaging::ingest::variants::render_variants(files[i], fake_sha(i), thumbs, previews) ? 0 : 1;
+  };
+  if (all_cores)
+    runtime::parallel_for(files.size(), render);
+  else
+    for (std::size_t i = 0; i < files.size(); ++i) render(i);
+  const double seconds = bench::seconds_since(start);
+  return std::count(failures.begin(), failures.end(), 1) == 0 ? seconds : 0;
+}
+
+void run(benchmark::State& state, bool all_cores) {
+  const std::size_t threads = all_cores ? runtime::data_parallel_threads() : 1;
+  photos();
+  const double reference = vips_seconds(threads);
+  if (reference == 0) return state.SkipWithError("vipsthumbnail failed (is libvips-tools installed?)");
+  std::vector<double> times;
+  for (auto _ : state) {
+    state.PauseTiming();
+    const double seconds = ours_seconds(all_cores);
+    state.ResumeTiming();
+    if (seconds == 0) return state.SkipWithError("a render failed");
+    times.push_back(seconds);
+  }
+  const double ours = median(times);
+  const double n = static_cast<double>(photos().size());
+  state.counters["threads"] = static_cast<double>(threads);
+  state.counters["photos_per_s"] = n / ours;
+  state.counters["vips_photos_per_s"] = n / reference;
+  state.counters["speed_vs_vipsthumbnail"] = reference / ours;  // 1.0 = as fast as vipsthumbnail
+}
+
+void BM_derivatives_one_thread(benchmark::State& state) { run(state, false); }
+void BM_derivatives_all_cores(benchmark::State& state) { run(state, true); }
+
+BENCHMARK(BM_derivatives_one_thread)->Iterations(k_runs)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_derivatives_all_cores)->Iterations(k_runs)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+}  // namespace

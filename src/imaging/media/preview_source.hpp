@@ -1,0 +1,44 @@
+#pragma once
+// What preview extraction needs from the RAW container inspector and the
+// EXIF reader, as replaceable functions: the embedded JPEG renderings of a
+// RAW file with the orientation they are shown in, the bytes of one of them,
+// and the orientation a whole file records.
+#include <cstdint>
+#include <filesystem>
+#include <functional>
+#include <vector>
+
+#include "base/result.hpp"
+#include "imaging/imaging_error.hpp"
+
+namespace imaging::media {
+
+/// One embedded JPEG stream that passed the structural check, with the frame
+/// size of its start-of-frame segment.
+struct PreviewCandidate {
+  std::uint64_t offset = 0;
+  std::uint64_t length = 0;
+  std::uint32_t width = 0;
+  std::uint32_t height = 0;
+};
+
+struct PreviewScan {
+  std::vector<PreviewCandidate> previews;  // best (largest) first
+  std::uint8_t orientation = 1;            // 1..8, of the embedded rendering
+};
+
+struct PreviewSource {
+  /// Inspects a RAW container for its embedded previews.
+  std::function<base::Result<PreviewScan, ImagingError>(const std::filesystem::path&)> inspect;
+  /// Reads the bytes of one candidate (at most 64 MiB).
+  std::function<base::Result<std::vector<std::uint8_t>, ImagingError>(const std::filesystem::path&,
+                                                                      const PreviewCandidate&)>
+      read_bytes;
+  /// The orientation (1..8) the file's primary EXIF records; 1 when none.
+  std::function<std::uint8_t(const std::filesystem::path&)> file_orientation;
+};
+
+/// The inspector and EXIF reader of this build.
+const PreviewSource& default_preview_source();
+
+}  // namespace imaging::media

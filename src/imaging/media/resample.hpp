@@ -1,0 +1,26 @@
+#pragma once
+// Lanczos (a = 3) resampling whose kernel widens with the reduction factor,
+// so that every source pixel contributes to a reduced image.
+#include <cstdint>
+#include <string>
+
+#include "base/result.hpp"
+#include "imaging/media/image.hpp"
+
+namespace imaging::media {
+
+struct ResampleError {
+  enum class Stage : std::uint8_t {
+    Source,  // the pixels handed in do not form an image
+    Resize,  // the requested size cannot be made
+  };
+  Stage stage;
+  std::string text;
+};
+
+/// `source` resampled to `width` × `height` in two separable passes. An image
+/// with alpha is resampled with its colours multiplied by alpha, and divided
+/// again afterwards, so that transparent pixels lend no colour.
+base::Result<Image, ResampleError> resize_lanczos3(const Image& source, std::uint32_t width, std::uint32_t height);
+
+}  // namespace imaging::media
