@@ -204,6 +204,57 @@ TEST(ReadPreviewBytes, RefusesARangePastTheEndOrOverTheCap) {
             "RAW decode failed: read of 67108865 bytes exceeds the 67108864 cap");
 }
 
+// Counts what an inspection reads, to show it touches only headers and small
+// pieces however large the file is.
+class CountingSource final : public bounded::BoundedSource {
+ public:
+  explicit CountingSource(const cam::Bytes& bytes) : BoundedSource(bytes.size()), inner_(bytes) {}
+  mutable std::uint64_t total = 0;
+  mutable std::uint64_t largest = 0;
+
+ protected:
+  base::Result<void, ImagingError> fill(std::uint64_t offset, std::span<std::uint8_t> out) const override {
+    total += out.size();
+    largest = std::max<std::uint64_t>(largest, out.size());
+    return inner_.read_into(offset, out, out.size());
+  }
+
+ private:
+  bounded::SliceSource inner_;
+};
+
+cam::Bytes with_sensor_data(std::string_view magic, std::size_t sensor_bytes) {
+  cam::TiffLayout t(cam::Order::Little, magic);
+  const auto preview = cam::jpeg_header_only(1620, 1080);
+  const auto preview_at = t.blob(preview);
+  const auto sensor_at = t.blob(cam::Bytes(sensor_bytes, 0x5A));
+  t.set_first_ifd(t.ifd({cam::short_(cam::tag::k_compression, 1), cam::long_(cam::tag::k_strip_offsets, sensor_at),
+                         cam::long_(cam::tag::k_strip_byte_counts, static_cast<std::uint32_t>(sensor_bytes)),
+                         cam::long_(cam::tag::k_jpeg_offset, preview_at),
+                         cam::long_(cam::tag::k_jpeg_length, static_cast<std::uint32_t>(preview.size()))}));
+  return t.take();
+}
+
+TEST(InspectSource, ReadsOnlyHeadersAndSmallPiecesOfALargeFile) {
+  const auto file = with_sensor_data({}, 40 << 20);
+  const CountingSource source(file);
+  const auto r = inspect_source(source, false);
+  ASSERT_TRUE(r);
+  EXPECT_EQ(sizes(r->previews), "1620x1080");
+  EXPECT_LT(source.total, 1024u);
+  EXPECT_LE(source.largest, 128u);
+}
+
+TEST(InspectSource, OrfMetadataPrefixStopsAtSixteenMebibytes) {
+  const auto file = with_sensor_data("IIRO", 40 << 20);
+  const CountingSource source(file);
+  const auto r = inspect_source(source, true);
+  ASSERT_TRUE(r);
+  ASSERT_EQ(r->exif_blobs.size(), 1u);
+  EXPECT_EQ(r->exif_blobs[0].bytes.size(), 16u << 20);
+  EXPECT_EQ(source.largest, 16u << 20);
+}
+
 // --- candidate validation ---------------------------------------------------
 
 struct Laid {

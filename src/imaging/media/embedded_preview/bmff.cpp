@@ -41,7 +41,7 @@ std::optional<std::vector<BoxHdr>> children(const bounded::BoundedSource& source
 }
 
 // First `want` (at most) bytes of a box's payload, when at least `need` are there.
-std::optional<std::vector<std::uint8_t>> payload_start(const bounded::BoundedSource& source, const BoxHdr& box,
+std::optional<std::vector<std::uint8_t>> payload_head(const bounded::BoundedSource& source, const BoxHdr& box,
                                                        std::uint64_t want, std::uint64_t need) {
   const std::uint64_t length = std::min(box.end - box.payload_start, want);
   if (length < need) return std::nullopt;
@@ -51,7 +51,7 @@ std::optional<std::vector<std::uint8_t>> payload_start(const bounded::BoundedSou
 }
 
 void scan_preview_box(const bounded::BoundedSource& source, const BoxHdr& box, Cr3Scan& out) {
-  const auto head = payload_start(source, box, k_prefix_cap, 0);
+  const auto head = payload_head(source, box, k_prefix_cap, 0);
   if (!head) return;
   constexpr std::string_view k_prvw = "PRVW";
   const std::string_view text(reinterpret_cast<const char*>(head->data()), head->size());
@@ -112,7 +112,7 @@ void scan_track(const bounded::BoundedSource& source, const BoxHdr& trak, std::u
 
   const BoxHdr* stsz = first_child(*stbl, "stsz");
   if (!stsz) return;
-  const auto sizes = payload_start(source, *stsz, 16, 8);
+  const auto sizes = payload_head(source, *stsz, 16, 8);
   if (!sizes) return;
   std::uint64_t sample_size = be32(sizes->data() + 4);
   if (sample_size == 0) {
@@ -122,11 +122,11 @@ void scan_track(const bounded::BoundedSource& source, const BoxHdr& trak, std::u
 
   std::uint64_t chunk_offset = 0;
   if (const BoxHdr* stco = first_child(*stbl, "stco")) {
-    const auto offsets = payload_start(source, *stco, 12, 12);
+    const auto offsets = payload_head(source, *stco, 12, 12);
     if (!offsets) return;
     chunk_offset = be32(offsets->data() + 8);
   } else if (const BoxHdr* co64 = first_child(*stbl, "co64")) {
-    const auto offsets = payload_start(source, *co64, 16, 16);
+    const auto offsets = payload_head(source, *co64, 16, 16);
     if (!offsets) return;
     chunk_offset = be64(offsets->data() + 8);
   } else {

@@ -17,6 +17,9 @@ constexpr std::uint16_t k_tag_exif_ifd = 34665;
 constexpr std::uint64_t k_max_field_bytes = 65'536;
 constexpr std::uint64_t k_max_total_value_bytes = 1'048'576;
 constexpr std::uint64_t k_max_ifd_bytes = 65'535ull * 12 + 2;
+// An EXIF block embedded in another container is read into memory whole; none
+// a camera writes comes near this.
+constexpr std::uint64_t k_max_block = 16'777'216;
 
 struct Reader {
   const BoundedSource& source;
@@ -90,6 +93,13 @@ base::Result<Exif, ExifError> parse_tiff(const BoundedSource& source) {
     if (auto sub = reader.read_ifd(offset)) exif.fields(Context::Exif) = std::move(sub).value();
   }
   return exif;
+}
+
+base::Result<Exif, ExifError> parse_tiff_block(const BoundedSource& source, std::uint64_t offset,
+                                               std::uint64_t length) {
+  auto block = source.read_at(offset, length, k_max_block);
+  if (!block) return base::fail(read_error(block.error()));
+  return parse_tiff(std::span<const std::uint8_t>(*block));
 }
 
 base::Result<Exif, ExifError> parse_tiff(std::span<const std::uint8_t> bytes) {

@@ -16,6 +16,11 @@ namespace imaging::media::exif {
 base::Result<Exif, ExifError> parse_tiff(const embedded_preview::bounded::BoundedSource& source);
 base::Result<Exif, ExifError> parse_tiff(std::span<const std::uint8_t> bytes);
 
+/// Parses the TIFF structure stored in [offset, offset + length) of `source`,
+/// read into memory first (at most 16 MiB).
+base::Result<Exif, ExifError> parse_tiff_block(const embedded_preview::bounded::BoundedSource& source,
+                                               std::uint64_t offset, std::uint64_t length);
+
 /// The text of a failed read, for an `ExifError`.
 ExifError read_error(const ImagingError& error);
 
