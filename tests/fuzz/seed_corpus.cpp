@@ -1,0 +1,47 @@
+// Writes the seed inputs of the fuzz targets from the camera fixtures:
+// fuzz_seed_corpus OUT_DIR (one folder per target is created inside).
+#include <cstdio>
+#include <filesystem>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "support/camera_fixtures.hpp"
+
+namespace cam = test_support::camera;
+
+int main(int argc, char** argv) {
+  if (argc != 2) {
+    std::fprintf(stderr, "usage: fuzz_seed_corpus OUT_DIR\n");
+    return 2;
+  }
+  const std::filesystem::path out(argv[1]);
+  cam::RawSpec small;
+  small.preview_width = 320;
+  small.preview_height = 240;
+  small.thumb_width = 16;
+  small.thumb_height = 16;
+  auto cr3 = cam::typical_cr3();
+  cr3.tracks = 3;
+  const std::vector<std::pair<std::string, cam::Bytes>> raws = {
+      {"cr2", cam::tiff_raw(cam::TiffShape::Cr2, small)}, {"nef", cam::tiff_raw(cam::TiffShape::Nef, small)},
+      {"arw", cam::tiff_raw(cam::TiffShape::Arw, small)}, {"pef", cam::tiff_raw(cam::TiffShape::Pef, small)},
+      {"dng", cam::tiff_raw(cam::TiffShape::Dng, small)}, {"orf", cam::orf(small)},
+      {"orf_mm", cam::orf(small, "MMOR")},                {"rw2", cam::rw2(small)},
+      {"raf", cam::raf(small)},                           {"cr3", cam::cr3(cr3)},
+  };
+  const auto exif = cam::exif_tiff(cam::typical_exif(6));
+  const std::vector<std::pair<std::string, cam::Bytes>> photos = {
+      {"jpeg", cam::jpeg(16, 16, exif)},
+      {"tiff_be", cam::exif_tiff(cam::typical_exif(3), cam::Order::Big)},
+      {"png", cam::png_with_exif(exif)},
+      {"webp", cam::webp_with_exif(exif, true)},
+      {"heif", cam::heif_with_exif(exif)},
+  };
+  std::filesystem::create_directories(out / "inspect_source");
+  std::filesystem::create_directories(out / "exif_reader");
+  for (const auto& [name, bytes] : raws) cam::write_file(out / "inspect_source" / ("seed_" + name), bytes);
+  for (const auto& [name, bytes] : photos) cam::write_file(out / "exif_reader" / ("seed_" + name), bytes);
+  cam::write_file(out / "exif_reader" / "seed_cr2", raws[0].second);
+  return 0;
+}
