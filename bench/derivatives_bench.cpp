@@ -8,7 +8,9 @@
 #include <filesystem>
 #include <fstream>
 #include <random>
+#include <iterator>
 #include <string>
+#include <tuple>
 #include <vector>
 
 #include "bench_support.hpp"
@@ -77,8 +79,56 @@ const std::vector<std::string>& photos() {
   return paths;
 }
 
+void put16(std::string& out, std::uint16_t v) {
+  out.push_back(static_cast<char>(v & 0xFF));
+  out.push_back(static_cast<char>(v >> 8));
+}
+void put32(std::string& out, std::uint32_t v) {
+  for (int i = 0; i < 4; ++i) out.push_back(static_cast<char>((v >> (8 * i)) & 0xFF));
+}
+
+// A RAW-shaped file as many bodies write them: a little-endian TIFF whose
+// first IFD points at a full-size JPEG rendering (tags 513/514). The sensor
+// data is left out; the preview path never reads it.
+std::string raw_wrapper(const std::string& jpeg) {
+  std::string out = "II";
+  put16(out, 42);
+  put32(out, 8);
+  const std::uint32_t jpeg_offset = 8 + 2 + 3 * 12 + 4;
+  put16(out, 3);
+  for (const auto& [tag, type, value] : {std::tuple<std::uint16_t, std::uint16_t, std::uint32_t>{274, 3, 1},
+                                         {513, 4, jpeg_offset},
+                                         {514, 4, static_cast<std::uint32_t>(jpeg.size())}}) {
+    put16(out, tag);
+    put16(out, type);
+    put32(out, 1);
+    put32(out, value);
+  }
+  put32(out, 0);
+  return out + jpeg;
+}
+
+// The photos wrapped as RAW files, written once and kept between runs.
+const std::vector<std::string>& raw_photos() {
+  static const std::vector<std::string> paths = [] {
+    std::vector<std::string> out;
+    for (const auto& jpeg_path : photos()) {
+      const fs::path path = fs::path(jpeg_path).replace_extension(".arw");
+      std::error_code ec;
+      if (fs::file_size(path, ec) < 1024 || ec) {
+        std::ifstream in(jpeg_path, std::ios::binary);
+        const std::string jpeg((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+        std::ofstream(path, std::ios::binary | std::ios::trunc) << raw_wrapper(jpeg);
+      }
+      out.push_back(path.string());
+    }
+    return out;
+  }();
+  return paths;
+}
+
 std::string fake_sha(std::size_t i) {
-  char text[65];
+  char text[80];
   std::snprintf(text, sizeof text, "%02zx%062zx", i, i);
   return text;
 }
@@ -114,10 +164,10 @@ double median(std::vector<double> values) {
 
 // Renders every photo once; the output folders start empty, as for a fresh
 // import.
-double ours_seconds(bool all_cores) {
+double ours_seconds(bool all_cores, bool raw) {
   const fs::path thumbs = fresh_output("ours_thumbnails");
   const fs::path previews = fresh_output("ours_previews");
-  const auto& files = photos();
+  const auto& files = raw ? raw_photos() : photos();
   std::vector<int> failures(files.size(), 0);
   const auto start = Clock::now();
   auto render = [&](std::size_t i) {
@@ -131,15 +181,18 @@ double ours_seconds(bool all_cores) {
   return std::count(failures.begin(), failures.end(), 1) == 0 ? seconds : 0;
 }
 
-void run(benchmark::State& state, bool all_cores) {
+// `raw`: our side reads the RAW-shaped wrappers (walking the container for
+// the embedded JPEG); vipsthumbnail cannot read RAW files and reads the same
+// JPEGs directly.
+void run(benchmark::State& state, bool all_cores, bool raw = false) {
   const std::size_t threads = all_cores ? runtime::data_parallel_threads() : 1;
-  photos();
+  if (raw) raw_photos();
   const double reference = vips_seconds(threads);
   if (reference == 0) return state.SkipWithError("vipsthumbnail failed (is libvips-tools installed?)");
   std::vector<double> times;
   for (auto _ : state) {
     state.PauseTiming();
-    const double seconds = ours_seconds(all_cores);
+    const double seconds = ours_seconds(all_cores, raw);
     state.ResumeTiming();
     if (seconds == 0) return state.SkipWithError("a render failed");
     times.push_back(seconds);
@@ -154,8 +207,12 @@ void run(benchmark::State& state, bool all_cores) {
 
 void BM_derivatives_one_thread(benchmark::State& state) { run(state, false); }
 void BM_derivatives_all_cores(benchmark::State& state) { run(state, true); }
+void BM_derivatives_raw_one_thread(benchmark::State& state) { run(state, false, true); }
+void BM_derivatives_raw_all_cores(benchmark::State& state) { run(state, true, true); }
 
 BENCHMARK(BM_derivatives_one_thread)->Iterations(k_runs)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_derivatives_all_cores)->Iterations(k_runs)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_derivatives_raw_one_thread)->Iterations(k_runs)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_derivatives_raw_all_cores)->Iterations(k_runs)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 }  // namespace

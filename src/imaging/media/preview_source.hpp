@@ -10,17 +10,13 @@
 
 #include "base/result.hpp"
 #include "imaging/imaging_error.hpp"
+#include "imaging/media/embedded_preview/types.hpp"
 
 namespace imaging::media {
 
 /// One embedded JPEG stream that passed the structural check, with the frame
 /// size of its start-of-frame segment.
-struct PreviewCandidate {
-  std::uint64_t offset = 0;
-  std::uint64_t length = 0;
-  std::uint32_t width = 0;
-  std::uint32_t height = 0;
-};
+using PreviewCandidate = embedded_preview::EmbeddedJpeg;
 
 struct PreviewScan {
   std::vector<PreviewCandidate> previews;  // best (largest) first
@@ -38,7 +34,7 @@ struct PreviewSource {
   std::function<std::uint8_t(const std::filesystem::path&)> file_orientation;
 };
 
-/// The inspector and EXIF reader of this build.
+/// The container inspector and the EXIF reader.
 const PreviewSource& default_preview_source();
 
 }  // namespace imaging::media

@@ -2,6 +2,8 @@
 
 #include <gif_lib.h>
 #include <gtest/gtest.h>
+
+#include <fstream>
 #include <tiffio.h>
 #include <webp/encode.h>
 
@@ -11,7 +13,7 @@
 
 #include "image_fixtures.hpp"
 #include "imaging/media/orientation.hpp"
-#include "imaging/media/orientation_probe.hpp"
+#include "imaging/media/preview_source.hpp"
 #include "imaging/media/resample.hpp"
 #include "support/temp_dir.hpp"
 
@@ -252,19 +254,21 @@ TEST(Resample, ReducesEdgesWithoutShiftingThem) {
   EXPECT_TRUE(near(pixel(out.value(), 202, 10), k_green, 8));
 }
 
-TEST(OrientationProbe, ReadsTheTagFromJpegAndTiff) {
+TEST(PreviewSourceOrientation, ComesFromTheFilesExif) {
+  test_support::TempDir dir;
+  const auto write = [&](const std::string& name, const std::vector<std::uint8_t>& bytes) {
+    const auto path = dir.path() / name;
+    std::ofstream(path, std::ios::binary).write(reinterpret_cast<const char*>(bytes.data()),
+                                                static_cast<std::streamsize>(bytes.size()));
+    return path;
+  };
+  const auto& source = imaging::media::default_preview_source();
   const auto jpeg = media_fixtures::jpeg_bytes(media_fixtures::solid(8, 8, {}));
-  EXPECT_EQ(imaging::media::probe_orientation(jpeg), 1);
-  for (std::uint16_t code : {1, 3, 6, 8}) EXPECT_EQ(imaging::media::probe_orientation(media_fixtures::with_orientation(jpeg, code)), code);
-  EXPECT_EQ(imaging::media::probe_orientation(media_fixtures::with_orientation(jpeg, 9)), 1);
-  EXPECT_EQ(imaging::media::probe_orientation(tiff_bytes(media_fixtures::solid(4, 4, {}), 8)), 8);
-  // Big-endian TIFF with the value as a SHORT.
-  const std::vector<std::uint8_t> mm = {'M', 'M', 0, 42, 0, 0, 0, 8, 0, 1, 0x01, 0x12, 0, 3, 0, 0, 0, 1, 0, 5, 0, 0, 0, 0, 0, 0};
-  EXPECT_EQ(imaging::media::probe_orientation(mm), 5);
-  // Cut short, or an entry count past the end: no orientation, no over-read.
-  EXPECT_EQ(imaging::media::probe_orientation(std::span(mm).first(19)), 1);
-  EXPECT_EQ(imaging::media::probe_orientation(std::vector<std::uint8_t>{'I', 'I', 42, 0, 8, 0, 0, 0, 0xFF, 0xFF}), 1);
-  EXPECT_EQ(imaging::media::probe_orientation(std::vector<std::uint8_t>{0xFF, 0xD8, 0xFF, 0xE1, 0xFF}), 1);
+  EXPECT_EQ(source.file_orientation(write("plain.jpg", jpeg)), 1);
+  EXPECT_EQ(source.file_orientation(write("six.jpg", media_fixtures::with_orientation(jpeg, 6))), 6);
+  EXPECT_EQ(source.file_orientation(write("bad.jpg", media_fixtures::with_orientation(jpeg, 9))), 1);
+  EXPECT_EQ(source.file_orientation(write("eight.tif", tiff_bytes(media_fixtures::solid(4, 4, {}), 8))), 8);
+  EXPECT_EQ(source.file_orientation(dir.path() / "missing.jpg"), 1);
 }
 
 }  // namespace

@@ -10,6 +10,7 @@
 #include "image_fixtures.hpp"
 #include "imaging/media/os_raw_decode.hpp"
 #include "logging/log_capture.hpp"
+#include "support/camera_fixtures.hpp"
 #include "support/temp_dir.hpp"
 
 namespace {
@@ -265,4 +266,34 @@ TEST(ExtractRawPreview, FallsBackToThePlatformRendererForARealRawFile) {
   EXPECT_EQ(image.value().size(), (imaging::media::Size{96, 128}));
 }
 
+// The whole road on synthetic camera files: the container walk finds the
+// large embedded JPEG, it decodes, is capped at 1600 and turned upright, and
+// the platform renderer is never asked.
+TEST(ExtractRawPreview, UsesTheEmbeddedPreviewOfEveryTiffShape) {
+  using test_support::camera::TiffShape;
+  test_support::TempDir dir;
+  const std::vector<std::pair<std::string, TiffShape>> shapes = {
+      {"a.cr2", TiffShape::Cr2}, {"a.nef", TiffShape::Nef}, {"a.arw", TiffShape::Arw},
+      {"a.pef", TiffShape::Pef}, {"a.dng", TiffShape::Dng}};
+  for (const auto& [name, shape] : shapes) {
+    test_support::camera::RawSpec spec;
+    spec.real_preview = true;
+    spec.orientation = 6;
+    const auto path = dir / name;
+    test_support::camera::write_file(path, test_support::camera::tiff_raw(shape, spec));
+    int platform_calls = 0;
+    const auto image = extract_raw_preview_with(
+        path,
+        [&](const fs::path&, std::uint32_t) -> std::optional<Image> {
+          ++platform_calls;
+          return std::nullopt;
+        },
+        imaging::media::default_preview_source());
+    ASSERT_TRUE(image) << name << ": " << image.error().message();
+    EXPECT_EQ(image->size(), (Size{1067, 1600})) << name;
+    EXPECT_EQ(platform_calls, 0) << name;
+  }
+}
+
 }  // namespace
+
