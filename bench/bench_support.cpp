@@ -25,6 +25,30 @@ const std::string& bench_dir() {
 
 std::string bench_file(const std::string& name) { return (std::filesystem::path(bench_dir()) / name).string(); }
 
+std::string cache_dir(const std::string& sub) {
+  const char* xdg = std::getenv("XDG_CACHE_HOME");
+  const char* home = std::getenv("HOME");
+  std::filesystem::path dir = xdg && *xdg ? std::filesystem::path(xdg)
+                                          : std::filesystem::path(home ? home : "/tmp") / ".cache";
+  dir /= "lumenfold-bench";
+  if (!sub.empty()) dir /= sub;
+  std::filesystem::create_directories(dir);
+  return dir.string();
+}
+
+std::string sql_text(const std::string& text) {
+  std::string out = "'";
+  for (const char c : text) {
+    if (c == '\'') out += '\'';
+    out += c;
+  }
+  return out + "'";
+}
+
+void remove_sqlite_files(const std::string& path) {
+  for (const char* suffix : {"", "-wal", "-shm"}) std::filesystem::remove(path + suffix);
+}
+
 double seconds_since(Clock::time_point start) {
   return std::chrono::duration<double>(Clock::now() - start).count();
 }

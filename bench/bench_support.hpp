@@ -15,7 +15,17 @@ const std::string& bench_dir();
 /// The path of `name` inside `bench_dir()`; nothing is created.
 std::string bench_file(const std::string& name);
 
+/// A folder that keeps large generated inputs between runs:
+/// ${XDG_CACHE_HOME:-~/.cache}/lumenfold-bench/<sub>, created when missing.
+std::string cache_dir(const std::string& sub = "");
+
 double seconds_since(Clock::time_point start);
+
+/// `text` as an SQL string literal (single quotes doubled).
+std::string sql_text(const std::string& text);
+
+/// Removes an SQLite database file with its -wal and -shm companions.
+void remove_sqlite_files(const std::string& path);
 
 /// The median wall time of `runs` runs of `command` through /bin/sh, or 0 when
 /// any run fails.

@@ -29,13 +29,6 @@ constexpr std::uint32_t k_height = 4000;
 constexpr std::size_t k_photos = 16;
 constexpr int k_runs = 5;
 
-fs::path cache_dir() {
-  const char* xdg = std::getenv("XDG_CACHE_HOME");
-  const char* home = std::getenv("HOME");
-  const fs::path base = xdg && *xdg ? fs::path(xdg) : fs::path(home ? home : "/tmp") / ".cache";
-  return base / "lumenfold-bench" / "derivatives";
-}
-
 // Smooth gradients, hard edges and sensor-like noise, so the files compress
 // about as well as real photos (a few megabytes each at quality 92).
 imaging::media::Image photo_like(std::uint32_t seed) {
@@ -61,8 +54,7 @@ imaging::media::Image photo_like(std::uint32_t seed) {
 // The photos, written once and kept between runs.
 const std::vector<std::string>& photos() {
   static const std::vector<std::string> paths = [] {
-    const auto dir = cache_dir();
-    fs::create_directories(dir);
+    const fs::path dir = bench::cache_dir("derivatives");
     std::vector<std::string> out;
     for (std::size_t i = 0; i < k_photos; ++i) {
       const auto path = dir / ("photo_" + std::to_string(i) + ".jpg");

@@ -10,25 +10,17 @@
 #include <string>
 #include <vector>
 
+#include "bench_support.hpp"
 #include "file_hash.hpp"
 
 namespace {
 
-using Clock = std::chrono::steady_clock;
+using bench::Clock;
 constexpr std::uint64_t k_file_bytes = 256ull << 20;
 
-std::filesystem::path cache_dir() {
-  const char* xdg = std::getenv("XDG_CACHE_HOME");
-  const char* home = std::getenv("HOME");
-  std::filesystem::path base = xdg && *xdg ? xdg : std::filesystem::path(home ? home : "/tmp") / ".cache";
-  return base / "lumenfold-bench";
-}
-
 // A file of pseudo-random bytes, written once and kept between runs.
-std::string bench_file(const std::string& name, std::uint64_t bytes) {
-  const auto dir = cache_dir();
-  std::filesystem::create_directories(dir);
-  const auto path = dir / name;
+std::string cached_random_file(const std::string& name, std::uint64_t bytes) {
+  const auto path = std::filesystem::path(bench::cache_dir()) / name;
   std::error_code ec;
   if (std::filesystem::file_size(path, ec) != bytes) {
     std::ofstream out(path, std::ios::binary | std::ios::trunc);
@@ -43,32 +35,16 @@ std::string bench_file(const std::string& name, std::uint64_t bytes) {
   return path.string();
 }
 
-double seconds_since(Clock::time_point start) {
-  return std::chrono::duration<double>(Clock::now() - start).count();
-}
-
-// Median wall time of five runs of a shell command; 0 when it fails.
-double median_seconds(const std::string& command) {
-  std::vector<double> runs;
-  for (int i = 0; i < 5; ++i) {
-    const auto start = Clock::now();
-    if (std::system((command + " >/dev/null 2>&1").c_str()) != 0) return 0;
-    runs.push_back(seconds_since(start));
-  }
-  std::sort(runs.begin(), runs.end());
-  return runs[runs.size() / 2];
-}
-
 template <class HashFn>
 void run_against_openssl(benchmark::State& state, const char* digest, HashFn hash) {
-  static const std::string path = bench_file("hash_input.bin", k_file_bytes);
-  const double reference = median_seconds(std::string("openssl dgst -") + digest + " " + path);
+  static const std::string path = cached_random_file("hash_input.bin", k_file_bytes);
+  const double reference = bench::median_seconds(std::string("openssl dgst -") + digest + " " + path + " >/dev/null 2>&1");
   if (reference == 0) return state.SkipWithError("reference command failed");
   std::vector<double> ours;
   for (auto _ : state) {
     const auto start = Clock::now();
     benchmark::DoNotOptimize(hash(path));
-    ours.push_back(seconds_since(start));
+    ours.push_back(bench::seconds_since(start));
   }
   std::sort(ours.begin(), ours.end());
   const double median = ours[ours.size() / 2];

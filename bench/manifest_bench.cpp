@@ -22,6 +22,8 @@ using bench::bench_file;
 using bench::Clock;
 using bench::median_seconds;
 using bench::seconds_since;
+using bench::remove_sqlite_files;
+using bench::sql_text;
 
 constexpr int k_photos = 20000;
 constexpr int k_opens = 2000;
@@ -49,24 +51,11 @@ NewPhotoRow photo(int i) {
                      IngestMode::Copy};
 }
 
-std::string sql_text(const std::string& text) {
-  std::string out = "'";
-  for (const char c : text) {
-    if (c == '\'') out += '\'';
-    out += c;
-  }
-  return out + "'";
-}
-
-void remove_manifest(const std::string& path) {
-  for (const char* suffix : {"", "-wal", "-shm"}) std::filesystem::remove(path + suffix);
-}
-
 // A migrated, empty manifest in WAL mode that each run starts from.
 const std::string& template_manifest() {
   static const std::string path = [] {
     const std::string p = bench_file("template.sqlite");
-    remove_manifest(p);
+    remove_sqlite_files(p);
     if (!Manifest::open(p)) std::abort();
     return p;
   }();
@@ -104,7 +93,7 @@ void BM_insert_photos(benchmark::State& state) {
   double total = 0;
   for (auto _ : state) {
     state.PauseTiming();
-    remove_manifest(db);
+    remove_sqlite_files(db);
     std::filesystem::copy_file(template_manifest(), db);
     auto manifest = Manifest::open(db);
     if (!manifest) return state.SkipWithError(manifest.error().message().c_str());
@@ -122,7 +111,7 @@ BENCHMARK(BM_insert_photos)->Unit(benchmark::kMillisecond)->Iterations(3);
 const std::string& listed_manifest() {
   static const std::string path = [] {
     const std::string p = bench_file("listed.sqlite");
-    remove_manifest(p);
+    remove_sqlite_files(p);
     auto manifest = Manifest::open(p);
     if (!manifest) std::abort();
     for (int i = 0; i < k_photos; ++i)

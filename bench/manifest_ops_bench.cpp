@@ -20,6 +20,8 @@ using bench::bench_file;
 using bench::Clock;
 using bench::median_seconds;
 using bench::seconds_since;
+using bench::remove_sqlite_files;
+using bench::sql_text;
 
 constexpr int k_bucket_photos = 200;
 // The shell runs this many buckets in one process, so that its start-up is
@@ -36,24 +38,11 @@ std::string photo_id(int i) {
   return id;
 }
 
-std::string sql_text(const std::string& text) {
-  std::string out = "'";
-  for (const char c : text) {
-    if (c == '\'') out += '\'';
-    out += c;
-  }
-  return out + "'";
-}
-
-void remove_manifest(const std::string& path) {
-  for (const char* suffix : {"", "-wal", "-shm"}) std::filesystem::remove(path + suffix);
-}
-
 // A migrated, empty manifest in WAL mode.
 const std::string& empty_manifest() {
   static const std::string path = [] {
     const std::string p = bench_file("ops_template.sqlite");
-    remove_manifest(p);
+    remove_sqlite_files(p);
     if (!Manifest::open(p)) std::abort();
     return p;
   }();
@@ -64,7 +53,7 @@ const std::string& empty_manifest() {
 const std::string& bucket_manifest() {
   static const std::string path = [] {
     const std::string p = bench_file("ops_bucket.sqlite");
-    remove_manifest(p);
+    remove_sqlite_files(p);
     auto manifest = Manifest::open(p);
     if (!manifest) std::abort();
     for (int i = 0; i < k_bucket_photos; ++i) {
@@ -118,7 +107,7 @@ void BM_write_bucket_verdicts(benchmark::State& state) {
     }
     out.close();
     const std::string db = bench_file("reference_bucket.sqlite");
-    remove_manifest(db);
+    remove_sqlite_files(db);
     std::filesystem::copy_file(bucket_manifest(), db);
     return median_seconds("sqlite3 " + db + " < " + script) / k_reference_buckets;
   }();
@@ -190,7 +179,7 @@ void BM_upsert_mobile_sessions(benchmark::State& state) {
   double total = 0;
   for (auto _ : state) {
     state.PauseTiming();
-    remove_manifest(db);
+    remove_sqlite_files(db);
     std::filesystem::copy_file(empty_manifest(), db);
     auto manifest = Manifest::open(db);
     if (!manifest) return state.SkipWithError(manifest.error().message().c_str());
