@@ -39,4 +39,7 @@ struct CivilTime {
 };
 CivilTime to_civil(std::int64_t unix_seconds);
 
+/// Days since 1970-01-01 of a proleptic Gregorian date (month 1..12).
+std::int64_t days_from_civil(std::int64_t year, unsigned month, unsigned day);
+
 }  // namespace time_fmt

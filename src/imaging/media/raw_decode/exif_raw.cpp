@@ -5,6 +5,8 @@
 
 #include "imaging/media/exif/display.hpp"
 
+#include "time_fmt.hpp"
+
 namespace imaging::media::raw_decode {
 namespace {
 
@@ -63,16 +65,6 @@ std::string lower(std::string_view text) {
   return out;
 }
 
-// Days since 1970-01-01 of a proleptic Gregorian date, for any year.
-std::int64_t days_from_civil(std::int64_t y, unsigned m, unsigned d) {
-  y -= m <= 2;
-  const std::int64_t era = (y >= 0 ? y : y - 399) / 400;
-  const unsigned yoe = static_cast<unsigned>(y - era * 400);
-  const unsigned doy = (153 * (m > 2 ? m - 3 : m + 9) + 2) / 5 + d - 1;
-  const unsigned doe = yoe * 365 + yoe / 4 - yoe / 100 + doy;
-  return era * 146097 + static_cast<std::int64_t>(doe) - 719468;
-}
-
 struct Civil {
   std::int64_t year;
   unsigned month, day;
@@ -116,7 +108,7 @@ std::optional<std::string> capture_time(const std::optional<std::string>& date_t
       *minute < 0 || *minute > 59 || *second < 0 || *second > 59) {
     return std::nullopt;
   }
-  std::int64_t seconds = days_from_civil(*year, static_cast<unsigned>(*month), static_cast<unsigned>(*day)) * 86400 +
+  std::int64_t seconds = time_fmt::days_from_civil(*year, static_cast<unsigned>(*month), static_cast<unsigned>(*day)) * 86400 +
                          *hour * 3600 + *minute * 60 + *second;
   if (offset_text) {
     if (const auto offset = parse_utc_offset_to_seconds(*offset_text)) seconds -= *offset;  // local - offset = UTC
