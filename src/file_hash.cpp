@@ -8,7 +8,7 @@
 #include <memory>
 #include <vector>
 
-#include "runtime/blocking_pool.hpp"
+#include "runtime/blocking.hpp"
 
 namespace file_hash {
 namespace {
@@ -88,13 +88,10 @@ HashResult sha256_reader(base::UniqueFd source, const ChunkCallback& on_chunk) {
   return to_hex(*digest);
 }
 
-std::future<HashResult> sha256_file_async(std::filesystem::path path) {
-  auto task = runtime::blocking_pool().spawn([path = std::move(path)] { return sha256_file(path); });
-  return std::async(std::launch::deferred, [task = std::move(task)]() mutable -> HashResult {
-    auto outcome = task.get();
-    if (!outcome) return base::fail(base::IoError::other(std::move(outcome).error().message));
-    return std::move(outcome).value();
-  });
+runtime::Task<HashResult> sha256_file_async(std::filesystem::path path) {
+  auto outcome = co_await runtime::spawn_blocking([&] { return sha256_file(path); });
+  if (!outcome) co_return base::fail(base::IoError::other(std::move(outcome).error().message));
+  co_return std::move(outcome).value();
 }
 
 HashResult md5_base64_file(const std::filesystem::path& path) {

@@ -4,13 +4,13 @@
 #include <cstdint>
 #include <filesystem>
 #include <functional>
-#include <future>
 #include <span>
 #include <string>
 
 #include "base/io_error.hpp"
 #include "base/result.hpp"
 #include "base/unique_fd.hpp"
+#include "runtime/task.hpp"
 
 namespace file_hash {
 
@@ -28,9 +28,10 @@ HashResult sha256_file(const std::filesystem::path& path);
 /// each chunk to `on_chunk` so a file can be copied and hashed in one read.
 HashResult sha256_reader(base::UniqueFd source, const ChunkCallback& on_chunk);
 
-/// `sha256_file` on the blocking pool. A task that fails instead of returning
-/// gives an I/O error carrying the failure.
-std::future<HashResult> sha256_file_async(std::filesystem::path path);
+/// `sha256_file` on the blocking pool, awaited without holding an executor
+/// thread. A task that fails instead of returning gives an I/O error
+/// carrying the failure.
+runtime::Task<HashResult> sha256_file_async(std::filesystem::path path);
 
 /// MD5 of the file's content in standard Base64 with padding (24 characters).
 HashResult md5_base64_file(const std::filesystem::path& path);

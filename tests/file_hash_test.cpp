@@ -5,6 +5,7 @@
 #include <fstream>
 #include <gtest/gtest.h>
 
+#include "runtime/executor.hpp"
 #include "support/temp_dir.hpp"
 
 namespace {
@@ -64,8 +65,8 @@ TEST(FileHash, ReaderStopsAtTheCallbacksFailure) {
 TEST(FileHash, AsyncFormGivesTheSameDigest) {
   test_support::TempDir dir;
   const auto abc = write_file(dir.path() / "abc", "abc");
-  EXPECT_EQ(file_hash::sha256_file_async(abc).get().value(), file_hash::sha256_file(abc).value());
-  EXPECT_TRUE(file_hash::sha256_file_async(dir.path() / "missing").get().error().is_not_found());
+  EXPECT_EQ(runtime::block_on(file_hash::sha256_file_async(abc)).value(), file_hash::sha256_file(abc).value());
+  EXPECT_TRUE(runtime::block_on(file_hash::sha256_file_async(dir.path() / "missing")).error().is_not_found());
 }
 
 }  // namespace
