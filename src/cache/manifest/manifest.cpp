@@ -2,8 +2,10 @@
 
 #include <sqlite3.h>
 
+#include <algorithm>
 #include <chrono>
 #include <mutex>
+#include <thread>
 
 #include "base/utf8.hpp"
 #include "cache/manifest/schema.hpp"
@@ -77,6 +79,28 @@ base::Result<Integrity, ManifestError> quick_check(const sqlite::Connection& con
   return *text == "ok" ? Integrity::Healthy : Integrity::Corrupt;
 }
 
+// Switching a rollback-journal file to WAL reads the header first and then
+// needs the write lock. When another process does the same at that moment,
+// SQLite answers "database is locked" at once instead of waiting (one of the
+// two must give up its read lock), so the switch waits out the same busy
+// time-out here. Once either process has switched, the other's switch is a
+// no-op.
+base::Result<void, ManifestError> switch_to_wal(const sqlite::Connection& connection) {
+  const auto deadline = std::chrono::steady_clock::now() + k_busy_timeout;
+  auto pause = std::chrono::milliseconds(1);
+  for (;;) {
+    auto statement = connection.prepare("PRAGMA journal_mode = 'WAL'");
+    if (!statement) return base::fail(std::move(statement).error());
+    auto wal = statement->run();
+    if (wal) return {};
+    const auto& e = wal.error();
+    const bool busy = e.kind == error::SqliteErrorKind::Engine && e.primary_code() == SQLITE_BUSY;
+    if (!busy || std::chrono::steady_clock::now() + pause > deadline) return base::fail(std::move(wal).error());
+    std::this_thread::sleep_for(pause);
+    pause = std::min(pause * 2, std::chrono::milliseconds(50));
+  }
+}
+
 // Integrity check, WAL, base schema and migrations, or the quarantine of a
 // corrupt file. Runs under the first-open lock.
 base::Result<void, ManifestError> verify_fully(const std::filesystem::path& path, sqlite::Connection& connection) {
@@ -88,9 +112,7 @@ base::Result<void, ManifestError> verify_fully(const std::filesystem::path& path
     auto version = schema::get_user_version(connection);
     if (!version) return base::fail(std::move(version).error());
     if (*version > schema::LATEST_VERSION) return base::fail(schema::newer_than_supported(*version));
-    auto statement = connection.prepare("PRAGMA journal_mode = 'WAL'");
-    if (!statement) return base::fail(std::move(statement).error());
-    auto wal = statement->run();
+    auto wal = switch_to_wal(connection);
     if (!wal) return base::fail(std::move(wal).error());
     auto base_schema = connection.execute_batch(std::string(schema::SCHEMA_SQL));
     if (!base_schema) return base::fail(ManifestError::Migration{base_schema.error().message()});

@@ -1,6 +1,8 @@
 #include "cache/manifest/manifest.hpp"
 
 #include <gtest/gtest.h>
+
+#include <cstdio>
 #include <fcntl.h>
 #include <sqlite3.h>
 #include <sys/wait.h>
@@ -238,6 +240,7 @@ TEST(ManifestOpen, TwoProcessesMigratingOneFileTogetherBothSucceed) {
       char byte;
       (void)!::read(go[0], &byte, 1);
       auto manifest = Manifest::open(path);
+      if (!manifest) std::fprintf(stderr, "child open failed: %s\n", manifest.error().message().c_str());
       ::_exit(manifest ? 0 : 1);
     }
     children.push_back(child);
