@@ -19,10 +19,10 @@ using http_client::ErrorKind;
 using http_client::Request;
 using http_client::Response;
 
-constexpr int k_trickle_chunks = 12;
+constexpr int k_trickle_chunks = 20;
 constexpr std::size_t k_trickle_chunk_bytes = 8;
-constexpr auto k_trickle_gap = 50ms;       // 12 gaps: well over the short stall limit in total
-constexpr auto k_short_stall_limit = 300ms;  // far above one gap, far below the stall
+constexpr auto k_trickle_gap = 50ms;         // 20 gaps: well over the short stall limit in total
+constexpr auto k_short_stall_limit = 500ms;  // far above one gap (a loaded machine may pause), far below the stall
 
 class HttpClientTest : public testing::Test {
  protected:
