@@ -89,21 +89,6 @@ std::string cut_payload(std::string text) {
   return text;
 }
 
-std::optional<std::string> current_exception_text() {
-  if (!std::current_exception()) return std::nullopt;
-  try {
-    throw;
-  } catch (const std::exception& e) {
-    return std::string(e.what());
-  } catch (const std::string& s) {
-    return s;
-  } catch (const char* s) {
-    if (s != nullptr) return std::string(s);
-  } catch (...) {
-  }
-  return std::nullopt;
-}
-
 // Without the hook a panic would end up on standard error, unformatted.
 void default_report(const PanicInfo& info, const std::string& thread) {
   const std::string line = "panic on thread '" + thread + "' at " + info.location.file + ":" +
@@ -227,6 +212,21 @@ void on_fatal_signal(int number, siginfo_t*, void*) {
 }
 
 }  // namespace
+
+std::optional<std::string> current_exception_text() {
+  if (!std::current_exception()) return std::nullopt;
+  try {
+    throw;
+  } catch (const std::exception& e) {
+    return std::string(e.what());
+  } catch (const std::string& s) {
+    return s;
+  } catch (const char* s) {
+    if (s != nullptr) return std::string(s);
+  } catch (...) {
+  }
+  return std::nullopt;
+}
 
 PanicLocation PanicLocation::from(const std::source_location& where) {
   return PanicLocation{where.file_name(), where.line(), where.column()};

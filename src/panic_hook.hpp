@@ -32,6 +32,10 @@ inline constexpr std::string_view k_core_word = "native-core";
 /// The payload reported for a panic whose payload is not text.
 inline constexpr std::string_view k_non_string_payload = "<non-string panic payload>";
 
+/// The text of the exception being handled (a std::exception's what(), a
+/// thrown string), or nothing when there is none or it carries no text.
+std::optional<std::string> current_exception_text();
+
 /// Longer payloads keep this many Unicode scalar values and get the marker.
 inline constexpr std::size_t k_max_payload_chars = 2000;
 inline constexpr std::string_view k_truncated_marker = "\u2026 [truncated]";

@@ -10,17 +10,7 @@
 namespace runtime {
 
 std::string describe_current_exception() {
-  try {
-    throw;
-  } catch (const std::exception& e) {
-    return e.what();
-  } catch (const std::string& s) {
-    return s;
-  } catch (const char* s) {
-    return s;
-  } catch (...) {
-    return "<non-string panic payload>";
-  }
+  return panic_hook::current_exception_text().value_or(std::string(panic_hook::k_non_string_payload));
 }
 
 BlockingPool::BlockingPool(std::size_t max_threads, unsigned idle_seconds)
