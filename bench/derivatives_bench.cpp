@@ -17,6 +17,7 @@
 #include "imaging/ingest/variants.hpp"
 #include "imaging/media/image.hpp"
 #include "imaging/media/jpeg_codec.hpp"
+#include "platform/linux/libraw_renderer.hpp"
 #include "runtime/data_parallel.hpp"
 
 namespace {
@@ -161,9 +162,12 @@ double ours_seconds(bool all_cores, bool raw) {
   const fs::path previews = fresh_output("ours_previews");
   const auto& files = raw ? raw_photos() : photos();
   std::vector<int> failures(files.size(), 0);
+  const platform::linux::LibRawRenderer renderer;
+  const auto decoding = imaging::ingest::variants::source_decoding(&renderer);
   const auto start = Clock::now();
   auto render = [&](std::size_t i) {
-    failures[i] = imaging::ingest::variants::render_variants(files[i], fake_sha(i), thumbs, previews) ? 0 : 1;
+    failures[i] =
+        imaging::ingest::variants::render_variants(files[i], fake_sha(i), thumbs, previews, decoding) ? 0 : 1;
   };
   if (all_cores)
     runtime::parallel_for(files.size(), render);

@@ -9,6 +9,7 @@
 #include <nlohmann/json.hpp>
 #include <vector>
 
+#include "app/command_registry.hpp"
 #include "lib/app_handle.hpp"
 #include "lib/command_call.hpp"
 #include "lib/invoke_handler.hpp"
@@ -88,7 +89,7 @@ BENCHMARK(BM_dispatch_async_round_trip)->UseRealTime();
 
 // The immediate path never leaves the calling thread.
 void BM_dispatch_immediate_cancel_upload(benchmark::State& state) {
-  run_calls(state, "cancel_upload", lib::command_table());
+  run_calls(state, "cancel_upload", app::command_table());
 }
 BENCHMARK(BM_dispatch_immediate_cancel_upload)->UseRealTime();
 

@@ -11,7 +11,7 @@
 #include <vector>
 
 #include "bench_support.hpp"
-#include "file_hash.hpp"
+#include "hashing/file_hash.hpp"
 
 namespace {
 
@@ -54,10 +54,10 @@ void run_against_openssl(benchmark::State& state, const char* digest, HashFn has
 }
 
 void BM_sha256_file(benchmark::State& state) {
-  run_against_openssl(state, "sha256", [](const std::string& p) { return file_hash::sha256_file(p); });
+  run_against_openssl(state, "sha256", [](const std::string& p) { return hashing::sha256_file(p); });
 }
 void BM_md5_base64_file(benchmark::State& state) {
-  run_against_openssl(state, "md5", [](const std::string& p) { return file_hash::md5_base64_file(p); });
+  run_against_openssl(state, "md5", [](const std::string& p) { return hashing::md5_base64_file(p); });
 }
 
 BENCHMARK(BM_sha256_file)->Iterations(5)->Unit(benchmark::kMillisecond)->UseRealTime();

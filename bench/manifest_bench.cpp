@@ -9,11 +9,11 @@
 #include <string>
 #include <vector>
 
+#include "base/time_fmt.hpp"
 #include "bench_support.hpp"
 #include "cache/manifest/decode.hpp"
 #include "cache/manifest/manifest.hpp"
 #include "cache/manifest/types_json.hpp"
-#include "time_fmt.hpp"
 
 namespace {
 
@@ -68,7 +68,7 @@ void BM_insert_photos(benchmark::State& state) {
     // the 12 columns the insert operation writes.
     const std::string script = bench_file("insert.sql");
     std::ofstream out(script);
-    const std::string now = time_fmt::to_rfc3339(time_fmt::Instant::now());
+    const std::string now = base::time_fmt::to_rfc3339(base::time_fmt::Instant::now());
     for (int i = 0; i < k_photos; ++i) {
       const auto p = photo(i);
       out << "INSERT INTO photos (id, engagement_id, staging_path, thumbnail_path, preview_path, capture_time, "

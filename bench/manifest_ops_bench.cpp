@@ -9,9 +9,9 @@
 #include <string>
 #include <vector>
 
+#include "base/time_fmt.hpp"
 #include "bench_support.hpp"
 #include "cache/manifest/manifest.hpp"
-#include "time_fmt.hpp"
 
 namespace {
 
@@ -90,7 +90,7 @@ void BM_write_bucket_verdicts(benchmark::State& state) {
   static const double reference = [] {
     const std::string script = bench_file("bucket.sql");
     std::ofstream out(script);
-    const std::string now = sql_text(time_fmt::to_rfc3339(time_fmt::Instant::now()));
+    const std::string now = sql_text(base::time_fmt::to_rfc3339(base::time_fmt::Instant::now()));
     const auto verdicts = bucket_verdicts();
     const auto bursts = bucket_bursts();
     for (int b = 0; b < k_reference_buckets; ++b) {

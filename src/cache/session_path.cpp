@@ -6,10 +6,10 @@ namespace {
 
 constexpr std::size_t k_max_engagement_id_bytes = 128;
 
-base::Result<std::filesystem::path, error::ManifestError> under(const std::filesystem::path& data_dir,
+base::Result<std::filesystem::path, errors::ManifestError> under(const std::filesystem::path& data_dir,
                                                                std::string_view folder,
                                                                std::string_view engagement_id) {
-  if (!is_valid_engagement_id(engagement_id)) return base::fail(error::ManifestError::InvalidEngagementId{});
+  if (!is_valid_engagement_id(engagement_id)) return base::fail(errors::ManifestError::InvalidEngagementId{});
   return data_dir / folder / engagement_id;
 }
 
@@ -24,12 +24,12 @@ bool is_valid_engagement_id(std::string_view engagement_id) {
   return true;
 }
 
-base::Result<std::filesystem::path, error::ManifestError> session_dir(const std::filesystem::path& data_dir,
+base::Result<std::filesystem::path, errors::ManifestError> session_dir(const std::filesystem::path& data_dir,
                                                                      std::string_view engagement_id) {
   return under(data_dir, "sessions", engagement_id);
 }
 
-base::Result<std::filesystem::path, error::ManifestError> gallery_src_dir(const std::filesystem::path& data_dir,
+base::Result<std::filesystem::path, errors::ManifestError> gallery_src_dir(const std::filesystem::path& data_dir,
                                                                          std::string_view engagement_id) {
   return under(data_dir, "gallery-src", engagement_id);
 }

@@ -5,7 +5,7 @@
 #include <string_view>
 
 #include "base/result.hpp"
-#include "cache/error.hpp"
+#include "errors/manifest_error.hpp"
 
 namespace cache::session_path {
 
@@ -14,11 +14,11 @@ namespace cache::session_path {
 bool is_valid_engagement_id(std::string_view engagement_id);
 
 /// <data dir>/"sessions"/<id>, or `InvalidEngagementId`. Touches nothing on disk.
-base::Result<std::filesystem::path, error::ManifestError> session_dir(const std::filesystem::path& data_dir,
+base::Result<std::filesystem::path, errors::ManifestError> session_dir(const std::filesystem::path& data_dir,
                                                                      std::string_view engagement_id);
 
 /// <data dir>/"gallery-src"/<id>, or `InvalidEngagementId`. Touches nothing on disk.
-base::Result<std::filesystem::path, error::ManifestError> gallery_src_dir(const std::filesystem::path& data_dir,
+base::Result<std::filesystem::path, errors::ManifestError> gallery_src_dir(const std::filesystem::path& data_dir,
                                                                          std::string_view engagement_id);
 
 }  // namespace cache::session_path

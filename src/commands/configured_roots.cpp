@@ -9,10 +9,11 @@
 #include <nlohmann/json.hpp>
 #include <system_error>
 
+#include "base/canonical_path.hpp"
 #include "base/unique_fd.hpp"
 #include "base/utf8.hpp"
-#include "cache/error.hpp"
 #include "commands/ipc_path.hpp"
+#include "errors/manifest_error.hpp"
 #include "logging/log.hpp"
 
 namespace commands::configured_roots {
@@ -173,7 +174,7 @@ TrustedRoots load(const fs::path& data_dir) {
 
 base::Result<fs::path, std::string> persist_root_at(const fs::path& data_dir, ConfiguredRootKind kind,
                                                     const fs::path& path) {
-  auto canonical = ipc_path::canonical_path(path);
+  auto canonical = base::canonical_path(path);
   if (!canonical) return base::fail("Cannot resolve path");
   std::error_code ec;
   if (!fs::is_directory(*canonical, ec)) return base::fail("Path is not a folder");
@@ -200,19 +201,19 @@ base::Result<fs::path, std::string> resolve_root_at(const fs::path& data_dir, Co
   std::error_code ec;
   fs::create_directories(fallback, ec);
   if (!ec)
-    if (auto canonical = ipc_path::canonical_path(fallback)) roots.push_back(std::move(*canonical));
+    if (auto canonical = base::canonical_path(fallback)) roots.push_back(std::move(*canonical));
   // Remembered entries were canonical when written and are used as they are.
   for (auto& path : load(data_dir).of_kind(kind)) roots.push_back(std::move(path));
   return ipc_path::resolve_under_roots(path_text, roots);
 }
 
-base::Result<fs::path, command_error::CommandError> resolve_configured_root(
-    const base::Result<fs::path, cache::error::ManifestError>& data_dir, ConfiguredRootKind kind,
+base::Result<fs::path, errors::CommandError> resolve_configured_root(
+    const base::Result<fs::path, errors::ManifestError>& data_dir, ConfiguredRootKind kind,
     std::string_view path_text) {
-  if (!data_dir) return base::fail(command_error::to_command_error(data_dir.error()));
+  if (!data_dir) return base::fail(errors::to_command_error(data_dir.error()));
   auto resolved = resolve_root_at(data_dir.value(), kind, path_text);
   if (!resolved)
-    return base::fail(command_error::CommandError(command_error::CommandErrorCode::PathNotAllowed, resolved.error()));
+    return base::fail(errors::CommandError(errors::CommandErrorCode::PathNotAllowed, resolved.error()));
   return std::move(resolved).value();
 }
 

@@ -11,7 +11,7 @@
 #include <nlohmann/json_fwd.hpp>
 
 #include "base/result.hpp"
-#include "command_error.hpp"
+#include "errors/command_error.hpp"
 
 namespace cache::error {
 struct ManifestError;
@@ -79,8 +79,8 @@ base::Result<std::filesystem::path, std::string> resolve_root_at(const std::file
 /// `resolve_root_at` on the application data directory, given as the outcome
 /// of looking it up: its error converts as manifest errors do; a refusal is a
 /// `CommandError` with code `PathNotAllowed`.
-base::Result<std::filesystem::path, command_error::CommandError> resolve_configured_root(
-    const base::Result<std::filesystem::path, cache::error::ManifestError>& data_dir, ConfiguredRootKind kind,
+base::Result<std::filesystem::path, errors::CommandError> resolve_configured_root(
+    const base::Result<std::filesystem::path, errors::ManifestError>& data_dir, ConfiguredRootKind kind,
     std::string_view path_text);
 
 }  // namespace commands::configured_roots

@@ -9,6 +9,7 @@
 #include <memory>
 #include <system_error>
 
+#include "base/canonical_path.hpp"
 #include "logging/log.hpp"
 
 namespace commands::ipc_path {
@@ -34,15 +35,6 @@ bool lies_under(const fs::path& path, const fs::path& root) {
 
 }  // namespace
 
-std::optional<fs::path> canonical_path(const fs::path& path) {
-  // The operating system reads a path only up to its first NUL, so such a path
-  // would resolve to something other than what it says.
-  if (path.empty() || path.native().find('\0') != std::string::npos) return std::nullopt;
-  std::error_code ec;
-  auto canonical = fs::canonical(path, ec);
-  if (ec) return std::nullopt;
-  return canonical;
-}
 
 base::Result<fs::path, std::string> resolve_under_roots(std::string_view path_text,
                                                         const std::vector<fs::path>& roots) {
@@ -55,7 +47,7 @@ base::Result<fs::path, std::string> resolve_under_roots(std::string_view path_te
   if (!path.is_absolute()) return base::fail("Path must be absolute");
   // The roots are checked against the resolved target, so a link inside a
   // root that points elsewhere does not pass.
-  auto canonical = canonical_path(path);
+  auto canonical = base::canonical_path(path);
   if (!canonical) return base::fail("Cannot resolve path");
   for (const auto& root : roots)
     if (lies_under(*canonical, root)) return std::move(*canonical);
@@ -63,27 +55,27 @@ base::Result<fs::path, std::string> resolve_under_roots(std::string_view path_te
 }
 
 std::vector<fs::path> allowed_roots(const std::optional<fs::path>& data_dir, const std::optional<fs::path>& cache_dir,
-                                    const PickedRoots& picked) {
+                                    const lib::PickedRoots& picked) {
   std::vector<fs::path> roots;
   for (const auto* dir : {&data_dir, &cache_dir}) {
     if (!*dir) continue;
-    if (auto canonical = canonical_path(**dir)) roots.push_back(std::move(*canonical));
+    if (auto canonical = base::canonical_path(**dir)) roots.push_back(std::move(*canonical));
   }
   for (auto& root : picked.snapshot()) roots.push_back(std::move(root));
   return roots;
 }
 
-base::Result<fs::path, command_error::CommandError> resolve_ipc_path(const std::optional<fs::path>& data_dir,
+base::Result<fs::path, errors::CommandError> resolve_ipc_path(const std::optional<fs::path>& data_dir,
                                                                      const std::optional<fs::path>& cache_dir,
-                                                                     const PickedRoots& picked,
+                                                                     const lib::PickedRoots& picked,
                                                                      std::string_view path_text) {
   auto resolved = resolve_under_roots(path_text, allowed_roots(data_dir, cache_dir, picked));
   if (!resolved)
-    return base::fail(command_error::CommandError(command_error::CommandErrorCode::PathNotAllowed, resolved.error()));
+    return base::fail(errors::CommandError(errors::CommandErrorCode::PathNotAllowed, resolved.error()));
   return std::move(resolved).value();
 }
 
-void register_picked_path(PickedRoots& picked, AssetScope& scope, const fs::path& path) {
+void register_picked_path(lib::PickedRoots& picked, AssetScope& scope, const fs::path& path) {
   const auto canonical = picked.register_path(path);
   if (!canonical) return;
   allow_in_asset_scope(scope, *canonical);

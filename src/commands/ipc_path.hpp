@@ -9,8 +9,8 @@
 #include <vector>
 
 #include "base/result.hpp"
-#include "command_error.hpp"
-#include "commands/picked_roots.hpp"
+#include "errors/command_error.hpp"
+#include "lib/picked_roots.hpp"
 
 namespace commands::ipc_path {
 
@@ -25,9 +25,6 @@ class AssetScope {
   virtual base::Result<void, std::string> allow_file(const std::filesystem::path& file) = 0;
 };
 
-/// The absolute path with symbolic links and dot components resolved, or none
-/// when it does not exist, cannot be reached or holds a NUL character.
-std::optional<std::filesystem::path> canonical_path(const std::filesystem::path& path);
 
 /// The canonical form of `path_text` when it lies inside one of `roots`
 /// (compared by whole components, roots used as given), else the refusal:
@@ -43,17 +40,17 @@ base::Result<std::filesystem::path, std::string> resolve_under_roots(std::string
 /// (none when it cannot); each is canonicalised and left out when that fails.
 std::vector<std::filesystem::path> allowed_roots(const std::optional<std::filesystem::path>& data_dir,
                                                  const std::optional<std::filesystem::path>& cache_dir,
-                                                 const PickedRoots& picked);
+                                                 const lib::PickedRoots& picked);
 
 /// `resolve_under_roots` over `allowed_roots`; a refusal is a `CommandError`
 /// with code `PathNotAllowed` and the refusal text as its message.
-base::Result<std::filesystem::path, command_error::CommandError> resolve_ipc_path(
+base::Result<std::filesystem::path, errors::CommandError> resolve_ipc_path(
     const std::optional<std::filesystem::path>& data_dir, const std::optional<std::filesystem::path>& cache_dir,
-    const PickedRoots& picked, std::string_view path_text);
+    const lib::PickedRoots& picked, std::string_view path_text);
 
 /// Makes a path a native dialog returned into a picked root and lets the
 /// asset protocol serve it. A path that cannot be resolved is skipped.
-void register_picked_path(PickedRoots& picked, AssetScope& scope, const std::filesystem::path& path);
+void register_picked_path(lib::PickedRoots& picked, AssetScope& scope, const std::filesystem::path& path);
 
 /// Lets the asset protocol serve `path`: a folder with everything below it,
 /// otherwise the single file. A scope failure is logged and otherwise ignored.

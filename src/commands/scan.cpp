@@ -14,23 +14,23 @@
 #include "base/home_dir.hpp"
 #include "base/io_error.hpp"
 #include "base/utf8.hpp"
-#include "commands/blocking.hpp"
+#include "command_kit/app_folders.hpp"
+#include "command_kit/blocking.hpp"
+#include "command_kit/manifest_policy.hpp"
 #include "commands/ipc_path.hpp"
-#include "commands/manifest.hpp"
 #include "imaging/media/io_error_kind.hpp"
 #include "imaging/media/natural_order.hpp"
 #include "imaging/media/path_parts.hpp"
 #include "imaging/media/scanner.hpp"
 #include "lib/command_table.hpp"
-#include "lib/data_dir.hpp"
 #include "logging/log.hpp"
 #include "runtime/blocking.hpp"
 
 namespace commands::scan {
 namespace {
 
-using command_error::CommandError;
-using command_error::CommandErrorCode;
+using errors::CommandError;
+using errors::CommandErrorCode;
 namespace media = imaging::media;
 
 constexpr std::string_view k_log_target = "lumenfold_photographer_lib::commands::scan";
@@ -54,22 +54,12 @@ FileInfo describe(const std::filesystem::path& file, std::uint64_t size) {
   return info;
 }
 
-// The per-user cache folder of the application, as the desktop shell names
-// it: $XDG_CACHE_HOME when absolute, else ~/.cache, joined with the
-// application identifier.
-std::optional<std::filesystem::path> app_cache_dir() {
-  if (const char* xdg = std::getenv("XDG_CACHE_HOME"); xdg != nullptr && std::filesystem::path(xdg).is_absolute())
-    return std::filesystem::path(xdg) / manifest::k_app_identifier;
-  const auto home = base::current_home_dir();
-  if (!home) return std::nullopt;
-  return std::filesystem::path(*home) / ".cache" / manifest::k_app_identifier;
-}
-
 base::Result<ScanDirectoryResponse, CommandError> guarded_scan(const lib::AppHandle& app, const std::string& path) {
-  auto data_dir = lib::app_data_dir_for(app);
+  const auto& folders = command_kit::app_folders(app);
+  auto data_dir = folders.data_dir();
   const std::optional<std::filesystem::path> data =
       data_dir ? std::optional<std::filesystem::path>(data_dir.value()) : std::nullopt;
-  auto resolved = ipc_path::resolve_ipc_path(data, app_cache_dir(), app.app_state().picked_roots(), path);
+  auto resolved = ipc_path::resolve_ipc_path(data, folders.cache_dir(), app.app_state().picked_roots(), path);
   if (!resolved) return base::fail(std::move(resolved).error());
   return scan_directory_blocking(resolved.value());
 }
@@ -147,7 +137,7 @@ void register_scan_commands(lib::CommandTable& table) {
       "scan_directory",
       [](lib::AppHandle app, std::string path) -> runtime::Task<lib::CommandResult> {
         auto outcome = co_await runtime::spawn_blocking([&app, &path] { return guarded_scan(app, path); });
-        if (!outcome) co_return base::fail(blocking::blocking_task_failed(outcome.error()));
+        if (!outcome) co_return base::fail(command_kit::blocking_task_failed(outcome.error()));
         auto scanned = std::move(outcome).value();
         if (!scanned) co_return base::fail(std::move(scanned).error());
         co_return to_json(scanned.value());

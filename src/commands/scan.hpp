@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "base/result.hpp"
-#include "command_error.hpp"
+#include "errors/command_error.hpp"
 
 namespace lib {
 class CommandTable;
@@ -36,7 +36,7 @@ struct ScanDirectoryResponse {
 /// in natural order of their names, then by path. Fails with code
 /// file_system: "Directory does not exist", "Path is not a directory" or
 /// "Failed to read directory: {}".
-base::Result<ScanDirectoryResponse, command_error::CommandError> scan_directory_blocking(
+base::Result<ScanDirectoryResponse, errors::CommandError> scan_directory_blocking(
     const std::filesystem::path& path);
 
 /// The response as the interface receives it (compact JSON, keys in the

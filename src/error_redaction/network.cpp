@@ -7,7 +7,7 @@
 #include <curl/curl.h>
 #include <nlohmann/json.hpp>
 
-#include "http_client.hpp"
+#include "http_client/http_client.hpp"
 
 namespace error_redaction {
 namespace {

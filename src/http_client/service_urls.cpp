@@ -1,4 +1,4 @@
-#include "http_client.hpp"
+#include "http_client/http_client.hpp"
 
 #include <algorithm>
 

@@ -38,10 +38,6 @@ using PermissionCheck = std::function<bool(const CommandCall&)>;
 
 struct AppConfig {
   std::string version = std::string(package_version());
-  /// Names the data folder; the QA build sets its own.
-  std::string app_identifier = "com.lumenfold.photographer";
-  /// Replaces the resolved application data directory (tools and tests).
-  std::optional<std::filesystem::path> data_dir;
   /// No emitter: events have no target.
   std::shared_ptr<EventEmitter> emitter;
   /// No check: every command is allowed.

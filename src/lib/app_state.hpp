@@ -11,7 +11,7 @@
 #include <string_view>
 #include <unordered_map>
 
-#include "commands/picked_roots.hpp"
+#include "lib/picked_roots.hpp"
 #include "runtime/semaphore.hpp"
 
 namespace lib {
@@ -93,7 +93,7 @@ class AppState {
   const std::shared_ptr<runtime::Semaphore>& upload_permits() const { return upload_permits_; }
   const std::shared_ptr<runtime::Semaphore>& vlm_permit() const { return vlm_permit_; }
   InboxWatcherSlot& inbox_watcher() { return inbox_watcher_; }
-  commands::PickedRoots& picked_roots() { return picked_roots_; }
+  lib::PickedRoots& picked_roots() { return picked_roots_; }
 
  private:
   std::shared_ptr<ActiveCulls> active_culls_;
@@ -103,7 +103,7 @@ class AppState {
   std::unordered_map<std::string, CancelFlag> cancel_flags_;
   InboxWatcherSlot inbox_watcher_;
   std::atomic<std::uint64_t> next_cull_generation_{1};
-  commands::PickedRoots picked_roots_;
+  lib::PickedRoots picked_roots_;
 };
 
 }  // namespace lib

@@ -27,7 +27,7 @@
 #include <vector>
 
 #include "base/result.hpp"
-#include "command_error.hpp"
+#include "errors/command_error.hpp"
 #include "lib/app_handle.hpp"
 #include "runtime/task.hpp"
 
@@ -61,7 +61,7 @@ class CommandOutput {
 
 /// A body's outcome: its result (JSON null for a body without one), or the
 /// error the interface receives.
-using CommandResult = base::Result<CommandOutput, command_error::CommandError>;
+using CommandResult = base::Result<CommandOutput, errors::CommandError>;
 
 /// A refusal by the shell itself; the interface receives the text as a JSON
 /// string.

@@ -3,10 +3,7 @@
 #include <nlohmann/json.hpp>
 #include <string>
 
-#include "command_error.hpp"
-#include "commands/scan.hpp"
-#include "imaging/ingest/commands.hpp"
-#include "lib/shell_commands.hpp"
+#include "errors/command_error.hpp"
 #include "runtime/blocking_pool.hpp"
 #include "runtime/executor.hpp"
 
@@ -31,7 +28,7 @@ void answer(const CommandCall& call, const CommandResult& result) {
 // A body that throws has a bug; the call is still answered so the interface
 // does not wait forever, and the text passes the same redaction as errors.
 void answer_failure(const CommandCall& call) {
-  call.resolver.reject_text(command_error::redact_with_current_home(
+  call.resolver.reject_text(errors::redact_with_current_home(
       "command `" + call.name + "` failed: " + runtime::describe_current_exception()));
 }
 
@@ -53,20 +50,6 @@ runtime::Task<void> run_async(AppHandle app, const CommandTable::Entry* entry, C
 }
 
 }  // namespace
-
-const CommandTable& command_table() {
-  // Built once and never destroyed: command tasks may still be running when
-  // static destructors run at exit. Each subsystem adds its commands here
-  // through its own register function.
-  static const CommandTable* table = [] {
-    auto* t = new CommandTable();
-    register_shell_commands(*t);
-    imaging::ingest::commands::register_commands(*t);
-    commands::scan::register_scan_commands(*t);
-    return t;
-  }();
-  return *table;
-}
 
 bool invoke_handler(const AppHandle& app, const CommandCall& call, const CommandTable& table) {
   const auto* entry = table.find(call.name);

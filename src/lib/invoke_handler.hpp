@@ -7,18 +7,15 @@
 
 namespace lib {
 
-/// Every command this build serves; built on first use, never changed.
-const CommandTable& command_table();
-
 /// Looks `call.name` up in `table` (byte for byte). An immediate command is
 /// answered before this returns; any other becomes a task on the executor
 /// that owns a copy of the call, and this returns at once. False only for a
 /// name not in the table, in which case the call is left unanswered.
-bool invoke_handler(const AppHandle& app, const CommandCall& call, const CommandTable& table = command_table());
+bool invoke_handler(const AppHandle& app, const CommandCall& call, const CommandTable& table);
 
 /// The shell's side of a call: the permission check (a refusal rejects with
 /// "Command {} not allowed by ACL"), then `invoke_handler`, and "Command {}
 /// not found" for a name not in the table.
-void dispatch_call(const AppHandle& app, const CommandCall& call, const CommandTable& table = command_table());
+void dispatch_call(const AppHandle& app, const CommandCall& call, const CommandTable& table);
 
 }  // namespace lib

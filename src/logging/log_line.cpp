@@ -1,7 +1,7 @@
 #include "logging/log_line.hpp"
 
+#include "base/time_fmt.hpp"
 #include "error_redaction/home.hpp"
-#include "time_fmt.hpp"
 
 namespace logging {
 
@@ -17,7 +17,7 @@ std::string_view level_word(Level level) noexcept {
   return "INFO";  // unreachable for valid levels
 }
 
-std::string stamp_now() { return time_fmt::log_stamp(time_fmt::Instant::now()); }
+std::string stamp_now() { return base::time_fmt::log_stamp(base::time_fmt::Instant::now()); }
 
 std::string format_log_line(std::string_view stamp, std::string_view target, Level level,
                             std::string_view message) {

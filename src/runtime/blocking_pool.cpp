@@ -5,12 +5,12 @@
 #include <chrono>
 #include <thread>
 
-#include "panic_hook.hpp"
+#include "logging/panic_hook.hpp"
 
 namespace runtime {
 
 std::string describe_current_exception() {
-  return panic_hook::current_exception_text().value_or(std::string(panic_hook::k_non_string_payload));
+  return logging::panic_hook::current_exception_text().value_or(std::string(logging::panic_hook::k_non_string_payload));
 }
 
 BlockingPool::BlockingPool(std::size_t max_threads, unsigned idle_seconds)
@@ -61,7 +61,7 @@ void BlockingPool::worker() {
       job();
     } catch (...) {
       // A raw `post` job that throws loses only itself.
-      panic_hook::report_current_exception();
+      logging::panic_hook::report_current_exception();
     }
     job = nullptr;  // destroy captures outside the lock
     lock.lock();

@@ -13,7 +13,7 @@
 #include <type_traits>
 
 #include "base/result.hpp"
-#include "panic_hook.hpp"
+#include "logging/panic_hook.hpp"
 
 namespace runtime {
 
@@ -55,7 +55,7 @@ class BlockingPool {
           promise->set_value(base::Result<R, TaskFailure>(fn()));
         }
       } catch (...) {
-        panic_hook::report_current_exception();
+        logging::panic_hook::report_current_exception();
         promise->set_value(base::fail(TaskFailure{describe_current_exception()}));
       }
     });

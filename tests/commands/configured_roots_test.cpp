@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "cache/error.hpp"
+#include "errors/manifest_error.hpp"
 #include "support/temp_dir.hpp"
 
 namespace {
@@ -212,8 +212,8 @@ TEST_F(ConfiguredRoots, DefaultFolderThatCannotBeCreatedIsNoRoot) {
 }
 
 TEST(ResolveConfiguredRoot, MapsBothKindsOfFailure) {
-  using cache::error::ManifestError;
-  using command_error::CommandErrorCode;
+  using errors::ManifestError;
+  using errors::CommandErrorCode;
   const base::Result<fs::path, ManifestError> unavailable =
       base::fail(ManifestError(ManifestError::AppDataDirUnavailable{"no home"}));
   const auto no_dir =

@@ -11,11 +11,11 @@
 namespace {
 
 namespace fs = std::filesystem;
-using commands::PickedRoots;
+using lib::PickedRoots;
 using commands::ipc_path::allowed_roots;
 using commands::ipc_path::resolve_ipc_path;
 using commands::ipc_path::resolve_under_roots;
-using command_error::CommandErrorCode;
+using errors::CommandErrorCode;
 
 void touch(const fs::path& file) { std::ofstream(file) << "x"; }
 

@@ -7,9 +7,10 @@
 #include <string>
 #include <vector>
 
-#include "../imaging/media/image_fixtures.hpp"
-#include "../lib/dispatch_probe.hpp"
+#include "imaging/media/image_fixtures.hpp"
 #include "lib/app_handle.hpp"
+#include "lib/dispatch_probe.hpp"
+#include "support/app_fixture.hpp"
 #include "support/temp_dir.hpp"
 
 namespace {
@@ -128,21 +129,17 @@ TEST(ScanDirectory, RefusesMissingPathsAndFiles) {
   write_file(dir / "file.jpg");
   const auto missing = scan_directory_blocking(dir / "missing");
   ASSERT_FALSE(missing);
-  EXPECT_EQ(missing.error().code, command_error::CommandErrorCode::FileSystem);
+  EXPECT_EQ(missing.error().code, errors::CommandErrorCode::FileSystem);
   EXPECT_EQ(missing.error().message, "Directory does not exist");
   const auto file = scan_directory_blocking(dir / "file.jpg");
   ASSERT_FALSE(file);
-  EXPECT_EQ(file.error().code, command_error::CommandErrorCode::FileSystem);
+  EXPECT_EQ(file.error().code, errors::CommandErrorCode::FileSystem);
   EXPECT_EQ(file.error().message, "Path is not a directory");
 }
 
 class ScanDirectoryCommand : public testing::Test {
  protected:
-  ScanDirectoryCommand() : app_([this] {
-      lib::AppConfig config;
-      config.data_dir = data_.path();
-      return config;
-    }()) {}
+  ScanDirectoryCommand() : app_(test_support::app_at(data_.path())) {}
   test_support::TempDir data_;
   test_support::TempDir outside_;
   lib::AppHandle app_;

@@ -4,7 +4,7 @@
 
 #include <nlohmann/json.hpp>
 
-#include "http_client.hpp"
+#include "http_client/http_client.hpp"
 
 namespace {
 

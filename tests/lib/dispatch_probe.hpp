@@ -11,6 +11,7 @@
 #include <utility>
 #include <vector>
 
+#include "app/command_registry.hpp"
 #include "lib/app_handle.hpp"
 #include "lib/command_call.hpp"
 #include "lib/invoke_handler.hpp"
@@ -69,7 +70,7 @@ class AnswerProbe {
 
 /// Calls `name` with `args` (JSON text) through the shell's path and waits.
 inline lib::Answer call_command(const lib::AppHandle& app, const std::string& name, const std::string& args,
-                                const lib::CommandTable& table = lib::command_table()) {
+                                const lib::CommandTable& table = app::command_table()) {
   AnswerProbe probe;
   lib::dispatch_call(app, lib::make_call(name, nlohmann::ordered_json::parse(args), probe.resolver()), table);
   return probe.wait();

@@ -10,8 +10,9 @@
 #include <stdexcept>
 #include <thread>
 
+#include "app/command_registry.hpp"
+#include "app/shell_commands.hpp"
 #include "lib/dispatch_probe.hpp"
-#include "lib/shell_commands.hpp"
 #include "runtime/blocking.hpp"
 
 namespace {
@@ -68,7 +69,7 @@ INSTANTIATE_TEST_SUITE_P(Cases, BuiltinDispatch, testing::ValuesIn(k_builtin_cas
 TEST(InvokeHandler, UnknownNameIsNotHandledAndLeftUnanswered) {
   const lib::AppHandle app;
   AnswerProbe probe;
-  EXPECT_FALSE(lib::invoke_handler(app, lib::make_call("Cancel_Upload", Json::object(), probe.resolver())));
+  EXPECT_FALSE(lib::invoke_handler(app, lib::make_call("Cancel_Upload", Json::object(), probe.resolver()), app::command_table()));
   EXPECT_FALSE(probe.answered());
 }
 
@@ -76,7 +77,7 @@ TEST(InvokeHandler, CancelUploadIsAnsweredBeforeReturningAndSetsTheFlag) {
   const lib::AppHandle app;
   AnswerProbe probe;
   ASSERT_TRUE(lib::invoke_handler(app, lib::make_call("cancel_upload", Json{{"engagementId", "never-ran"}},
-                                                      probe.resolver())));
+                                                      probe.resolver()), app::command_table()));
   EXPECT_TRUE(probe.answered());
   EXPECT_EQ(describe(probe.wait()), "resolved null");
   EXPECT_TRUE(app.app_state().cancel_flag_for("never-ran")->load());
@@ -89,7 +90,7 @@ TEST(InvokeHandler, RefusedCancelSetsNoFlag) {
   const lib::AppHandle app;
   AnswerProbe probe;
   ASSERT_TRUE(lib::invoke_handler(app, lib::make_call("cancel_upload", Json{{"engagementID", "e1"}},
-                                                      probe.resolver())));
+                                                      probe.resolver()), app::command_table()));
   EXPECT_EQ(probe.wait().kind, lib::AnswerKind::Rejected);
   EXPECT_FALSE(app.app_state().cancel_flag_for("e1")->load());
 }
@@ -119,7 +120,7 @@ TEST(InvokeHandler, StopWatcherAnswersAtOnceAndStopsItOffTheCallingThread) {
 
   AnswerProbe probe;
   ASSERT_TRUE(lib::invoke_handler(app, lib::make_call("edit_bridge_stop_inbox_watcher", Json::object(),
-                                                      probe.resolver())));
+                                                      probe.resolver()), app::command_table()));
   EXPECT_TRUE(probe.answered());
   EXPECT_EQ(describe(probe.wait()), "resolved null");
   EXPECT_EQ(app.app_state().inbox_watcher().handle, nullptr);
@@ -161,7 +162,7 @@ struct TestTable {
     table.add_async(
         "fails",
         [](lib::AppState&) -> runtime::Task<CommandResult> {
-          co_return base::fail(command_error::CommandError(command_error::CommandErrorCode::Cancelled, "stopped"));
+          co_return base::fail(errors::CommandError(errors::CommandErrorCode::Cancelled, "stopped"));
         },
         param::State<lib::AppState>{"state"});
     table.add_async("throws", []() -> runtime::Task<CommandResult> {
@@ -237,10 +238,10 @@ TEST(InvokeHandler, TwoCallsOfOneCommandRunAtTheSameTime) {
 
 TEST(InvokeHandler, BuiltinTableHoldsTheShellCommands) {
   for (const char* name : {"cancel_upload", "edit_bridge_stop_inbox_watcher", "take_unclean_exit_report"})
-    EXPECT_NE(lib::command_table().find(name), nullptr) << name;
-  EXPECT_TRUE(lib::command_table().find("cancel_upload")->immediate);
-  EXPECT_TRUE(lib::command_table().find("edit_bridge_stop_inbox_watcher")->immediate);
-  EXPECT_FALSE(lib::command_table().find("take_unclean_exit_report")->immediate);
+    EXPECT_NE(app::command_table().find(name), nullptr) << name;
+  EXPECT_TRUE(app::command_table().find("cancel_upload")->immediate);
+  EXPECT_TRUE(app::command_table().find("edit_bridge_stop_inbox_watcher")->immediate);
+  EXPECT_FALSE(app::command_table().find("take_unclean_exit_report")->immediate);
 }
 
 struct ReaderCase {

@@ -18,11 +18,14 @@
 #include <string>
 #include <string_view>
 
+#include "app/app_env.hpp"
+#include "app/command_registry.hpp"
+#include "app/on_setup.hpp"
+#include "app/platform_services.hpp"
+#include "app/run_marker.hpp"
 #include "lib/app_handle.hpp"
 #include "lib/command_call.hpp"
 #include "lib/invoke_handler.hpp"
-#include "lib/on_setup.hpp"
-#include "run_marker.hpp"
 
 namespace {
 
@@ -69,20 +72,22 @@ int main(int argc, char** argv) {
 
   auto printer = std::make_shared<LinePrinter>();
   lib::AppConfig config;
-  config.data_dir = data_dir;
   config.emitter = printer;
   const lib::AppHandle app(config);
-  const auto startup = lib::on_setup(app);
+  app::install_platform_services(app, app::identity_for(app::build_env()).identifier, data_dir);
+  const auto startup = app::on_setup(app);
 
   auto answered = std::make_shared<std::promise<lib::Answer>>();
   auto answer_ready = answered->get_future();
-  lib::dispatch_call(app, lib::make_call(command, args, lib::Resolver([answered](lib::Answer answer) {
-                       answered->set_value(std::move(answer));
-                     })));
+  lib::dispatch_call(app,
+                    lib::make_call(command, args, lib::Resolver([answered](lib::Answer answer) {
+                                     answered->set_value(std::move(answer));
+                                   })),
+                    app::command_table());
   const auto answer = answer_ready.get();
   printer->line(answer.json);
 
   startup.wait();
-  if (const auto marker = app.try_state<run_marker::RunMarkerState>()) run_marker::end_run(marker->data_dir());
+  if (const auto marker = app.try_state<app::run_marker::RunMarkerState>()) app::run_marker::end_run(marker->data_dir());
   return answer.kind == lib::AnswerKind::Resolved ? 0 : 1;
 }

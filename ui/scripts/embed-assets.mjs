@@ -79,9 +79,9 @@ globalHashes.sort();
 
 const out = [];
 out.push("// Generated from the built web interface; do not edit.");
-out.push('#include "platform/asset_set.hpp"');
+out.push('#include "platform/gtk/asset_set.hpp"');
 out.push("#include <string_view>");
-out.push("namespace platform {");
+out.push("namespace platform::gtk {");
 out.push("namespace {");
 out.push("using namespace std::string_view_literals;");
 assets.forEach((asset, i) => out.push(`constexpr std::string_view k_data_${i} =\n    ${literal(asset.compressed)}sv;`));
@@ -109,7 +109,7 @@ out.push(
 );
 out.push("  return set;");
 out.push("}");
-out.push("}  // namespace platform");
+out.push("}  // namespace platform::gtk");
 writeFileSync(outFile, out.join("\n") + "\n");
 
 const report = { files: assets.length, rawBytes: rawTotal, compressedBytes: compressedTotal, scripts: globalHashes.length };

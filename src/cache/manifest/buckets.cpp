@@ -111,7 +111,7 @@ base::Result<void, ManifestError> Manifest::unassign_photos_keep_verdict(
 }
 
 base::Result<std::uint64_t, ManifestError> Manifest::apply_cloud_student_assignments(
-    std::string_view engagement_id, const std::vector<imaging::publish::CloudStudentAssignment>& entries) const {
+    std::string_view engagement_id, const std::vector<cache::manifest::CloudStudentAssignment>& entries) const {
   const std::string now = steps::now_text();
   auto transaction = sqlite::Transaction::begin(connection_, sqlite::Transaction::Mode::Deferred);
   if (!transaction) return base::fail(std::move(transaction).error());

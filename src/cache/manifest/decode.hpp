@@ -6,8 +6,8 @@
 #include <string_view>
 
 #include "base/result.hpp"
-#include "cache/error.hpp"
 #include "cache/manifest/types.hpp"
+#include "errors/manifest_error.hpp"
 
 namespace cache::sqlite {
 class Statement;
@@ -15,7 +15,7 @@ class Statement;
 
 namespace cache::manifest::decode {
 
-using error::SqliteError;
+using errors::SqliteError;
 
 /// An error that is only a text, for the one decoder failure that is not an
 /// enumeration error.

@@ -123,10 +123,10 @@ base::Result<bool, ManifestError> Manifest::clear_gallery_photo_id(std::string_v
 }
 
 base::Result<void, ManifestError> Manifest::set_photo_uploaded(std::string_view photo_id,
-                                                               time_fmt::Instant uploaded_at,
+                                                               base::time_fmt::Instant uploaded_at,
                                                                std::string_view published_source_sha256) const {
   const std::string now = steps::now_text();
-  const std::string uploaded = time_fmt::to_rfc3339(uploaded_at);
+  const std::string uploaded = base::time_fmt::to_rfc3339(uploaded_at);
   auto transaction = sqlite::Transaction::begin(connection_, sqlite::Transaction::Mode::Deferred);
   if (!transaction) return base::fail(std::move(transaction).error());
   auto updated = steps::update_photo(

@@ -15,7 +15,7 @@ namespace {
 
 constexpr std::string_view k_log_target = "lumenfold_photographer_lib::cache::manifest::engagement_state";
 
-std::string now_text() { return time_fmt::to_rfc3339(time_fmt::Instant::now()); }
+std::string now_text() { return base::time_fmt::to_rfc3339(base::time_fmt::Instant::now()); }
 
 // Prepares, lets `bind` fill the parameters, runs once, and turns zero
 // changed rows into `EngagementStateMissing`.
@@ -48,7 +48,7 @@ base::Result<std::int64_t, ManifestError> increment(const sqlite::Connection& co
   statement->bind(1, engagement_id);
   auto row = statement->step();
   if (!row) return base::fail(std::move(row).error());
-  if (!*row) return base::fail(error::SqliteError::no_rows());
+  if (!*row) return base::fail(errors::SqliteError::no_rows());
   auto value = statement->integer(0);
   if (!value) return base::fail(std::move(value).error());
   return *value;
@@ -86,10 +86,10 @@ base::Result<void, ManifestError> Manifest::insert_engagement_state(std::string_
 }
 
 base::Result<void, ManifestError> Manifest::update_engagement_state(
-    std::string_view engagement_id, EngagementStateKind state, std::optional<time_fmt::Instant> finalized_at) const {
+    std::string_view engagement_id, EngagementStateKind state, std::optional<base::time_fmt::Instant> finalized_at) const {
   const std::string now = now_text();
   const std::optional<std::string> finalized =
-      finalized_at ? std::optional<std::string>(time_fmt::to_rfc3339(*finalized_at)) : std::nullopt;
+      finalized_at ? std::optional<std::string>(base::time_fmt::to_rfc3339(*finalized_at)) : std::nullopt;
   auto updated = update_one(connection_,
                             "UPDATE engagement_state SET state = ?1, finalized_at = COALESCE(?2, finalized_at), "
                             "updated_at = ?3 WHERE engagement_id = ?4",
@@ -103,9 +103,9 @@ base::Result<void, ManifestError> Manifest::update_engagement_state(
 }
 
 base::Result<void, ManifestError> Manifest::set_cull_reviewed_at(std::string_view engagement_id,
-                                                                 time_fmt::Instant reviewed_at) const {
+                                                                 base::time_fmt::Instant reviewed_at) const {
   const std::string now = now_text();
-  const std::string reviewed = time_fmt::to_rfc3339(reviewed_at);
+  const std::string reviewed = base::time_fmt::to_rfc3339(reviewed_at);
   auto updated = update_one(
       connection_, "UPDATE engagement_state SET cull_reviewed_at = ?1, updated_at = ?2 WHERE engagement_id = ?3",
       engagement_id, [&](sqlite::Statement& s) { s.bind(1, reviewed).bind(2, now).bind(3, engagement_id); });

@@ -38,7 +38,7 @@ bool fast_path_holds(const sqlite::Connection& connection) {
   if (statement) {
     auto row = statement->step();
     if (row && *row) return true;
-    const error::SqliteError e = row ? error::SqliteError::no_rows() : std::move(row).error();
+    const errors::SqliteError e = row ? errors::SqliteError::no_rows() : std::move(row).error();
     LF_DEBUG(k_log_target, "manifest schema unreadable; re-verifying: " + e.message());
     return false;
   }
@@ -49,12 +49,12 @@ bool fast_path_holds(const sqlite::Connection& connection) {
 enum class Integrity { Healthy, Corrupt };
 
 base::Result<Integrity, ManifestError> quick_check(const sqlite::Connection& connection) {
-  auto could_not_run = [](error::SqliteError e) -> base::Result<Integrity, ManifestError> {
+  auto could_not_run = [](errors::SqliteError e) -> base::Result<Integrity, ManifestError> {
     LF_WARN(k_schema_log_target, "manifest quick_check could not run (not treated as corruption): " + e.message());
     return base::fail(ManifestError(std::move(e)));
   };
-  auto corrupt_code = [](const error::SqliteError& e) {
-    return e.kind == error::SqliteErrorKind::Engine &&
+  auto corrupt_code = [](const errors::SqliteError& e) {
+    return e.kind == errors::SqliteErrorKind::Engine &&
            (e.primary_code() == SQLITE_CORRUPT || e.primary_code() == SQLITE_NOTADB);
   };
   auto statement = connection.prepare("PRAGMA quick_check(1)");
@@ -73,7 +73,7 @@ base::Result<Integrity, ManifestError> quick_check(const sqlite::Connection& con
     }
     return could_not_run(std::move(row).error());
   }
-  if (!*row) return could_not_run(error::SqliteError::no_rows());
+  if (!*row) return could_not_run(errors::SqliteError::no_rows());
   auto text = statement->text(0);
   if (!text) return could_not_run(std::move(text).error());
   return *text == "ok" ? Integrity::Healthy : Integrity::Corrupt;
@@ -94,7 +94,7 @@ base::Result<void, ManifestError> switch_to_wal(const sqlite::Connection& connec
     auto wal = statement->run();
     if (wal) return {};
     const auto& e = wal.error();
-    const bool busy = e.kind == error::SqliteErrorKind::Engine && e.primary_code() == SQLITE_BUSY;
+    const bool busy = e.kind == errors::SqliteErrorKind::Engine && e.primary_code() == SQLITE_BUSY;
     if (!busy || std::chrono::steady_clock::now() + pause > deadline) return base::fail(std::move(wal).error());
     std::this_thread::sleep_for(pause);
     pause = std::min(pause * 2, std::chrono::milliseconds(50));

@@ -11,16 +11,16 @@
 #include <vector>
 
 #include "base/result.hpp"
-#include "cache/error.hpp"
+#include "base/time_fmt.hpp"
+#include "cache/manifest/cloud_student_assignment.hpp"
 #include "cache/manifest/open_registry.hpp"
 #include "cache/manifest/types.hpp"
 #include "cache/sqlite/connection.hpp"
-#include "imaging/publish/cloud_student_assignment.hpp"
-#include "time_fmt.hpp"
+#include "errors/manifest_error.hpp"
 
 namespace cache::manifest {
 
-using error::ManifestError;
+using errors::ManifestError;
 
 class Manifest {
  public:
@@ -50,9 +50,9 @@ class Manifest {
   base::Result<void, ManifestError> insert_engagement_state(std::string_view engagement_id) const;
   /// Writes any state; `finalized_at` is set or replaced, never cleared.
   base::Result<void, ManifestError> update_engagement_state(std::string_view engagement_id, EngagementStateKind state,
-                                                            std::optional<time_fmt::Instant> finalized_at) const;
+                                                            std::optional<base::time_fmt::Instant> finalized_at) const;
   base::Result<void, ManifestError> set_cull_reviewed_at(std::string_view engagement_id,
-                                                         time_fmt::Instant reviewed_at) const;
+                                                         base::time_fmt::Instant reviewed_at) const;
   base::Result<void, ManifestError> reset_recovery_attempts(std::string_view engagement_id) const;
   /// The counter as read right after the increment.
   base::Result<std::int64_t, ManifestError> increment_recovery_attempts(std::string_view engagement_id) const;
@@ -126,7 +126,7 @@ class Manifest {
   /// matched by cloud photo id. Only rows whose student changes are written
   /// (and lose their burst); returns how many.
   base::Result<std::uint64_t, ManifestError> apply_cloud_student_assignments(
-      std::string_view engagement_id, const std::vector<imaging::publish::CloudStudentAssignment>& entries) const;
+      std::string_view engagement_id, const std::vector<cache::manifest::CloudStudentAssignment>& entries) const;
 
   // Editor, export and publish fields. None of these moves the status,
   // except that withdrawing and stamping an upload do.
@@ -149,7 +149,7 @@ class Manifest {
                                                            std::string_view cloud_photo_id) const;
   /// Marks the photo uploaded at `uploaded_at` with the hex SHA-256 of the
   /// bytes sent.
-  base::Result<void, ManifestError> set_photo_uploaded(std::string_view photo_id, time_fmt::Instant uploaded_at,
+  base::Result<void, ManifestError> set_photo_uploaded(std::string_view photo_id, base::time_fmt::Instant uploaded_at,
                                                        std::string_view published_source_sha256) const;
   /// Never creates the engagement's state row.
   base::Result<void, ManifestError> set_engagement_gallery_id(std::string_view engagement_id,
@@ -195,7 +195,7 @@ class Manifest {
   /// Stamps the time of the last fetch, creating the engagement's state row
   /// when it has none.
   base::Result<void, ManifestError> update_last_mobile_session_fetch(std::string_view engagement_id,
-                                                                     time_fmt::Instant fetched_at) const;
+                                                                     base::time_fmt::Instant fetched_at) const;
 
  private:
   Manifest(std::optional<open_registry::OpenGuard> guard, sqlite::Connection connection)

@@ -57,9 +57,9 @@ base::Result<void, ManifestError> Manifest::upsert_mobile_session(const NewMobil
 }
 
 base::Result<void, ManifestError> Manifest::update_last_mobile_session_fetch(std::string_view engagement_id,
-                                                                             time_fmt::Instant fetched_at) const {
+                                                                             base::time_fmt::Instant fetched_at) const {
   const std::string now = steps::now_text();
-  const std::string fetched = time_fmt::to_rfc3339(fetched_at);
+  const std::string fetched = base::time_fmt::to_rfc3339(fetched_at);
   const auto stamp = [&] {
     return steps::changed_rows(
         connection_,

@@ -9,11 +9,11 @@
 #include <optional>
 
 #include "base/result.hpp"
-#include "cache/error.hpp"
+#include "errors/manifest_error.hpp"
 
 namespace cache::manifest::open_registry {
 
-using error::ManifestError;
+using errors::ManifestError;
 
 class OpenManifests;
 

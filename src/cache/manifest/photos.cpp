@@ -34,7 +34,7 @@ base::Result<std::vector<PhotoRow>, ManifestError> collect(sqlite::Statement& st
 }  // namespace
 
 base::Result<void, ManifestError> Manifest::insert_photo(const NewPhotoRow& photo) const {
-  const std::string now = time_fmt::to_rfc3339(time_fmt::Instant::now());
+  const std::string now = base::time_fmt::to_rfc3339(base::time_fmt::Instant::now());
   auto statement = connection_.prepare(
       "INSERT INTO photos (id, engagement_id, staging_path, thumbnail_path, preview_path, capture_time, "
       "camera_serial, exif_json, camera_offset_id, ingest_mode, created_at, updated_at) "
@@ -87,7 +87,7 @@ base::Result<std::vector<PhotoRow>, ManifestError> Manifest::get_by_export_filen
 }
 
 base::Result<void, ManifestError> Manifest::update_status(std::string_view photo_id, PhotoStatus status) const {
-  const std::string now = time_fmt::to_rfc3339(time_fmt::Instant::now());
+  const std::string now = base::time_fmt::to_rfc3339(base::time_fmt::Instant::now());
   auto statement = connection_.prepare("UPDATE photos SET status = ?1, updated_at = ?2 WHERE id = ?3");
   if (!statement) return base::fail(std::move(statement).error());
   statement->bind(1, to_text(status)).bind(2, now).bind(3, photo_id);
@@ -103,7 +103,7 @@ base::Result<void, ManifestError> Manifest::update_photo_metadata(std::string_vi
                                                                   std::string_view capture_time,
                                                                   const std::optional<std::string>& camera_serial,
                                                                   std::string_view exif_json) const {
-  const std::string now = time_fmt::to_rfc3339(time_fmt::Instant::now());
+  const std::string now = base::time_fmt::to_rfc3339(base::time_fmt::Instant::now());
   auto statement = connection_.prepare(
       "UPDATE photos SET capture_time = ?1, camera_serial = ?2, exif_json = ?3, updated_at = ?4 WHERE id = ?5");
   if (!statement) return base::fail(std::move(statement).error());

@@ -6,18 +6,18 @@
 #include <string_view>
 
 #include "base/result.hpp"
-#include "cache/error.hpp"
+#include "base/time_fmt.hpp"
 #include "cache/sqlite/connection.hpp"
 #include "cache/sqlite/statement.hpp"
-#include "time_fmt.hpp"
+#include "errors/manifest_error.hpp"
 
 namespace cache::manifest::steps {
 
-using error::ManifestError;
-using error::SqliteError;
+using errors::ManifestError;
+using errors::SqliteError;
 
 /// The current UTC time as the text every `updated_at` of one call receives.
-inline std::string now_text() { return time_fmt::to_rfc3339(time_fmt::Instant::now()); }
+inline std::string now_text() { return base::time_fmt::to_rfc3339(base::time_fmt::Instant::now()); }
 
 /// Runs a statement that `bind` has filled, once, and returns the rows it
 /// changed.

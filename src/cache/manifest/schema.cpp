@@ -5,12 +5,12 @@
 #include <string>
 
 #include "base/io_error.hpp"
+#include "base/time_fmt.hpp"
 #include "base/utf8.hpp"
 #include "cache/sqlite/connection.hpp"
 #include "cache/sqlite/statement.hpp"
 #include "cache/sqlite/transaction.hpp"
 #include "logging/log.hpp"
-#include "time_fmt.hpp"
 
 namespace cache::manifest::schema {
 
@@ -161,7 +161,7 @@ base::Result<std::uint32_t, ManifestError> get_user_version(const sqlite::Connec
   if (!statement) return base::fail(std::move(statement).error());
   auto row = statement->step();
   if (!row) return base::fail(std::move(row).error());
-  if (!*row) return base::fail(error::SqliteError::no_rows());
+  if (!*row) return base::fail(errors::SqliteError::no_rows());
   auto value = statement->integer(0);
   if (!value) return base::fail(std::move(value).error());
   if (*value < 0 || *value > static_cast<std::int64_t>(UINT32_MAX))
@@ -218,8 +218,8 @@ base::Result<std::filesystem::path, ManifestError> quarantine_corrupt_manifest(c
   std::string name = path.filename().string();
   if (name.empty() || !base::is_valid_utf8(name)) name = "manifest.sqlite";
 
-  const time_fmt::Instant now = time_fmt::Instant::now();
-  const time_fmt::CivilTime t = time_fmt::to_civil(now.seconds);
+  const base::time_fmt::Instant now = base::time_fmt::Instant::now();
+  const base::time_fmt::CivilTime t = base::time_fmt::to_civil(now.seconds);
   char stamp[32];
   std::snprintf(stamp, sizeof stamp, "%04lld%02u%02uT%02u%02u%02u%03uZ", static_cast<long long>(t.year), t.month,
                 t.day, t.hour, t.minute, t.second, now.nanos / 1000000U);

@@ -7,7 +7,7 @@
 #include <string_view>
 
 #include "base/result.hpp"
-#include "cache/error.hpp"
+#include "errors/manifest_error.hpp"
 
 namespace cache::sqlite {
 class Connection;
@@ -15,7 +15,7 @@ class Connection;
 
 namespace cache::manifest::schema {
 
-using error::ManifestError;
+using errors::ManifestError;
 
 /// The schema version (SQLite's user_version) equals the number of
 /// migrations applied.

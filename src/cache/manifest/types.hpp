@@ -10,11 +10,11 @@
 #include <vector>
 
 #include "base/result.hpp"
-#include "cache/error.hpp"
+#include "errors/manifest_error.hpp"
 
 namespace cache::manifest {
 
-using error::ManifestError;
+using errors::ManifestError;
 
 // Each enumeration's stored text is also its display text and, where it has
 // one, its JSON string. Declaration order is fixed: the first value is the

@@ -7,13 +7,13 @@
 #include <string_view>
 
 #include "base/result.hpp"
-#include "cache/error.hpp"
+#include "errors/manifest_error.hpp"
 
 struct sqlite3;
 
 namespace cache::sqlite {
 
-using error::SqliteError;
+using errors::SqliteError;
 class Statement;
 
 class Connection {

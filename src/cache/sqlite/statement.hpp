@@ -7,14 +7,14 @@
 #include <string_view>
 
 #include "base/result.hpp"
-#include "cache/error.hpp"
+#include "errors/manifest_error.hpp"
 
 struct sqlite3;
 struct sqlite3_stmt;
 
 namespace cache::sqlite {
 
-using error::SqliteError;
+using errors::SqliteError;
 
 class Statement {
  public:

@@ -1,12 +1,12 @@
 #pragma once
 // A transaction that rolls back unless it was committed.
 #include "base/result.hpp"
-#include "cache/error.hpp"
+#include "errors/manifest_error.hpp"
 
 namespace cache::sqlite {
 
 class Connection;
-using error::SqliteError;
+using errors::SqliteError;
 
 class Transaction {
  public:

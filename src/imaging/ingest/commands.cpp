@@ -7,16 +7,16 @@
 #include <system_error>
 
 #include "base/utf8.hpp"
-#include "commands/blocking.hpp"
+#include "command_kit/app_folders.hpp"
+#include "command_kit/blocking.hpp"
 #include "imaging/ingest/session_photos.hpp"
 #include "lib/command_table.hpp"
-#include "lib/data_dir.hpp"
 
 namespace imaging::ingest::commands {
 namespace {
 
-using command_error::CommandError;
-using command_error::CommandErrorCode;
+using errors::CommandError;
+using errors::CommandErrorCode;
 using lib::CommandResult;
 
 // Creates `dir` and its missing parents with mode 0777 before the umask; an
@@ -30,21 +30,21 @@ base::Result<void, std::error_code> create_dirs(const std::filesystem::path& dir
 
 runtime::Task<CommandResult> get_default_staging_root(lib::AppHandle app) {
   auto work = [&]() -> base::Result<std::string, CommandError> {
-    auto data_dir = lib::app_data_dir_for(app);
-    if (!data_dir) return base::fail(command_error::to_command_error(std::move(data_dir).error()));
+    auto data_dir = command_kit::app_data_dir(app);
+    if (!data_dir) return base::fail(errors::to_command_error(std::move(data_dir).error()));
     return default_staging_root_at(*data_dir);
   };
-  auto result = co_await ::commands::blocking::on_blocking_pool(work);
+  auto result = co_await command_kit::on_blocking_pool(work);
   if (!result) co_return base::fail(std::move(result).error());
   co_return lib::Json(std::move(result).value());
 }
 
 runtime::Task<CommandResult> list_session_photos(lib::AppHandle app, std::string engagement_id) {
   // The data directory is resolved here; the manifest is read on the pool.
-  auto data_dir = lib::app_data_dir_for(app);
-  if (!data_dir) co_return base::fail(command_error::to_command_error(std::move(data_dir).error()));
+  auto data_dir = command_kit::app_data_dir(app);
+  if (!data_dir) co_return base::fail(errors::to_command_error(std::move(data_dir).error()));
   auto work = [&] { return session_photos::list_session_photos_at(*data_dir, engagement_id); };
-  auto result = co_await ::commands::blocking::on_blocking_pool(work);
+  auto result = co_await command_kit::on_blocking_pool(work);
   if (!result) co_return base::fail(std::move(result).error());
   co_return lib::CommandOutput::from_json_text(std::move(result).value());
 }

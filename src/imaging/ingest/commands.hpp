@@ -4,7 +4,7 @@
 #include <string>
 
 #include "base/result.hpp"
-#include "command_error.hpp"
+#include "errors/command_error.hpp"
 
 namespace lib {
 class CommandTable;
@@ -15,7 +15,7 @@ namespace imaging::ingest::commands {
 /// The folder a copy import uses when the photographer chose none: "staging"
 /// in `data_dir`, created with its parents. Answers its path as text (bytes
 /// that are not UTF-8 replaced).
-base::Result<std::string, command_error::CommandError> default_staging_root_at(const std::filesystem::path& data_dir);
+base::Result<std::string, errors::CommandError> default_staging_root_at(const std::filesystem::path& data_dir);
 
 /// Adds `get_default_staging_root` and `list_session_photos`.
 void register_commands(lib::CommandTable& table);

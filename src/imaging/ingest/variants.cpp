@@ -23,9 +23,9 @@ namespace {
 using media::Image;
 using media::Size;
 
-ImagingError codec_error(std::string text) { return ImagingError(ImagingError::ImageCodec{std::move(text)}); }
+errors::ImagingError codec_error(std::string text) { return errors::ImagingError(errors::ImagingError::ImageCodec{std::move(text)}); }
 
-base::Result<std::vector<std::uint8_t>, ImagingError> read_whole_file(const std::filesystem::path& path) {
+base::Result<std::vector<std::uint8_t>, errors::ImagingError> read_whole_file(const std::filesystem::path& path) {
   const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
   if (fd < 0) return base::fail(codec_error(base::IoError::from_errno(errno).message()));
   struct stat info {};
@@ -54,7 +54,7 @@ struct Decoded {
   Size full;
 };
 
-base::Result<Decoded, ImagingError> decode_rendered(const std::filesystem::path& source,
+base::Result<Decoded, errors::ImagingError> decode_rendered(const std::filesystem::path& source,
                                                     const SourceDecoding& decoding) {
   const auto format = media::format_for_path(source);
   if (!format) return base::fail(codec_error("the image format could not be determined"));
@@ -69,15 +69,14 @@ base::Result<Decoded, ImagingError> decode_rendered(const std::filesystem::path&
 
 }  // namespace
 
-const SourceDecoding& default_source_decoding() {
-  static const SourceDecoding decoding{
-      [](const std::filesystem::path& path) { return media::raw_decode::extract_raw_preview(path); },
+SourceDecoding source_decoding(const platform::RawRenderer* renderer) {
+  return SourceDecoding{
+      [renderer](const std::filesystem::path& path) { return media::raw_decode::extract_raw_preview(path, renderer); },
       [](const std::filesystem::path& path) { return media::default_preview_source().file_orientation(path); },
   };
-  return decoding;
 }
 
-base::Result<VariantPaths, ImagingError> render_variants(const std::filesystem::path& source, std::string_view sha,
+base::Result<VariantPaths, errors::ImagingError> render_variants(const std::filesystem::path& source, std::string_view sha,
                                                          const std::filesystem::path& thumbnails,
                                                          const std::filesystem::path& previews,
                                                          const SourceDecoding& decoding) {
@@ -113,7 +112,7 @@ base::Result<VariantPaths, ImagingError> render_variants(const std::filesystem::
                                                       thumb_dir.value(), decoded.full);
     if (!made) return base::fail(std::move(made).error());
     if (made.value() != thumbnail_path && ::rename(made.value().c_str(), thumbnail_path.c_str()) != 0)
-      return base::fail(ImagingError(base::IoError::from_errno(errno)));
+      return base::fail(errors::ImagingError(base::IoError::from_errno(errno)));
   }
   return VariantPaths{thumbnail_path, std::move(preview_path).value()};
 }

@@ -19,15 +19,15 @@ constexpr std::uint64_t k_raf_header = 92;
 constexpr std::uint64_t k_exif_block_cap = 1'048'576;
 constexpr std::uint64_t k_tiff_prefix_cap = 16'777'216;
 
-base::Failure<ImagingError> raw_decode(std::string detail) {
-  return base::fail(ImagingError{ImagingError::RawDecode{std::move(detail)}});
+base::Failure<errors::ImagingError> raw_decode(std::string detail) {
+  return base::fail(errors::ImagingError{errors::ImagingError::RawDecode{std::move(detail)}});
 }
 
 bool bytes_are(std::span<const std::uint8_t> bytes, std::size_t at, std::string_view text) {
   return bytes.size() >= at + text.size() && std::memcmp(bytes.data() + at, text.data(), text.size()) == 0;
 }
 
-base::Result<ContainerInspection, ImagingError> inspect_raf(const bounded::BoundedSource& source,
+base::Result<ContainerInspection, errors::ImagingError> inspect_raf(const bounded::BoundedSource& source,
                                                             bool for_metadata) {
   const auto header = source.read_at(0, k_raf_header, k_raf_header);
   if (!header) return base::fail(header.error());
@@ -50,7 +50,7 @@ base::Result<ContainerInspection, ImagingError> inspect_raf(const bounded::Bound
   return out;
 }
 
-base::Result<ContainerInspection, ImagingError> inspect_tiff(const bounded::BoundedSource& source,
+base::Result<ContainerInspection, errors::ImagingError> inspect_tiff(const bounded::BoundedSource& source,
                                                              bool for_metadata) {
   auto walked = tiff::scan(source);
   if (!walked) return base::fail(std::move(walked).error());
@@ -73,7 +73,7 @@ base::Result<ContainerInspection, ImagingError> inspect_tiff(const bounded::Boun
   return out;
 }
 
-base::Result<ContainerInspection, ImagingError> inspect_cr3(const bounded::BoundedSource& source,
+base::Result<ContainerInspection, errors::ImagingError> inspect_cr3(const bounded::BoundedSource& source,
                                                             bool for_metadata) {
   auto walked = bmff::scan(source);
   if (!walked) return base::fail(std::move(walked).error());
@@ -87,7 +87,7 @@ base::Result<ContainerInspection, ImagingError> inspect_cr3(const bounded::Bound
   return out;
 }
 
-base::Result<ContainerInspection, ImagingError> inspect_path(const std::filesystem::path& path, bool for_metadata) {
+base::Result<ContainerInspection, errors::ImagingError> inspect_path(const std::filesystem::path& path, bool for_metadata) {
   const auto source = bounded::FileSource::open(path);
   if (!source) return base::fail(source.error());
   return inspect_source(*source, for_metadata);
@@ -95,7 +95,7 @@ base::Result<ContainerInspection, ImagingError> inspect_path(const std::filesyst
 
 }  // namespace
 
-base::Result<ContainerInspection, ImagingError> inspect_source(const bounded::BoundedSource& source,
+base::Result<ContainerInspection, errors::ImagingError> inspect_source(const bounded::BoundedSource& source,
                                                                bool for_metadata) {
   if (source.len() < k_min_container) return raw_decode("file too small to be a RAW container");
   const auto head = source.read_at(0, std::min(source.len(), k_sniff_cap), k_sniff_cap);
@@ -107,22 +107,22 @@ base::Result<ContainerInspection, ImagingError> inspect_source(const bounded::Bo
   return raw_decode("unrecognised RAW container");
 }
 
-base::Result<ContainerInspection, ImagingError> inspect_raw(const std::filesystem::path& path) {
+base::Result<ContainerInspection, errors::ImagingError> inspect_raw(const std::filesystem::path& path) {
   return inspect_path(path, false);
 }
 
-base::Result<ContainerInspection, ImagingError> inspect_raw_metadata(const std::filesystem::path& path) {
+base::Result<ContainerInspection, errors::ImagingError> inspect_raw_metadata(const std::filesystem::path& path) {
   return inspect_path(path, true);
 }
 
-base::Result<std::vector<std::uint8_t>, ImagingError> read_preview_bytes(const std::filesystem::path& path,
+base::Result<std::vector<std::uint8_t>, errors::ImagingError> read_preview_bytes(const std::filesystem::path& path,
                                                                          const EmbeddedJpeg& candidate) {
   const auto source = bounded::FileSource::open(path);
   if (!source) return base::fail(source.error());
   return source->read_at(candidate.offset, candidate.length, k_max_candidate_bytes);
 }
 
-base::Result<std::vector<std::uint8_t>, ImagingError> standard_tiff_prefix(const bounded::BoundedSource& source) {
+base::Result<std::vector<std::uint8_t>, errors::ImagingError> standard_tiff_prefix(const bounded::BoundedSource& source) {
   auto prefix = source.read_at(0, std::min(source.len(), k_tiff_prefix_cap), k_tiff_prefix_cap);
   if (!prefix) return prefix;
   auto& bytes = prefix.value();

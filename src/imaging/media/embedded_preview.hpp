@@ -10,7 +10,7 @@
 #include <vector>
 
 #include "base/result.hpp"
-#include "imaging/imaging_error.hpp"
+#include "errors/imaging_error.hpp"
 #include "imaging/media/embedded_preview/bounded.hpp"
 #include "imaging/media/embedded_preview/types.hpp"
 
@@ -24,18 +24,18 @@ inline constexpr std::uint64_t k_max_candidate_bytes = 67'108'864;
 /// The validated previews, best first, and the orientation. Fails with
 /// `RawDecode` on an unrecognised or damaged container, `FileIo` when the
 /// file cannot be opened or read.
-base::Result<ContainerInspection, ImagingError> inspect_raw(const std::filesystem::path& path);
+base::Result<ContainerInspection, errors::ImagingError> inspect_raw(const std::filesystem::path& path);
 
 /// The EXIF blocks in the order found, and the orientation; no previews.
-base::Result<ContainerInspection, ImagingError> inspect_raw_metadata(const std::filesystem::path& path);
+base::Result<ContainerInspection, errors::ImagingError> inspect_raw_metadata(const std::filesystem::path& path);
 
 /// The bytes of one preview, read in one go (at most 64 MiB).
-base::Result<std::vector<std::uint8_t>, ImagingError> read_preview_bytes(const std::filesystem::path& path,
+base::Result<std::vector<std::uint8_t>, errors::ImagingError> read_preview_bytes(const std::filesystem::path& path,
                                                                          const EmbeddedJpeg& candidate);
 
 /// Recognises the container by its first bytes and inspects it, for a
 /// metadata request when `for_metadata`, else for a preview request.
-base::Result<ContainerInspection, ImagingError> inspect_source(const bounded::BoundedSource& source,
+base::Result<ContainerInspection, errors::ImagingError> inspect_source(const bounded::BoundedSource& source,
                                                                bool for_metadata);
 
 /// Keeps the candidates that hold a JPEG stream with a usable frame header
@@ -46,6 +46,6 @@ std::vector<EmbeddedJpeg> probe_previews(const bounded::BoundedSource& source, s
 
 /// The first min(length, 16 MiB) bytes of an ORF or RW2 file with the magic
 /// rewritten to the standard 42, so an EXIF reader takes them as plain TIFF.
-base::Result<std::vector<std::uint8_t>, ImagingError> standard_tiff_prefix(const bounded::BoundedSource& source);
+base::Result<std::vector<std::uint8_t>, errors::ImagingError> standard_tiff_prefix(const bounded::BoundedSource& source);
 
 }  // namespace imaging::media::embedded_preview

@@ -4,7 +4,7 @@
 
 #include "base/utf8.hpp"
 #include "logging/log.hpp"
-#include "platform/raw_render.hpp"
+#include "platform/raw_renderer.hpp"
 
 namespace imaging::media::os_raw_decode {
 namespace {
@@ -17,15 +17,15 @@ bool is_usable_size(Size size, std::uint32_t max_pixel_size) {
   return size.width >= 1 && size.height >= 1 && size.width <= limit && size.height <= limit;
 }
 
-std::optional<Image> decode_preview(const std::filesystem::path& path, std::uint32_t max_pixel_size) {
-  auto rendered = platform::render_raw(path, max_pixel_size);
+std::optional<Image> decode_preview(const platform::RawRenderer& renderer, const std::filesystem::path& path,
+                                    std::uint32_t max_pixel_size) {
+  auto rendered = renderer.render(path, max_pixel_size);
   if (!rendered) {
     LF_WARN(k_log_target, "LibRaw could not render " + base::display_path(path) + ": " + rendered.error());
     return std::nullopt;
   }
-  Image image = std::move(rendered).value();
-  if (!is_usable_size(image.size(), max_pixel_size) || image.channels != 3 ||
-      image.pixels.size() < static_cast<std::size_t>(image.width) * image.height * 3) {
+  Image image{rendered.value().width, rendered.value().height, 3, std::move(rendered).value().rgb};
+  if (!is_usable_size(image.size(), max_pixel_size) || !image.is_consistent()) {
     LF_WARN(k_log_target, "LibRaw produced an unusable image for " + base::display_path(path));
     return std::nullopt;
   }

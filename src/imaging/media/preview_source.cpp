@@ -7,7 +7,7 @@
 namespace imaging::media {
 namespace {
 
-base::Result<PreviewScan, ImagingError> inspect(const std::filesystem::path& path) {
+base::Result<PreviewScan, errors::ImagingError> inspect(const std::filesystem::path& path) {
   auto inspection = embedded_preview::inspect_raw(path);
   if (!inspection) return base::fail(std::move(inspection).error());
   return PreviewScan{std::move(inspection->previews), inspection->orientation};

@@ -9,7 +9,7 @@
 #include <vector>
 
 #include "base/result.hpp"
-#include "imaging/imaging_error.hpp"
+#include "errors/imaging_error.hpp"
 #include "imaging/media/embedded_preview/types.hpp"
 
 namespace imaging::media {
@@ -25,9 +25,9 @@ struct PreviewScan {
 
 struct PreviewSource {
   /// Inspects a RAW container for its embedded previews.
-  std::function<base::Result<PreviewScan, ImagingError>(const std::filesystem::path&)> inspect;
+  std::function<base::Result<PreviewScan, errors::ImagingError>(const std::filesystem::path&)> inspect;
   /// Reads the bytes of one candidate (at most 64 MiB).
-  std::function<base::Result<std::vector<std::uint8_t>, ImagingError>(const std::filesystem::path&,
+  std::function<base::Result<std::vector<std::uint8_t>, errors::ImagingError>(const std::filesystem::path&,
                                                                       const PreviewCandidate&)>
       read_bytes;
   /// The orientation (1..8) the file's primary EXIF records; 1 when none.

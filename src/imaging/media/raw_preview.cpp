@@ -18,11 +18,11 @@ namespace {
 
 constexpr std::string_view k_log_target = "imaging::raw_decode";
 
-ImagingError raw_decode_error(std::string text) { return ImagingError(ImagingError::RawDecode{std::move(text)}); }
+errors::ImagingError raw_decode_error(std::string text) { return errors::ImagingError(errors::ImagingError::RawDecode{std::move(text)}); }
 
 std::string frame_text(const PreviewCandidate& c) { return std::to_string(c.width) + "x" + std::to_string(c.height); }
 
-base::Result<Image, ImagingError> resize_to(const Image& image, Size target) {
+base::Result<Image, errors::ImagingError> resize_to(const Image& image, Size target) {
   auto resized = resize_lanczos3(image, target.width, target.height);
   if (!resized) {
     const auto& e = resized.error();
@@ -51,7 +51,7 @@ Size capped_size(Size size) {
   return {side(size.width), side(size.height)};
 }
 
-base::Result<Image, ImagingError> downscale_to_cap(const Image& image) {
+base::Result<Image, errors::ImagingError> downscale_to_cap(const Image& image) {
   const Size target = capped_size(image.size());
   if (target == image.size()) return image;
   return resize_to(to_rgb(image), target);
@@ -88,13 +88,13 @@ std::optional<std::pair<Image, PreviewCandidate>> first_decodable(const std::vec
   return std::nullopt;
 }
 
-base::Result<Image, ImagingError> extract_raw_preview_with(const std::filesystem::path& path,
+base::Result<Image, errors::ImagingError> extract_raw_preview_with(const std::filesystem::path& path,
                                                            const OsDecoder& os_decoder, const PreviewSource& source) {
   const std::string shown = base::display_path(path);
   LF_DEBUG(k_log_target, "extracting preview from " + shown);
   struct stat info {};
   if (::stat(path.c_str(), &info) != 0)
-    return base::fail(ImagingError(base::IoError{std::make_error_code(std::errc::no_such_file_or_directory),
+    return base::fail(errors::ImagingError(base::IoError{std::make_error_code(std::errc::no_such_file_or_directory),
                                                  "RAW file not found: " + shown}));
 
   std::vector<PreviewCandidate> previews;
@@ -126,8 +126,12 @@ base::Result<Image, ImagingError> extract_raw_preview_with(const std::filesystem
   return base::fail(raw_decode_error("no decodable preview in " + shown));
 }
 
-base::Result<Image, ImagingError> extract_raw_preview(const std::filesystem::path& path) {
-  return extract_raw_preview_with(path, os_raw_decode::decode_preview);
+base::Result<Image, errors::ImagingError> extract_raw_preview(const std::filesystem::path& path,
+                                                              const platform::RawRenderer* renderer) {
+  if (renderer == nullptr) return extract_raw_preview_with(path, OsDecoder());
+  return extract_raw_preview_with(path, [renderer](const std::filesystem::path& p, std::uint32_t max) {
+    return os_raw_decode::decode_preview(*renderer, p, max);
+  });
 }
 
 }  // namespace imaging::media::raw_decode

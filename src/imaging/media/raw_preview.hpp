@@ -11,9 +11,13 @@
 #include <vector>
 
 #include "base/result.hpp"
-#include "imaging/imaging_error.hpp"
+#include "errors/imaging_error.hpp"
 #include "imaging/media/image.hpp"
 #include "imaging/media/preview_source.hpp"
+
+namespace platform {
+class RawRenderer;
+}
 
 namespace imaging::media::raw_decode {
 
@@ -35,7 +39,7 @@ CandidateSplit split_by_cap(const std::vector<PreviewCandidate>& previews, std::
 Size capped_size(Size size);
 
 /// `image` with its longer side at most 1600.
-base::Result<Image, ImagingError> downscale_to_cap(const Image& image);
+base::Result<Image, errors::ImagingError> downscale_to_cap(const Image& image);
 
 /// The first candidate that reads, decodes and fits the cap, turned by
 /// `orientation`, with that candidate. Failures are logged and skipped.
@@ -46,11 +50,12 @@ std::optional<std::pair<Image, PreviewCandidate>> first_decodable(const std::vec
 
 /// The preview of the RAW file at `path`, with `os_decoder` as the platform
 /// step.
-base::Result<Image, ImagingError> extract_raw_preview_with(const std::filesystem::path& path,
+base::Result<Image, errors::ImagingError> extract_raw_preview_with(const std::filesystem::path& path,
                                                            const OsDecoder& os_decoder,
                                                            const PreviewSource& source = default_preview_source());
 
-/// `extract_raw_preview_with` the platform's renderer.
-base::Result<Image, ImagingError> extract_raw_preview(const std::filesystem::path& path);
+/// `extract_raw_preview_with` `renderer` as the platform step; none skips it.
+base::Result<Image, errors::ImagingError> extract_raw_preview(const std::filesystem::path& path,
+                                                              const platform::RawRenderer* renderer);
 
 }  // namespace imaging::media::raw_decode

@@ -30,12 +30,12 @@ bool has_hidden_name(const std::filesystem::path& path) {
   return name && !name->empty() && name->front() == '.';
 }
 
-base::Result<ScannedImages, ImagingError> scan(const std::filesystem::path& source, bool with_sizes) {
+base::Result<ScannedImages, errors::ImagingError> scan(const std::filesystem::path& source, bool with_sizes) {
   struct stat info {};
   if (::stat(source.c_str(), &info) != 0)
-    return base::fail(ImagingError(ImagingError::DirectoryNotFound{base::display_path(source)}));
+    return base::fail(errors::ImagingError(errors::ImagingError::DirectoryNotFound{base::display_path(source)}));
   if (!S_ISDIR(info.st_mode))
-    return base::fail(ImagingError(ImagingError::PathNotDirectory{base::display_path(source)}));
+    return base::fail(errors::ImagingError(errors::ImagingError::PathNotDirectory{base::display_path(source)}));
 
   std::vector<std::filesystem::path> images;
   std::vector<std::uint64_t> sizes;
@@ -92,13 +92,13 @@ bool is_image_file(const std::filesystem::path& path) {
   return (is_raw(path) || is_rendered(path)) && !has_hidden_name(path);
 }
 
-base::Result<std::vector<std::filesystem::path>, ImagingError> scan_images(const std::filesystem::path& source) {
+base::Result<std::vector<std::filesystem::path>, errors::ImagingError> scan_images(const std::filesystem::path& source) {
   auto scanned = scan(source, false);
   if (!scanned) return base::fail(std::move(scanned).error());
   return std::move(scanned.value().paths);
 }
 
-base::Result<ScannedImages, ImagingError> scan_images_with_sizes(const std::filesystem::path& source) {
+base::Result<ScannedImages, errors::ImagingError> scan_images_with_sizes(const std::filesystem::path& source) {
   return scan(source, true);
 }
 

@@ -9,7 +9,7 @@
 #include <vector>
 
 #include "base/result.hpp"
-#include "imaging/imaging_error.hpp"
+#include "errors/imaging_error.hpp"
 #include "imaging/media/source_walk.hpp"
 
 namespace imaging::media::scanner {
@@ -55,11 +55,11 @@ struct ScannedImages {
 
 /// The captures below `source`, in natural order of their names. Fails only
 /// at the root: `DirectoryNotFound` or `PathNotDirectory`.
-base::Result<std::vector<std::filesystem::path>, ImagingError> scan_images(const std::filesystem::path& source);
+base::Result<std::vector<std::filesystem::path>, errors::ImagingError> scan_images(const std::filesystem::path& source);
 
 /// `scan_images` with the summed sizes of the captures (unreadable sizes
 /// count as 0).
-base::Result<ScannedImages, ImagingError> scan_images_with_sizes(const std::filesystem::path& source);
+base::Result<ScannedImages, errors::ImagingError> scan_images_with_sizes(const std::filesystem::path& source);
 
 /// The first regular file, in listing order, beside the RAW file `raw_path`
 /// that has the same stem and a rendered extension. Never fails.

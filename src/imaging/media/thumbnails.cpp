@@ -13,7 +13,7 @@
 namespace imaging::media::thumbnails {
 namespace {
 
-ImagingError file_io(std::string text) { return ImagingError(base::IoError::other(std::move(text))); }
+errors::ImagingError file_io(std::string text) { return errors::ImagingError(base::IoError::other(std::move(text))); }
 
 std::uint32_t rounded_side(double v) { return static_cast<std::uint32_t>(std::max(1.0, std::round(v))); }
 
@@ -43,7 +43,7 @@ Size thumbnail_size(Size size, std::uint32_t height) {
           rounded_side(size.height * (static_cast<double>(k_max_thumbnail_width) / size.width))};
 }
 
-base::Result<std::filesystem::path, ImagingError> generate_thumbnail(std::string_view content_sha, const Image& image,
+base::Result<std::filesystem::path, errors::ImagingError> generate_thumbnail(std::string_view content_sha, const Image& image,
                                                                     std::uint32_t height,
                                                                     const std::filesystem::path& folder,
                                                                     std::optional<Size> full) {
@@ -52,7 +52,7 @@ base::Result<std::filesystem::path, ImagingError> generate_thumbnail(std::string
   if (::stat(path.c_str(), &info) == 0) return path;
   std::error_code error;
   std::filesystem::create_directories(folder, error);
-  if (error) return base::fail(ImagingError(base::IoError::from_code(error)));
+  if (error) return base::fail(errors::ImagingError(base::IoError::from_code(error)));
 
   const Size target = thumbnail_size(full.value_or(image.size()), height);
   // An image with alpha is resampled with premultiplied colours; an opaque

@@ -8,7 +8,7 @@
 #include <string_view>
 
 #include "base/result.hpp"
-#include "imaging/imaging_error.hpp"
+#include "errors/imaging_error.hpp"
 #include "imaging/media/image.hpp"
 
 namespace imaging::media::thumbnails {
@@ -34,7 +34,7 @@ Size thumbnail_size(Size size, std::uint32_t height);
 /// that path untouched when the file exists (left by an earlier run). The
 /// image stands for one of size `full` (its own size when none): the
 /// thumbnail's size is taken from `full`.
-base::Result<std::filesystem::path, ImagingError> generate_thumbnail(std::string_view content_sha, const Image& image,
+base::Result<std::filesystem::path, errors::ImagingError> generate_thumbnail(std::string_view content_sha, const Image& image,
                                                                     std::uint32_t height,
                                                                     const std::filesystem::path& folder,
                                                                     std::optional<Size> full = std::nullopt);

@@ -66,15 +66,15 @@ base::Result<void, base::IoError> write_bytes_atomic(const std::filesystem::path
   return rename_onto(tmp, target);
 }
 
-base::Result<void, ImagingError> write_via_tmp(const std::filesystem::path& target, const Image& image) {
+base::Result<void, errors::ImagingError> write_via_tmp(const std::filesystem::path& target, const Image& image) {
   const auto tmp = unique_tmp_sibling(target);
   auto encoded = jpeg::encode(image, k_thumbnail_quality);
-  if (!encoded) return base::fail(ImagingError(ImagingError::ImageCodec{encoded.error()}));
+  if (!encoded) return base::fail(errors::ImagingError(errors::ImagingError::ImageCodec{encoded.error()}));
   if (auto written = write_file(tmp, encoded.value()); !written) {
     ::unlink(tmp.c_str());
-    return base::fail(ImagingError(ImagingError::ImageCodec{written.error().message()}));
+    return base::fail(errors::ImagingError(errors::ImagingError::ImageCodec{written.error().message()}));
   }
-  if (auto renamed = rename_onto(tmp, target); !renamed) return base::fail(ImagingError(renamed.error()));
+  if (auto renamed = rename_onto(tmp, target); !renamed) return base::fail(errors::ImagingError(renamed.error()));
   return {};
 }
 

@@ -7,7 +7,7 @@
 
 #include "base/io_error.hpp"
 #include "base/result.hpp"
-#include "imaging/imaging_error.hpp"
+#include "errors/imaging_error.hpp"
 #include "imaging/media/image.hpp"
 
 namespace imaging::media {
@@ -26,6 +26,6 @@ base::Result<void, base::IoError> write_bytes_atomic(const std::filesystem::path
 /// sibling and renames it onto `target`. Creating, encoding and writing fail
 /// with `ImageCodec`, the rename with `FileIo`; the temporary file is removed
 /// after any failure.
-base::Result<void, ImagingError> write_via_tmp(const std::filesystem::path& target, const Image& image);
+base::Result<void, errors::ImagingError> write_via_tmp(const std::filesystem::path& target, const Image& image);
 
 }  // namespace imaging::media

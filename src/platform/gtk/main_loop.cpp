@@ -2,14 +2,14 @@
 
 #include <glib.h>
 
-#include "panic_hook.hpp"
+#include "logging/panic_hook.hpp"
 
 namespace platform::gtk {
 namespace {
 
 gboolean run_job(gpointer data) {
   auto* job = static_cast<std::function<void()>*>(data);
-  panic_hook::run_guarded(*job);
+  logging::panic_hook::run_guarded(*job);
   return G_SOURCE_REMOVE;
 }
 

@@ -14,22 +14,22 @@
 #include <string>
 #include <vector>
 
+#include "app/on_setup.hpp"
+#include "app/platform_services.hpp"
+#include "app/run_marker.hpp"
+#include "command_kit/app_folders.hpp"
 #include "lib/app_handle.hpp"
-#include "lib/data_dir.hpp"
-#include "lib/on_setup.hpp"
 #include "logging/facility.hpp"
-#include "panic_hook.hpp"
-#include "platform/app_context.hpp"
-#include "platform/app_dirs.hpp"
-#include "platform/asset_scope.hpp"
+#include "logging/panic_hook.hpp"
+#include "platform/gtk/app_context.hpp"
+#include "platform/gtk/asset_scope.hpp"
 #include "platform/gtk/main_loop.hpp"
+#include "platform/gtk/permissions.hpp"
+#include "platform/gtk/second_instance.hpp"
 #include "platform/gtk/shell.hpp"
-#include "platform/permissions.hpp"
-#include "platform/second_instance.hpp"
-#include "platform/single_instance.hpp"
-#include "platform/startup_timing.hpp"
-#include "platform/ui_assets.hpp"
-#include "run_marker.hpp"
+#include "platform/gtk/single_instance.hpp"
+#include "platform/gtk/startup_timing.hpp"
+#include "platform/gtk/ui_assets.hpp"
 #include "runtime/executor.hpp"
 
 namespace platform::gtk {
@@ -45,7 +45,7 @@ struct ContextJob {
 void* build_context_thread(void* data) {
   auto* job = static_cast<ContextJob*>(data);
   pthread_setname_np(pthread_self(), "app-context");
-  job->panicked = !panic_hook::run_guarded([job] { job->context = build_context(build_env(), ui_assets()); });
+  job->panicked = !logging::panic_hook::run_guarded([job] { job->context = build_context(app::build_env(), ui_assets()); });
   return nullptr;
 }
 
@@ -94,7 +94,7 @@ Options read_options(const std::vector<std::string>& args) {
 
 int run(int argc, char** argv) {
   startup_timing::mark_process_start();
-  panic_hook::install();
+  logging::panic_hook::install();
   const std::vector<std::string> args(argv, argv + argc);
   const auto options = read_options(args);
 
@@ -141,15 +141,16 @@ int run(int argc, char** argv) {
   auto emitter = std::make_shared<ShellEmitter>();
   lib::AppConfig config;
   config.version = context.identity.version;
-  config.app_identifier = identifier;
   config.emitter = emitter;
   const std::string window_label = context.window.label;
   config.permission_check = [window_label](const lib::CommandCall& call) { return admits(call, window_label); };
   const lib::AppHandle app(config);
+  app::install_platform_services(app, identifier);
+  const auto& folders = command_kit::app_folders(app);
 
   // Logging: standard output, the log file, and the interface's log event.
   logging::LogConfig log_config;
-  log_config.log_dir = app_log_dir(identifier).value_or(std::filesystem::path());
+  log_config.log_dir = folders.log_dir().value_or(std::filesystem::path());
   log_config.file_stem = context.identity.product_name;
   log_config.on_event = [app](std::string message, int level) {
     nlohmann::ordered_json payload;
@@ -162,8 +163,8 @@ int run(int argc, char** argv) {
   // Dialogs, the opener, self-update and process control need nothing here;
   // their operations are answered by the shell. Deep links: the links this
   // launch was started with, for the page to ask for.
-  const auto data_dir = lib::app_data_dir_for(app);
-  const auto cache_dir = app_cache_dir(identifier);
+  const auto data_dir = folders.data_dir();
+  const auto cache_dir = folders.cache_dir();
   auto scope = std::make_shared<AssetScopeMatcher>(
       data_dir ? std::optional<std::filesystem::path>(data_dir.value()) : std::nullopt, cache_dir);
   (void)app.manage<commands::ipc_path::AssetScope>(scope);
@@ -191,13 +192,13 @@ int run(int argc, char** argv) {
   // Ready: the window "main", then the setup hook.
   post_to_main([&shell, &app] {
     shell->create_main_window();
-    (void)lib::on_setup(app);
+    (void)app::on_setup(app);
     startup_timing::mark("setup hook ran");
   });
   gtk_main();
 
   // Exit: the run marker goes, when this run wrote one.
-  if (const auto marker = app.try_state<run_marker::RunMarkerState>()) run_marker::end_run(marker->data_dir());
+  if (const auto marker = app.try_state<app::run_marker::RunMarkerState>()) app::run_marker::end_run(marker->data_dir());
   {
     std::lock_guard lock(hub->mutex);
     hub->handler = nullptr;

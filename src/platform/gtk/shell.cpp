@@ -7,14 +7,15 @@
 #include <mutex>
 #include <nlohmann/json.hpp>
 
+#include "app/command_registry.hpp"
 #include "lib/command_call.hpp"
 #include "lib/invoke_handler.hpp"
 #include "logging/log.hpp"
+#include "platform/gtk/ipc_message.hpp"
 #include "platform/gtk/main_loop.hpp"
-#include "platform/ipc_message.hpp"
-#include "platform/permissions.hpp"
-#include "platform/startup_timing.hpp"
-#include "platform/window_icon.hpp"
+#include "platform/gtk/permissions.hpp"
+#include "platform/gtk/startup_timing.hpp"
+#include "platform/gtk/window_icon.hpp"
 
 namespace platform::gtk {
 namespace {
@@ -203,7 +204,7 @@ struct Shell::Impl {
       run_shell_operation(call);
       return;
     }
-    lib::dispatch_call(app, call);
+    lib::dispatch_call(app, call, app::command_table());
   }
 
   void run_shell_operation(const lib::CommandCall& call) {

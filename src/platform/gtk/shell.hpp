@@ -8,9 +8,9 @@
 #include <vector>
 
 #include "lib/app_handle.hpp"
-#include "platform/app_context.hpp"
-#include "platform/asset_scope.hpp"
-#include "platform/second_instance.hpp"
+#include "platform/gtk/app_context.hpp"
+#include "platform/gtk/asset_scope.hpp"
+#include "platform/gtk/second_instance.hpp"
 
 namespace platform::gtk {
 

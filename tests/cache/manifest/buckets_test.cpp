@@ -7,7 +7,7 @@
 namespace {
 
 using namespace cache::manifest;
-using imaging::publish::CloudStudentAssignment;
+using cache::manifest::CloudStudentAssignment;
 using test_support::ManifestRecords;
 
 class Buckets : public ManifestRecords {

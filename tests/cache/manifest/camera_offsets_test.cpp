@@ -16,13 +16,13 @@ TEST_F(CameraOffsets, StatusIsUsedUntilWrittenAndKeptPerEngagement) {
   ASSERT_TRUE(m().upsert_camera_offset_status("eng-1", "body", CameraOffsetStatus::NotUsed));
   EXPECT_EQ(*m().get_camera_offset_status("eng-1", "body"), CameraOffsetStatus::NotUsed);
   EXPECT_EQ(*m().get_camera_offset_status("eng-2", "body"), CameraOffsetStatus::Used);
-  const auto first = time_fmt::parse_rfc3339(
+  const auto first = base::time_fmt::parse_rfc3339(
       query_text(path(), "SELECT updated_at FROM camera_offset_status WHERE engagement_id = 'eng-1'"));
 
   ASSERT_TRUE(m().upsert_camera_offset_status("eng-1", "body", CameraOffsetStatus::Used));
   EXPECT_EQ(*m().get_camera_offset_status("eng-1", "body"), CameraOffsetStatus::Used);
   EXPECT_EQ(query_text(path(), "SELECT count(*) || ' ' || status FROM camera_offset_status"), "1 used");
-  const auto second = time_fmt::parse_rfc3339(
+  const auto second = base::time_fmt::parse_rfc3339(
       query_text(path(), "SELECT updated_at FROM camera_offset_status WHERE engagement_id = 'eng-1'"));
   ASSERT_TRUE(first && second);
   EXPECT_GE(*second, *first);

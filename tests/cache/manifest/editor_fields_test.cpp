@@ -7,7 +7,7 @@
 namespace {
 
 using namespace cache::manifest;
-using cache::error::ManifestErrorKind;
+using errors::ManifestErrorKind;
 using test_support::ManifestRecords;
 using test_support::query_text;
 
@@ -122,7 +122,7 @@ TEST_F(EditorFields, ClearGalleryPhotoIdNeedsTheSameCloudId) {
 TEST_F(EditorFields, UploadStampTakesTheGivenInstantAndAnyPreviousStatus) {
   add_photo("p");
   set("p", "status = 'ingested'");
-  const time_fmt::Instant uploaded{1700000000, 250000000};
+  const base::time_fmt::Instant uploaded{1700000000, 250000000};
   ASSERT_TRUE(m().set_photo_uploaded("p", uploaded, "abc123"));
   const auto row = photo("p");
   EXPECT_EQ(row.status, PhotoStatus::Uploaded);

@@ -6,7 +6,7 @@
 namespace {
 
 using namespace cache::manifest;
-using cache::error::ManifestErrorKind;
+using errors::ManifestErrorKind;
 using test_support::query_text;
 using test_support::TempDir;
 
@@ -51,8 +51,8 @@ TEST_F(EngagementState, NewRowIsCollectingAndASecondInsertKeepsIt) {
 
 TEST_F(EngagementState, UpdatesWithoutARowAreRefusedAndCreateNothing) {
   const std::string expected = "engagement_state row missing for engagement_id=nope";
-  const time_fmt::Instant t{1700000000, 0};
-  const std::vector<std::pair<std::string, base::Result<void, cache::error::ManifestError>>> results = {
+  const base::time_fmt::Instant t{1700000000, 0};
+  const std::vector<std::pair<std::string, base::Result<void, errors::ManifestError>>> results = {
       {"update", m().update_engagement_state("nope", EngagementStateKind::Finalized, t)},
       {"reviewed", m().set_cull_reviewed_at("nope", t)},
       {"reset recovery", m().reset_recovery_attempts("nope")},
@@ -75,12 +75,12 @@ TEST_F(EngagementState, UpdatesWithoutARowAreRefusedAndCreateNothing) {
 
 TEST_F(EngagementState, FinalizedAtIsKeptUnlessReplacedAndAnyTransitionIsStored) {
   ASSERT_TRUE(m().insert_engagement_state("eng-1"));
-  ASSERT_TRUE(m().update_engagement_state("eng-1", EngagementStateKind::Finalized, time_fmt::Instant{1700000000, 0}));
+  ASSERT_TRUE(m().update_engagement_state("eng-1", EngagementStateKind::Finalized, base::time_fmt::Instant{1700000000, 0}));
   EXPECT_EQ(column("finalized_at"), "2023-11-14T22:13:20+00:00");
   ASSERT_TRUE(m().update_engagement_state("eng-1", EngagementStateKind::Collecting, std::nullopt));
   EXPECT_EQ(column("state"), "collecting");
   EXPECT_EQ(column("finalized_at"), "2023-11-14T22:13:20+00:00");
-  ASSERT_TRUE(m().update_engagement_state("eng-1", EngagementStateKind::Finalized, time_fmt::Instant{1700000001, 0}));
+  ASSERT_TRUE(m().update_engagement_state("eng-1", EngagementStateKind::Finalized, base::time_fmt::Instant{1700000001, 0}));
   EXPECT_EQ(column("finalized_at"), "2023-11-14T22:13:21+00:00");
 }
 

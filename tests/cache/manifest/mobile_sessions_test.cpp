@@ -53,7 +53,7 @@ TEST_F(MobileSessions, AnUndecodableWindowFailsTheWholeListing) {
 }
 
 TEST_F(MobileSessions, StampingTheFetchCreatesTheStateRowWhenMissing) {
-  const time_fmt::Instant fetched{1700000000, 0};
+  const base::time_fmt::Instant fetched{1700000000, 0};
   ASSERT_TRUE(m().update_last_mobile_session_fetch("eng-1", fetched));
   const auto created = **m().get_engagement_state("eng-1");
   EXPECT_EQ(created.state, EngagementStateKind::Collecting);
@@ -64,7 +64,7 @@ TEST_F(MobileSessions, StampingTheFetchCreatesTheStateRowWhenMissing) {
   ASSERT_TRUE(m().update_engagement_state("eng-1", EngagementStateKind::Finalizing, fetched));
   ASSERT_TRUE(m().set_engagement_gallery_id("eng-1", "gal"));
   auto expected = **m().get_engagement_state("eng-1");
-  ASSERT_TRUE(m().update_last_mobile_session_fetch("eng-1", time_fmt::Instant{1800000000, 0}));
+  ASSERT_TRUE(m().update_last_mobile_session_fetch("eng-1", base::time_fmt::Instant{1800000000, 0}));
   const auto stamped = **m().get_engagement_state("eng-1");
   expected.last_mobile_session_fetch_at = "2027-01-15T08:00:00+00:00";
   expected.updated_at = stamped.updated_at;

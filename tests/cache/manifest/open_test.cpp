@@ -21,7 +21,7 @@
 
 namespace {
 
-using cache::error::ManifestErrorKind;
+using errors::ManifestErrorKind;
 using cache::manifest::Manifest;
 namespace open_registry = cache::manifest::open_registry;
 using test_support::query_text;
@@ -77,7 +77,7 @@ TEST_P(CorruptManifest, IsQuarantinedAndNextOpenCreatesAnEmptyManifest) {
   auto opened = Manifest::open(path);
   ASSERT_FALSE(opened);
   ASSERT_EQ(opened.error().kind(), ManifestErrorKind::Corrupt) << opened.error().message();
-  const auto* corrupt = opened.error().as<cache::error::ManifestError::Corrupt>();
+  const auto* corrupt = opened.error().as<errors::ManifestError::Corrupt>();
   EXPECT_EQ(corrupt->path, path);
   EXPECT_TRUE(std::regex_match(corrupt->quarantined.filename().string(),
                                std::regex(R"(manifest\.sqlite\.corrupt-\d{8}T\d{9}Z)")))

@@ -29,7 +29,7 @@ TEST(DefaultStagingRoot, AFolderThatCannotBeCreatedIsAFileSystemError) {
   std::ofstream(dir.path() / "file") << "x";  // a file where a folder must go
   const auto r = default_staging_root_at(dir.path() / "file");
   ASSERT_FALSE(r);
-  EXPECT_EQ(command_error::code_json_text(r.error().code), "file_system");
+  EXPECT_EQ(errors::code_json_text(r.error().code), "file_system");
 }
 
 TEST(ListSessionPhotos, AnEngagementWithoutManifestIsEmptyAndCreatesNothing) {
@@ -42,7 +42,7 @@ TEST(ListSessionPhotos, ABadIdIsRefusedBeforeTheFileSystem) {
   test_support::TempDir dir;
   const auto r = list_session_photos_at(dir.path() / "missing", "../x");
   ASSERT_FALSE(r);
-  EXPECT_EQ(command_error::code_json_text(r.error().code), "engagement_not_found");
+  EXPECT_EQ(errors::code_json_text(r.error().code), "engagement_not_found");
   EXPECT_EQ(r.error().message, "invalid engagement id: not a single path segment");
 }
 

@@ -8,17 +8,19 @@
 #include <string>
 #include <vector>
 
-#include "../media/dng_fixture.hpp"
-#include "../media/image_fixtures.hpp"
+#include "imaging/media/dng_fixture.hpp"
+#include "imaging/media/image_fixtures.hpp"
 #include "imaging/media/previews.hpp"
 #include "imaging/media/thumbnails.hpp"
 #include "imaging/media/tmp_files.hpp"
+#include "platform/linux/libraw_renderer.hpp"
 #include "support/temp_dir.hpp"
 
 namespace {
 
 namespace fs = std::filesystem;
 using imaging::ingest::variants::render_variants;
+using imaging::ingest::variants::source_decoding;
 using imaging::ingest::variants::SourceDecoding;
 using imaging::media::Image;
 using imaging::media::Size;
@@ -48,8 +50,10 @@ class RenderVariants : public testing::Test {
   }
   fs::path thumbs() const { return dir_ / "thumbnails"; }
   fs::path previews() const { return dir_ / "previews"; }
+  SourceDecoding decoding() const { return source_decoding(&renderer_); }
 
   test_support::TempDir dir_;
+  platform::linux::LibRawRenderer renderer_;
 };
 
 struct SizeCase {
@@ -81,7 +85,7 @@ TEST_P(VariantSizes, PreviewAndThumbnailHaveTheExpectedSizes) {
   auto bytes = media_fixtures::jpeg_bytes(media_fixtures::quadrants(c.stored.width, c.stored.height));
   if (c.orientation != 0) bytes = media_fixtures::with_orientation(bytes, c.orientation);
   const auto path = source("IMG_0001.JPG", bytes);
-  const auto rendered = render_variants(path, k_sha, thumbs(), previews());
+  const auto rendered = render_variants(path, k_sha, thumbs(), previews(), decoding());
   ASSERT_TRUE(rendered) << rendered.error().message();
   EXPECT_EQ(rendered.value().preview, previews() / "ab" / (k_sha + ".jpg"));
   EXPECT_EQ(rendered.value().thumbnail, thumbs() / "ab" / (k_sha + ".jpg"));
@@ -95,7 +99,7 @@ INSTANTIATE_TEST_SUITE_P(Cases, VariantSizes, testing::ValuesIn(k_size_cases),
 TEST_F(RenderVariants, APortraitPhotoIsShownUpright) {
   // Stored 400×300 lying on its side, meant to be turned a quarter clockwise.
   const auto bytes = media_fixtures::with_orientation(media_fixtures::jpeg_bytes(media_fixtures::quadrants(400, 300)), 6);
-  const auto rendered = render_variants(source("side.jpg", bytes), k_sha, thumbs(), previews());
+  const auto rendered = render_variants(source("side.jpg", bytes), k_sha, thumbs(), previews(), decoding());
   ASSERT_TRUE(rendered);
   const auto preview = imaging::media::jpeg::decode(media_fixtures::read_file(rendered.value().preview));
   ASSERT_TRUE(preview);
@@ -108,9 +112,9 @@ TEST_F(RenderVariants, APortraitPhotoIsShownUpright) {
 
 TEST_F(RenderVariants, AShortHashFailsBeforeAnythingIsCreated) {
   const auto path = source("a.jpg", media_fixtures::jpeg_bytes(media_fixtures::solid(8, 8, {1, 2, 3})));
-  const auto rendered = render_variants(path, "a", thumbs(), previews());
+  const auto rendered = render_variants(path, "a", thumbs(), previews(), decoding());
   ASSERT_FALSE(rendered);
-  EXPECT_EQ(rendered.error().kind(), imaging::ImagingErrorKind::FileIo);
+  EXPECT_EQ(rendered.error().kind(), errors::ImagingErrorKind::FileIo);
   EXPECT_EQ(rendered.error().message(), "File I/O error: sha256 prefix unavailable");
   EXPECT_FALSE(fs::exists(thumbs()));
   EXPECT_FALSE(fs::exists(previews()));
@@ -118,7 +122,7 @@ TEST_F(RenderVariants, AShortHashFailsBeforeAnythingIsCreated) {
 
 TEST_F(RenderVariants, ASecondRenderLeavesBothFilesUntouched) {
   const auto path = source("a.png", media_fixtures::png_bytes(media_fixtures::quadrants(640, 480)));
-  const auto first = render_variants(path, k_sha, thumbs(), previews());
+  const auto first = render_variants(path, k_sha, thumbs(), previews(), decoding());
   ASSERT_TRUE(first) << first.error().message();
   struct stat preview_before {}, thumb_before {};
   ASSERT_EQ(stat(first.value().preview.c_str(), &preview_before), 0);
@@ -127,7 +131,7 @@ TEST_F(RenderVariants, ASecondRenderLeavesBothFilesUntouched) {
   media_fixtures::write_file(path, media_fixtures::png_bytes(media_fixtures::solid(640, 480, {9, 9, 9})));
   const auto preview_bytes = media_fixtures::read_file(first.value().preview);
   const auto thumb_bytes = media_fixtures::read_file(first.value().thumbnail);
-  const auto second = render_variants(path, k_sha, thumbs(), previews());
+  const auto second = render_variants(path, k_sha, thumbs(), previews(), decoding());
   ASSERT_TRUE(second);
   EXPECT_EQ(second.value().preview, first.value().preview);
   EXPECT_EQ(second.value().thumbnail, first.value().thumbnail);
@@ -149,7 +153,7 @@ TEST_F(RenderVariants, ALeftoverThumbnailOfTheSameContentIsMovedIntoPlace) {
   const auto path = source("a.jpg", media_fixtures::jpeg_bytes(media_fixtures::solid(64, 48, {200, 0, 0})));
   const auto leftover = thumbs() / "ab" / (imaging::media::thumbnails::cache_key_for(k_sha) + ".jpg");
   media_fixtures::write_file(leftover, "left by an interrupted run");
-  const auto rendered = render_variants(path, k_sha, thumbs(), previews());
+  const auto rendered = render_variants(path, k_sha, thumbs(), previews(), decoding());
   ASSERT_TRUE(rendered);
   EXPECT_FALSE(fs::exists(leftover));
   const auto moved = media_fixtures::read_file(rendered.value().thumbnail);
@@ -161,7 +165,7 @@ TEST_F(RenderVariants, ALeftoverOfOtherContentIsNeverUsed) {
   const auto leftover = thumbs() / "ab" / (imaging::media::thumbnails::cache_key_for(other_sha) + ".jpg");
   media_fixtures::write_file(leftover, "another photo");
   const auto path = source("a.jpg", media_fixtures::jpeg_bytes(media_fixtures::solid(64, 48, {200, 0, 0})));
-  const auto rendered = render_variants(path, k_sha, thumbs(), previews());
+  const auto rendered = render_variants(path, k_sha, thumbs(), previews(), decoding());
   ASSERT_TRUE(rendered);
   EXPECT_EQ(media_fixtures::jpeg_file_size(rendered.value().thumbnail), (Size{341, 256}));
   EXPECT_TRUE(fs::exists(leftover));
@@ -169,17 +173,17 @@ TEST_F(RenderVariants, ALeftoverOfOtherContentIsNeverUsed) {
 
 TEST_F(RenderVariants, UndecodableSourceIsACodecError) {
   const auto path = source("broken.png", {'n', 'o', 't', ' ', 'p', 'n', 'g'});
-  const auto rendered = render_variants(path, k_sha, thumbs(), previews());
+  const auto rendered = render_variants(path, k_sha, thumbs(), previews(), decoding());
   ASSERT_FALSE(rendered);
-  EXPECT_EQ(rendered.error().kind(), imaging::ImagingErrorKind::ImageCodec);
-  EXPECT_EQ(render_variants(dir_ / "missing.jpg", k_sha, thumbs(), previews()).error().kind(),
-            imaging::ImagingErrorKind::ImageCodec);
+  EXPECT_EQ(rendered.error().kind(), errors::ImagingErrorKind::ImageCodec);
+  EXPECT_EQ(render_variants(dir_ / "missing.jpg", k_sha, thumbs(), previews(), decoding()).error().kind(),
+            errors::ImagingErrorKind::ImageCodec);
 }
 
 TEST_F(RenderVariants, RawFilesUseTheirPreviewImage) {
   int raw_calls = 0;
   const SourceDecoding decoding{
-      [&](const fs::path& p) -> base::Result<Image, imaging::ImagingError> {
+      [&](const fs::path& p) -> base::Result<Image, errors::ImagingError> {
         ++raw_calls;
         EXPECT_EQ(p.filename(), "IMG_1.NEF");
         return media_fixtures::solid(1600, 1067, {0, 0, 200});
@@ -197,8 +201,8 @@ TEST_F(RenderVariants, RawFilesUseTheirPreviewImage) {
   EXPECT_EQ(media_fixtures::jpeg_file_size(rendered.value().thumbnail), (Size{384, 256}));
 
   const SourceDecoding failing{
-      [](const fs::path&) -> base::Result<Image, imaging::ImagingError> {
-        return base::fail(imaging::ImagingError(imaging::ImagingError::RawDecode{"no decodable preview in x"}));
+      [](const fs::path&) -> base::Result<Image, errors::ImagingError> {
+        return base::fail(errors::ImagingError(errors::ImagingError::RawDecode{"no decodable preview in x"}));
       },
       {},
   };
@@ -217,7 +221,7 @@ TEST_F(RenderVariants, ATransparentImageKeepsItsAlphaOutOfTheColours) {
     rgba.pixels[i + 2] = 0;
     rgba.pixels[i + 3] = left ? 255 : 0;
   }
-  const auto rendered = render_variants(source("a.png", media_fixtures::png_bytes(rgba)), k_sha, thumbs(), previews());
+  const auto rendered = render_variants(source("a.png", media_fixtures::png_bytes(rgba)), k_sha, thumbs(), previews(), decoding());
   ASSERT_TRUE(rendered) << rendered.error().message();
   const auto thumb = imaging::media::jpeg::decode(media_fixtures::read_file(rendered.value().thumbnail));
   ASSERT_TRUE(thumb);
@@ -273,10 +277,10 @@ TEST(TmpFiles, AtomicWritesReplaceTheTargetAndCleanUp) {
   media_fixtures::write_file(dir / "folder" / "inside");
   const auto failed = imaging::media::write_via_tmp(dir / "folder", media_fixtures::solid(4, 4, {0, 0, 0}));
   ASSERT_FALSE(failed);
-  EXPECT_EQ(failed.error().kind(), imaging::ImagingErrorKind::FileIo);
+  EXPECT_EQ(failed.error().kind(), errors::ImagingErrorKind::FileIo);
   const auto missing = imaging::media::write_via_tmp(dir / "nowhere" / "x.jpg", media_fixtures::solid(4, 4, {0, 0, 0}));
   ASSERT_FALSE(missing);
-  EXPECT_EQ(missing.error().kind(), imaging::ImagingErrorKind::ImageCodec);
+  EXPECT_EQ(missing.error().kind(), errors::ImagingErrorKind::ImageCodec);
   std::size_t entries = 0;
   for ([[maybe_unused]] const auto& e : fs::directory_iterator(dir.path())) ++entries;
   EXPECT_EQ(entries, 2u);  // out.bin and folder
@@ -289,7 +293,9 @@ namespace {
 TEST(RenderVariantsOfRaw, MakesBothFilesFromARealRawFile) {
   test_support::TempDir dir;
   media_fixtures::write_dng(dir / "IMG_1.dng", 400, 300, 1);
-  const auto rendered = render_variants(dir / "IMG_1.dng", k_sha, dir / "thumbnails", dir / "previews");
+  const platform::linux::LibRawRenderer renderer;
+  const auto rendered =
+      render_variants(dir / "IMG_1.dng", k_sha, dir / "thumbnails", dir / "previews", source_decoding(&renderer));
   ASSERT_TRUE(rendered) << rendered.error().message();
   EXPECT_EQ(media_fixtures::jpeg_file_size(rendered.value().preview), (Size{400, 300}));
   EXPECT_EQ(media_fixtures::jpeg_file_size(rendered.value().thumbnail), (Size{341, 256}));

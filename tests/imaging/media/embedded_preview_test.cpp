@@ -81,12 +81,12 @@ INSTANTIATE_TEST_SUITE_P(
     }),
     [](const auto& info) { return info.param.name; });
 
-base::Result<ContainerInspection, ImagingError> inspect_bytes(const cam::Bytes& bytes, bool for_metadata) {
+base::Result<ContainerInspection, errors::ImagingError> inspect_bytes(const cam::Bytes& bytes, bool for_metadata) {
   const bounded::SliceSource source(bytes);
   return inspect_source(source, for_metadata);
 }
 
-std::string outcome(const base::Result<ContainerInspection, ImagingError>& r) {
+std::string outcome(const base::Result<ContainerInspection, errors::ImagingError>& r) {
   if (!r) return r.error().message();
   return "previews=" + sizes(r->previews) + " blobs=" + std::to_string(r->exif_blobs.size()) +
          " orientation=" + std::to_string(r->orientation);
@@ -190,7 +190,7 @@ TEST(InspectRaw, MissingFileIsFileIo) {
   test_support::TempDir dir;
   const auto r = inspect_raw(dir / "absent.cr3");
   ASSERT_FALSE(r);
-  EXPECT_EQ(r.error().kind(), ImagingErrorKind::FileIo);
+  EXPECT_EQ(r.error().kind(), errors::ImagingErrorKind::FileIo);
   EXPECT_FALSE(read_preview_bytes(dir / "absent.cr3", {0, 4, 1, 1}));
 }
 
@@ -213,7 +213,7 @@ class CountingSource final : public bounded::BoundedSource {
   mutable std::uint64_t largest = 0;
 
  protected:
-  base::Result<void, ImagingError> fill(std::uint64_t offset, std::span<std::uint8_t> out) const override {
+  base::Result<void, errors::ImagingError> fill(std::uint64_t offset, std::span<std::uint8_t> out) const override {
     total += out.size();
     largest = std::max<std::uint64_t>(largest, out.size());
     return inner_.read_into(offset, out, out.size());

@@ -10,6 +10,7 @@
 #include "image_fixtures.hpp"
 #include "imaging/media/os_raw_decode.hpp"
 #include "logging/log_capture.hpp"
+#include "platform/linux/libraw_renderer.hpp"
 #include "support/camera_fixtures.hpp"
 #include "support/temp_dir.hpp"
 
@@ -42,12 +43,12 @@ struct FakeRaw {
 
   PreviewSource source() const {
     return {
-        [this](const fs::path&) -> base::Result<PreviewScan, imaging::ImagingError> {
+        [this](const fs::path&) -> base::Result<PreviewScan, errors::ImagingError> {
           if (inspection_fails)
-            return base::fail(imaging::ImagingError(imaging::ImagingError::RawDecode{"unrecognised RAW container"}));
+            return base::fail(errors::ImagingError(errors::ImagingError::RawDecode{"unrecognised RAW container"}));
           return PreviewScan{candidates, orientation};
         },
-        [this](const fs::path&, const PreviewCandidate& c) -> base::Result<std::vector<std::uint8_t>, imaging::ImagingError> {
+        [this](const fs::path&, const PreviewCandidate& c) -> base::Result<std::vector<std::uint8_t>, errors::ImagingError> {
           return jpegs[c.offset];
         },
         [this](const fs::path&) { return file_orientation; },
@@ -152,7 +153,7 @@ TEST_F(RawPreview, FailsWhenNothingDecodes) {
   const auto source = raw.source();
   const auto image = extract_raw_preview_with(raw_, os.decoder(), source);
   ASSERT_FALSE(image);
-  EXPECT_EQ(image.error().kind(), imaging::ImagingErrorKind::RawDecode);
+  EXPECT_EQ(image.error().kind(), errors::ImagingErrorKind::RawDecode);
   EXPECT_EQ(image.error().message(), "RAW decode failed: no decodable preview in " + raw_.string());
 }
 
@@ -163,8 +164,8 @@ TEST_F(RawPreview, MissingFileIsAnIoErrorAndNeverInspected) {
   const auto source = raw.source();
   const auto image = extract_raw_preview_with(dir_ / "gone.NEF", os.decoder(), source);
   ASSERT_FALSE(image);
-  EXPECT_EQ(image.error().kind(), imaging::ImagingErrorKind::FileIo);
-  EXPECT_TRUE(image.error().as<imaging::ImagingError::FileIo>()->error.is_not_found());
+  EXPECT_EQ(image.error().kind(), errors::ImagingErrorKind::FileIo);
+  EXPECT_TRUE(image.error().as<errors::ImagingError::FileIo>()->error.is_not_found());
   EXPECT_EQ(image.error().message(), "File I/O error: RAW file not found: " + (dir_ / "gone.NEF").string());
   EXPECT_EQ(os.calls, 0);
 }
@@ -251,7 +252,7 @@ TEST(OsRawDecode, RefusesUnusableSizes) {
 TEST(OsRawDecode, GivesNothingForAFileItCannotRender) {
   test_support::TempDir dir;
   media_fixtures::write_file(dir / "junk.NEF", std::string(4096, 'j'));
-  EXPECT_FALSE(imaging::media::os_raw_decode::decode_preview(dir / "junk.NEF", 1600));
+  EXPECT_FALSE(imaging::media::os_raw_decode::decode_preview(platform::linux::LibRawRenderer(), dir / "junk.NEF", 1600));
 }
 
 }  // namespace
@@ -261,7 +262,8 @@ namespace {
 TEST(ExtractRawPreview, FallsBackToThePlatformRendererForARealRawFile) {
   test_support::TempDir dir;
   media_fixtures::write_dng(dir / "shot.DNG", 128, 96, 8);
-  const auto image = imaging::media::raw_decode::extract_raw_preview(dir / "shot.DNG");
+  const platform::linux::LibRawRenderer renderer;
+  const auto image = imaging::media::raw_decode::extract_raw_preview(dir / "shot.DNG", &renderer);
   ASSERT_TRUE(image) << image.error().message();
   EXPECT_EQ(image.value().size(), (imaging::media::Size{96, 128}));
 }

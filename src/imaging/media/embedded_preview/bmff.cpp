@@ -20,8 +20,8 @@ constexpr std::uint64_t k_prefix_cap = 96;
 constexpr std::uint64_t k_cmt_cap = 1'048'576;
 constexpr std::size_t k_max_tracks = 8;
 
-base::Failure<ImagingError> raw_decode(std::string detail) {
-  return base::fail(ImagingError{ImagingError::RawDecode{std::move(detail)}});
+base::Failure<errors::ImagingError> raw_decode(std::string detail) {
+  return base::fail(errors::ImagingError{errors::ImagingError::RawDecode{std::move(detail)}});
 }
 
 bool is(const BoxHdr& box, std::string_view type) {
@@ -151,7 +151,7 @@ void scan_movie(const bounded::BoundedSource& source, const BoxHdr& moov, std::u
 
 }  // namespace
 
-base::Result<std::vector<BoxHdr>, ImagingError> list_boxes(const bounded::BoundedSource& source, std::uint64_t start,
+base::Result<std::vector<BoxHdr>, errors::ImagingError> list_boxes(const bounded::BoundedSource& source, std::uint64_t start,
                                                            std::uint64_t end, std::uint32_t& budget, bool lenient) {
   std::vector<BoxHdr> boxes;
   std::uint64_t pos = start;
@@ -191,7 +191,7 @@ base::Result<std::vector<BoxHdr>, ImagingError> list_boxes(const bounded::Bounde
   return boxes;
 }
 
-base::Result<Cr3Scan, ImagingError> scan(const bounded::BoundedSource& source) {
+base::Result<Cr3Scan, errors::ImagingError> scan(const bounded::BoundedSource& source) {
   std::uint32_t budget = k_box_budget;
   auto top = list_boxes(source, 0, source.len(), budget, /*lenient=*/true);
   if (!top) return base::fail(std::move(top).error());

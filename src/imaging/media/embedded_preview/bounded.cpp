@@ -11,15 +11,15 @@
 namespace imaging::media::embedded_preview::bounded {
 namespace {
 
-base::Failure<ImagingError> raw_decode(std::string detail) {
-  return base::fail(ImagingError{ImagingError::RawDecode{std::move(detail)}});
+base::Failure<errors::ImagingError> raw_decode(std::string detail) {
+  return base::fail(errors::ImagingError{errors::ImagingError::RawDecode{std::move(detail)}});
 }
 
-base::Failure<ImagingError> file_io(base::IoError error) { return base::fail(ImagingError{std::move(error)}); }
+base::Failure<errors::ImagingError> file_io(base::IoError error) { return base::fail(errors::ImagingError{std::move(error)}); }
 
 }  // namespace
 
-base::Result<void, ImagingError> check_range(std::uint64_t total, std::uint64_t offset, std::uint64_t length,
+base::Result<void, errors::ImagingError> check_range(std::uint64_t total, std::uint64_t offset, std::uint64_t length,
                                              std::uint64_t cap) {
   if (length > cap) {
     return raw_decode("read of " + std::to_string(length) + " bytes exceeds the " + std::to_string(cap) + " cap");
@@ -32,7 +32,7 @@ base::Result<void, ImagingError> check_range(std::uint64_t total, std::uint64_t 
   return {};
 }
 
-base::Result<std::vector<std::uint8_t>, ImagingError> BoundedSource::read_at(std::uint64_t offset,
+base::Result<std::vector<std::uint8_t>, errors::ImagingError> BoundedSource::read_at(std::uint64_t offset,
                                                                              std::uint64_t length,
                                                                              std::uint64_t cap) const {
   if (auto ok = check_range(len_, offset, length, cap); !ok) return base::fail(std::move(ok).error());
@@ -41,13 +41,13 @@ base::Result<std::vector<std::uint8_t>, ImagingError> BoundedSource::read_at(std
   return bytes;
 }
 
-base::Result<void, ImagingError> BoundedSource::read_into(std::uint64_t offset, std::span<std::uint8_t> out,
+base::Result<void, errors::ImagingError> BoundedSource::read_into(std::uint64_t offset, std::span<std::uint8_t> out,
                                                           std::uint64_t cap) const {
   if (auto ok = check_range(len_, offset, out.size(), cap); !ok) return ok;
   return fill(offset, out);
 }
 
-base::Result<FileSource, ImagingError> FileSource::open(const std::filesystem::path& path) {
+base::Result<FileSource, errors::ImagingError> FileSource::open(const std::filesystem::path& path) {
   base::UniqueFd fd(::open(path.c_str(), O_RDONLY | O_CLOEXEC));
   if (!fd) return file_io(base::IoError::from_errno(errno));
   struct stat st {};
@@ -58,7 +58,7 @@ base::Result<FileSource, ImagingError> FileSource::open(const std::filesystem::p
   return FileSource(std::move(fd), static_cast<std::uint64_t>(st.st_size));
 }
 
-base::Result<void, ImagingError> FileSource::fill(std::uint64_t offset, std::span<std::uint8_t> out) const {
+base::Result<void, errors::ImagingError> FileSource::fill(std::uint64_t offset, std::span<std::uint8_t> out) const {
   std::size_t done = 0;
   while (done < out.size()) {
     const ssize_t n = ::pread(fd_.get(), out.data() + done, out.size() - done, static_cast<off_t>(offset + done));
@@ -73,7 +73,7 @@ base::Result<void, ImagingError> FileSource::fill(std::uint64_t offset, std::spa
   return {};
 }
 
-base::Result<void, ImagingError> SliceSource::fill(std::uint64_t offset, std::span<std::uint8_t> out) const {
+base::Result<void, errors::ImagingError> SliceSource::fill(std::uint64_t offset, std::span<std::uint8_t> out) const {
   if (!out.empty()) std::memcpy(out.data(), bytes_.data() + offset, out.size());
   return {};
 }

@@ -9,14 +9,14 @@
 
 #include "base/result.hpp"
 #include "base/unique_fd.hpp"
-#include "imaging/imaging_error.hpp"
+#include "errors/imaging_error.hpp"
 
 namespace imaging::media::embedded_preview::bounded {
 
 /// Ok when [offset, offset + length) lies within `total` and `length` is at
 /// most `cap`; otherwise the `RawDecode` error naming the first rule broken
 /// (the cap, then overflow, then the end of the data).
-base::Result<void, ImagingError> check_range(std::uint64_t total, std::uint64_t offset, std::uint64_t length,
+base::Result<void, errors::ImagingError> check_range(std::uint64_t total, std::uint64_t offset, std::uint64_t length,
                                              std::uint64_t cap);
 
 /// Bytes of known total length, read at any offset. Implementations hold no
@@ -29,18 +29,18 @@ class BoundedSource {
 
   /// Exactly `length` bytes at `offset`, or an error; nothing is read or
   /// allocated unless `check_range(len(), offset, length, cap)` passes.
-  base::Result<std::vector<std::uint8_t>, ImagingError> read_at(std::uint64_t offset, std::uint64_t length,
+  base::Result<std::vector<std::uint8_t>, errors::ImagingError> read_at(std::uint64_t offset, std::uint64_t length,
                                                                 std::uint64_t cap) const;
 
   /// The same check, then fills all of `out` from `offset`: for the many small
   /// fixed-size reads of a walk, without an allocation each.
-  base::Result<void, ImagingError> read_into(std::uint64_t offset, std::span<std::uint8_t> out,
+  base::Result<void, errors::ImagingError> read_into(std::uint64_t offset, std::span<std::uint8_t> out,
                                              std::uint64_t cap) const;
 
  protected:
   explicit BoundedSource(std::uint64_t len) : len_(len) {}
   /// Fills `out` from `offset`; the range is already known to lie within len().
-  virtual base::Result<void, ImagingError> fill(std::uint64_t offset, std::span<std::uint8_t> out) const = 0;
+  virtual base::Result<void, errors::ImagingError> fill(std::uint64_t offset, std::span<std::uint8_t> out) const = 0;
 
  private:
   std::uint64_t len_;
@@ -51,10 +51,10 @@ class BoundedSource {
 class FileSource final : public BoundedSource {
  public:
   /// Opens read-only; open and metadata failures are `FileIo`.
-  static base::Result<FileSource, ImagingError> open(const std::filesystem::path& path);
+  static base::Result<FileSource, errors::ImagingError> open(const std::filesystem::path& path);
 
  protected:
-  base::Result<void, ImagingError> fill(std::uint64_t offset, std::span<std::uint8_t> out) const override;
+  base::Result<void, errors::ImagingError> fill(std::uint64_t offset, std::span<std::uint8_t> out) const override;
 
  private:
   FileSource(base::UniqueFd fd, std::uint64_t len) : BoundedSource(len), fd_(std::move(fd)) {}
@@ -67,7 +67,7 @@ class SliceSource final : public BoundedSource {
   explicit SliceSource(std::span<const std::uint8_t> bytes) : BoundedSource(bytes.size()), bytes_(bytes) {}
 
  protected:
-  base::Result<void, ImagingError> fill(std::uint64_t offset, std::span<std::uint8_t> out) const override;
+  base::Result<void, errors::ImagingError> fill(std::uint64_t offset, std::span<std::uint8_t> out) const override;
 
  private:
   std::span<const std::uint8_t> bytes_;

@@ -38,8 +38,8 @@ constexpr std::uint16_t k_tag_jpeg_length = 514;
 constexpr std::uint32_t k_photometric_cfa = 32803;
 constexpr std::uint32_t k_photometric_linear_raw = 34892;
 
-base::Failure<ImagingError> raw_decode(std::string detail) {
-  return base::fail(ImagingError{ImagingError::RawDecode{std::move(detail)}});
+base::Failure<errors::ImagingError> raw_decode(std::string detail) {
+  return base::fail(errors::ImagingError{errors::ImagingError::RawDecode{std::move(detail)}});
 }
 
 struct Pending {
@@ -57,7 +57,7 @@ std::optional<std::uint32_t> single_value(std::uint16_t type, std::uint32_t coun
   return std::nullopt;
 }
 
-base::Result<IfdOut, ImagingError> read_ifd(const bounded::BoundedSource& source, ByteOrder order,
+base::Result<IfdOut, errors::ImagingError> read_ifd(const bounded::BoundedSource& source, ByteOrder order,
                                             std::uint32_t offset, bool is_first) {
   std::array<std::uint8_t, 2> count_bytes{};
   if (auto ok = source.read_into(offset, count_bytes, k_count_cap); !ok) return base::fail(std::move(ok).error());
@@ -134,7 +134,7 @@ std::optional<Header> parse_header(const std::uint8_t* first4) {
   }
 }
 
-base::Result<Scan, ImagingError> scan(const bounded::BoundedSource& source) {
+base::Result<Scan, errors::ImagingError> scan(const bounded::BoundedSource& source) {
   std::array<std::uint8_t, 8> header_bytes{};
   if (auto ok = source.read_into(0, header_bytes, k_header_cap); !ok) return base::fail(std::move(ok).error());
   const auto header = parse_header(header_bytes.data());

@@ -6,7 +6,7 @@
 #include <vector>
 
 #include "base/result.hpp"
-#include "imaging/imaging_error.hpp"
+#include "errors/imaging_error.hpp"
 #include "imaging/media/embedded_preview/bounded.hpp"
 #include "imaging/media/embedded_preview/endian.hpp"
 #include "imaging/media/embedded_preview/types.hpp"
@@ -43,6 +43,6 @@ struct Scan {
 /// Walks the IFD tree: at most 32 IFDs, 1024 entries each, 16 sub-IFDs per
 /// tag, sub-IFDs three levels deep; a cycle visits each IFD once. Fails only
 /// on the header or the first IFD; a bad later IFD is skipped.
-base::Result<Scan, ImagingError> scan(const bounded::BoundedSource& source);
+base::Result<Scan, errors::ImagingError> scan(const bounded::BoundedSource& source);
 
 }  // namespace imaging::media::embedded_preview::tiff

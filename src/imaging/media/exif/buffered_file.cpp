@@ -5,13 +5,13 @@
 
 namespace imaging::media::exif {
 
-base::Result<BufferedFile, ImagingError> BufferedFile::open(const std::filesystem::path& path) {
+base::Result<BufferedFile, errors::ImagingError> BufferedFile::open(const std::filesystem::path& path) {
   auto file = embedded_preview::bounded::FileSource::open(path);
   if (!file) return base::fail(std::move(file).error());
   return BufferedFile(std::move(file).value());
 }
 
-base::Result<void, ImagingError> BufferedFile::fill(std::uint64_t offset, std::span<std::uint8_t> out) const {
+base::Result<void, errors::ImagingError> BufferedFile::fill(std::uint64_t offset, std::span<std::uint8_t> out) const {
   if (out.size() >= k_window) return file_.read_into(offset, out, out.size());
   const bool inside = offset >= window_start_ && offset - window_start_ + out.size() <= window_len_;
   if (!inside) {

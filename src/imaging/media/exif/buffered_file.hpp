@@ -6,7 +6,7 @@
 #include <filesystem>
 
 #include "base/result.hpp"
-#include "imaging/imaging_error.hpp"
+#include "errors/imaging_error.hpp"
 #include "imaging/media/embedded_preview/bounded.hpp"
 
 namespace imaging::media::exif {
@@ -16,10 +16,10 @@ class BufferedFile final : public embedded_preview::bounded::BoundedSource {
  public:
   static constexpr std::size_t k_window = 8192;
 
-  static base::Result<BufferedFile, ImagingError> open(const std::filesystem::path& path);
+  static base::Result<BufferedFile, errors::ImagingError> open(const std::filesystem::path& path);
 
  protected:
-  base::Result<void, ImagingError> fill(std::uint64_t offset, std::span<std::uint8_t> out) const override;
+  base::Result<void, errors::ImagingError> fill(std::uint64_t offset, std::span<std::uint8_t> out) const override;
 
  private:
   explicit BufferedFile(embedded_preview::bounded::FileSource file)

@@ -62,9 +62,9 @@ struct Reader {
 
 }  // namespace
 
-ExifError read_error(const ImagingError& error) {
-  if (const auto* raw = error.as<ImagingError::RawDecode>()) return {"truncated data: " + raw->detail};
-  if (const auto* io = error.as<ImagingError::FileIo>()) return {io->error.message()};
+ExifError read_error(const errors::ImagingError& error) {
+  if (const auto* raw = error.as<errors::ImagingError::RawDecode>()) return {"truncated data: " + raw->detail};
+  if (const auto* io = error.as<errors::ImagingError::FileIo>()) return {io->error.message()};
   return {error.message()};
 }
 

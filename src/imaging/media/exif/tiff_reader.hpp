@@ -22,6 +22,6 @@ base::Result<Exif, ExifError> parse_tiff_block(const embedded_preview::bounded::
                                                std::uint64_t offset, std::uint64_t length);
 
 /// The text of a failed read, for an `ExifError`.
-ExifError read_error(const ImagingError& error);
+ExifError read_error(const errors::ImagingError& error);
 
 }  // namespace imaging::media::exif

@@ -5,7 +5,7 @@
 
 #include "imaging/media/exif/display.hpp"
 
-#include "time_fmt.hpp"
+#include "base/time_fmt.hpp"
 
 namespace imaging::media::raw_decode {
 namespace {
@@ -108,7 +108,7 @@ std::optional<std::string> capture_time(const std::optional<std::string>& date_t
       *minute < 0 || *minute > 59 || *second < 0 || *second > 59) {
     return std::nullopt;
   }
-  std::int64_t seconds = time_fmt::days_from_civil(*year, static_cast<unsigned>(*month), static_cast<unsigned>(*day)) * 86400 +
+  std::int64_t seconds = base::time_fmt::days_from_civil(*year, static_cast<unsigned>(*month), static_cast<unsigned>(*day)) * 86400 +
                          *hour * 3600 + *minute * 60 + *second;
   if (offset_text) {
     if (const auto offset = parse_utc_offset_to_seconds(*offset_text)) seconds -= *offset;  // local - offset = UTC

@@ -81,8 +81,8 @@ bool file_exists(const std::filesystem::path& path) {
   return ::stat(path.c_str(), &st) == 0;
 }
 
-ImagingError not_found(std::string text) {
-  return ImagingError{base::IoError{std::make_error_code(std::errc::no_such_file_or_directory), std::move(text)}};
+errors::ImagingError not_found(std::string text) {
+  return errors::ImagingError{base::IoError{std::make_error_code(std::errc::no_such_file_or_directory), std::move(text)}};
 }
 
 }  // namespace
@@ -130,7 +130,7 @@ RawMetadata record_from(const ExifFields& fields) {
   return m;
 }
 
-base::Result<RawMetadata, ImagingError> extract_raw_metadata(const std::filesystem::path& path) {
+base::Result<RawMetadata, errors::ImagingError> extract_raw_metadata(const std::filesystem::path& path) {
   const std::string shown = base::display_path(path);
   LF_DEBUG(k_target, "extracting metadata from " + shown);
   if (!file_exists(path)) return base::fail(not_found("RAW file not found: " + shown));
@@ -157,7 +157,7 @@ base::Result<RawMetadata, ImagingError> extract_raw_metadata(const std::filesyst
       }
     }
   }
-  if (!raw) return base::fail(ImagingError{ImagingError::RawMetadataExtraction{"no readable EXIF in " + shown}});
+  if (!raw) return base::fail(errors::ImagingError{errors::ImagingError::RawMetadataExtraction{"no readable EXIF in " + shown}});
 
   RawMetadata record = record_from(raw->finish());
   if (record.camera_make.empty() || record.camera_model.empty()) {
@@ -168,7 +168,7 @@ base::Result<RawMetadata, ImagingError> extract_raw_metadata(const std::filesyst
   return record;
 }
 
-base::Result<RawMetadata, ImagingError> extract_jpeg_metadata(const std::filesystem::path& path) {
+base::Result<RawMetadata, errors::ImagingError> extract_jpeg_metadata(const std::filesystem::path& path) {
   const std::string shown = base::display_path(path);
   LF_DEBUG(k_target, "extracting JPEG metadata from " + shown);
   if (!file_exists(path)) return base::fail(not_found("Image file not found: " + shown));

@@ -7,7 +7,7 @@
 #include <string>
 
 #include "base/result.hpp"
-#include "imaging/imaging_error.hpp"
+#include "errors/imaging_error.hpp"
 #include "imaging/media/raw_decode/exif_raw.hpp"
 
 namespace imaging::media::raw_decode {
@@ -40,11 +40,11 @@ RawMetadata record_from(const ExifFields& fields);
 /// then the EXIF blocks its container holds, merged in the order found.
 /// `FileIo` when the file is missing; `RawMetadataExtraction` when no EXIF
 /// could be read.
-base::Result<RawMetadata, ImagingError> extract_raw_metadata(const std::filesystem::path& path);
+base::Result<RawMetadata, errors::ImagingError> extract_raw_metadata(const std::filesystem::path& path);
 
 /// Reads a JPEG's (or other rendered image's) metadata. Fails only when the
 /// file is missing; unreadable EXIF gives a record with "" make and model and
 /// nothing else.
-base::Result<RawMetadata, ImagingError> extract_jpeg_metadata(const std::filesystem::path& path);
+base::Result<RawMetadata, errors::ImagingError> extract_jpeg_metadata(const std::filesystem::path& path);
 
 }  // namespace imaging::media::raw_decode

@@ -11,7 +11,7 @@ namespace {
 
 namespace cam = test_support::camera;
 
-base::Result<Cr3Scan, ImagingError> scan_bytes(const cam::Bytes& bytes) {
+base::Result<Cr3Scan, errors::ImagingError> scan_bytes(const cam::Bytes& bytes) {
   const bounded::SliceSource source(bytes);
   return scan(source);
 }

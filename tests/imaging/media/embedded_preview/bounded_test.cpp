@@ -55,7 +55,7 @@ TEST(FileSource, MissingFileIsAFileIoError) {
   test_support::TempDir dir;
   const auto source = FileSource::open(dir / "absent.cr2");
   ASSERT_FALSE(source);
-  EXPECT_EQ(source.error().kind(), ImagingErrorKind::FileIo);
+  EXPECT_EQ(source.error().kind(), errors::ImagingErrorKind::FileIo);
   EXPECT_EQ(source.error().message(), "File I/O error: No such file or directory");
 }
 
@@ -69,9 +69,9 @@ TEST(FileSource, FileThatShrankAfterOpeningFailsWithFileIo) {
   ASSERT_EQ(::truncate(path.c_str(), 10), 0);
   const auto got = source->read_at(0, 100, 100);
   ASSERT_FALSE(got);
-  EXPECT_EQ(got.error().kind(), ImagingErrorKind::FileIo);
+  EXPECT_EQ(got.error().kind(), errors::ImagingErrorKind::FileIo);
   // The length known at open time still bounds reads.
-  EXPECT_EQ(source->read_at(990, 11, 100).error().kind(), ImagingErrorKind::RawDecode);
+  EXPECT_EQ(source->read_at(990, 11, 100).error().kind(), errors::ImagingErrorKind::RawDecode);
 }
 
 }  // namespace

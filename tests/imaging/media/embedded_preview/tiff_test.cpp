@@ -20,7 +20,7 @@ std::vector<JpegLoc> locs(std::initializer_list<std::pair<std::uint64_t, std::ui
   return out;
 }
 
-base::Result<Scan, ImagingError> scan_bytes(const cam::Bytes& bytes) {
+base::Result<Scan, errors::ImagingError> scan_bytes(const cam::Bytes& bytes) {
   const bounded::SliceSource source(bytes);
   return scan(source);
 }
@@ -78,7 +78,7 @@ TEST(TiffScan, TruncatedFirstIfdFailsTheWalkButATruncatedNextIfdDoesNot) {
   u.set_first_ifd(0xFFFF00);
   const auto bad = scan_bytes(u.take());
   ASSERT_FALSE(bad);
-  EXPECT_EQ(bad.error().kind(), ImagingErrorKind::RawDecode);
+  EXPECT_EQ(bad.error().kind(), errors::ImagingErrorKind::RawDecode);
 }
 
 struct StripCase {

@@ -125,7 +125,7 @@ TEST(ExtractRawMetadata, ZerosWithARawNameFailAfterACannotLocateWarning) {
   lf_test::LogCapture capture;
   const auto r = extract_raw_metadata(path);
   ASSERT_FALSE(r);
-  EXPECT_EQ(r.error().kind(), ImagingErrorKind::RawMetadataExtraction);
+  EXPECT_EQ(r.error().kind(), errors::ImagingErrorKind::RawMetadataExtraction);
   const std::string shown = base::display_path(path);
   EXPECT_EQ(r.error().message(), "RAW metadata extraction failed: no readable EXIF in " + shown);
   EXPECT_EQ(warnings(capture), std::vector<std::string>{"EXIF: cannot locate EXIF in " + shown +
@@ -176,8 +176,8 @@ TEST(ExtractRawMetadata, MissingFileIsANotFoundFileIoError) {
   const auto path = dir / "absent.cr3";
   const auto r = extract_raw_metadata(path);
   ASSERT_FALSE(r);
-  ASSERT_EQ(r.error().kind(), ImagingErrorKind::FileIo);
-  EXPECT_TRUE(r.error().as<ImagingError::FileIo>()->error.is_not_found());
+  ASSERT_EQ(r.error().kind(), errors::ImagingErrorKind::FileIo);
+  EXPECT_TRUE(r.error().as<errors::ImagingError::FileIo>()->error.is_not_found());
   EXPECT_EQ(r.error().message(), "File I/O error: RAW file not found: " + base::display_path(path));
 
   const auto j = extract_jpeg_metadata(dir / "absent.jpg");

@@ -1,0 +1,17 @@
+#include "app/platform_services.hpp"
+
+#include <memory>
+
+#include "platform/linux/libraw_renderer.hpp"
+#include "platform/linux/xdg_app_folders.hpp"
+
+namespace app {
+
+void install_platform_services(const lib::AppHandle& app, std::string identifier,
+                               std::optional<std::filesystem::path> data_override) {
+  (void)app.manage<platform::AppFolders>(
+      std::make_shared<platform::linux::XdgAppFolders>(std::move(identifier), std::move(data_override)));
+  (void)app.manage<platform::RawRenderer>(std::make_shared<platform::linux::LibRawRenderer>());
+}
+
+}  // namespace app

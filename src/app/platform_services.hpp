@@ -1,0 +1,19 @@
+#pragma once
+// The operating-system services of this build, registered with an
+// application before it starts: the areas reach them only through their
+// interfaces in its managed state.
+#include <filesystem>
+#include <optional>
+#include <string>
+
+#include "lib/app_handle.hpp"
+
+namespace app {
+
+/// Registers the Linux services with `app`: the XDG folders named by
+/// `identifier` (the data folder at `data_override` when given) and the RAW
+/// renderer. A service `app` manages already stays.
+void install_platform_services(const lib::AppHandle& app, std::string identifier,
+                               std::optional<std::filesystem::path> data_override = std::nullopt);
+
+}  // namespace app
