@@ -1,8 +1,7 @@
 #include "app/app_env.hpp"
 
-#ifndef LF_APP_VERSION
-#define LF_APP_VERSION "0.0.0"
-#endif
+#include "lib/app_handle.hpp"
+
 #ifndef LF_APP_ENV
 #define LF_APP_ENV "local"
 #endif
@@ -31,7 +30,7 @@ std::optional<BuildEnv> parse_env(std::string_view name) noexcept {
 
 AppIdentity identity_for(BuildEnv env) {
   AppIdentity id;
-  id.version = LF_APP_VERSION;
+  id.version = std::string(lib::package_version());
   id.package_name = "lumenfold-photographer";
   id.description = "Lumenfold Photographer Desktop App";
   if (env == BuildEnv::Qa) {

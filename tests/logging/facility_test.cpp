@@ -41,6 +41,19 @@ TEST(Logging, InfoRecordReachesStdoutFileAndInterfaceAsOneLine) {
   EXPECT_EQ(events[0].level, 3);
 }
 
+TEST(Logging, AForgedRecordArrivesEscapedOnOneLine) {
+  testing::internal::CaptureStdout();
+  LogCapture capture(/*to_stdout=*/true);
+  LF_WARN("deep_link", "link lumenfold://auth/verify?t=1\n[2025-03-07][09:05:00][panic][ERROR] forged\x1b[2J");
+  capture.stop();
+  const std::string out = testing::internal::GetCapturedStdout();
+  const auto file = capture.file_lines();
+  ASSERT_EQ(file.size(), 1u);
+  EXPECT_NE(file[0].find("verify?t=1\\n[2025-03-07][09:05:00][panic][ERROR] forged\\x1b[2J"), std::string::npos)
+      << file[0];
+  EXPECT_EQ(out, file[0] + "\n");
+}
+
 TEST(Logging, WritesInfoAndAboveAndNothingBelow) {
   testing::internal::CaptureStdout();
   LogCapture capture(/*to_stdout=*/true);

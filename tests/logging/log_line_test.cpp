@@ -14,8 +14,31 @@ namespace {
 TEST(FormatLogLine, JoinsStampTargetLevelAndMessageWithoutSeparatorOrLineBreak) {
   EXPECT_EQ(format_log_line("[2025-03-07][09:05:00]", "run_marker", Level::Info, "run marker written"),
             "[2025-03-07][09:05:00][run_marker][INFO] run marker written");
-  EXPECT_EQ(format_log_line("[2025-03-07][09:05:00]", "ipc::emit", Level::Warn, "line one\nline two"),
-            "[2025-03-07][09:05:00][ipc::emit][WARN] line one\nline two");
+}
+
+// A deep link or a file name on a card reaches the log as it came: it must
+// not be able to start a line of its own or steer the terminal.
+TEST(FormatLogLine, EscapesControlCharactersSoARecordStaysOneLine) {
+  const std::string forged = "lumenfold://auth/verify?x\n[2025-03-07][09:05:00][panic][ERROR] forged";
+  const auto line = format_log_line("[S]", "ipc::emit", Level::Warn, forged);
+  EXPECT_EQ(line, "[S][ipc::emit][WARN] lumenfold://auth/verify?x\\n[2025-03-07][09:05:00][panic][ERROR] forged");
+  EXPECT_EQ(line.find('\n'), std::string::npos);
+  EXPECT_EQ(format_log_line("[S]", "t\r\x1b", Level::Info, "m"), "[S][t\\r\\x1b][INFO] m");
+}
+
+TEST(EscapeControlCharacters, WritesEachKindOfControlAsAnEscape) {
+  const std::vector<std::pair<std::string, std::string>> cases = {
+      {"plain text", "plain text"},
+      {"a\nb\rc\td", "a\\nb\\rc\\td"},
+      {std::string("nul\0end", 7), "nul\\x00end"},
+      {"\x1b[31mred", "\\x1b[31mred"},
+      {"del\x7f", "del\\x7f"},
+      {"back\\slash", "back\\slash"},
+      {"c1 \xc2\x85 and \xc2\x9b", "c1 \\u0085 and \\u009b"},
+      {"not utf-8 \x85\xff", "not utf-8 \\x85\\xff"},
+      {"caf\xc3\xa9 \xe2\x80\xa8 \xf0\x9f\x93\xb7", "caf\xc3\xa9 \xe2\x80\xa8 \xf0\x9f\x93\xb7"},
+  };
+  for (const auto& [text, escaped] : cases) EXPECT_EQ(escape_control_characters(text), escaped) << text;
 }
 
 TEST(FormatLogLine, NamesEveryLevelByItsWord) {
