@@ -8,6 +8,7 @@
 #include "command_kit/app_folders.hpp"
 #include "imaging/model_install/partial_download_sweep.hpp"
 #include "logging/log.hpp"
+#include "logging/panic_hook.hpp"
 #include "platform/linux/proc_info.hpp"
 #include "runtime/blocking.hpp"
 #include "runtime/executor.hpp"
@@ -37,7 +38,7 @@ runtime::Task<void> signal_when_done(runtime::Task<void> task, std::shared_ptr<s
   try {
     co_await task;
   } catch (...) {
-    LF_ERROR("runtime", "start-up task failed: " + runtime::describe_current_exception());
+    logging::panic_hook::report_current_exception();
   }
   done->set_value();
 }

@@ -3,6 +3,7 @@
 #include <execinfo.h>
 #include <fcntl.h>
 #include <pthread.h>
+#include <sys/mman.h>
 #include <sys/prctl.h>
 #include <sys/syscall.h>
 #include <unistd.h>
@@ -275,7 +276,49 @@ void report_current_exception(std::source_location where) noexcept {
   }
 }
 
+namespace {
+
+// Enough for the report: it formats into fixed buffers on this stack, and the
+// backtrace walk needs a few pages of its own.
+constexpr std::size_t k_alternate_stack_bytes = 128 * 1024;
+
+class AlternateSignalStack {
+ public:
+  AlternateSignalStack() noexcept {
+    void* memory = ::mmap(nullptr, k_alternate_stack_bytes, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+    if (memory == MAP_FAILED) return;
+    stack_t stack{};
+    stack.ss_sp = memory;
+    stack.ss_size = k_alternate_stack_bytes;
+    if (::sigaltstack(&stack, nullptr) != 0) {
+      ::munmap(memory, k_alternate_stack_bytes);
+      return;
+    }
+    memory_ = memory;
+  }
+  ~AlternateSignalStack() {
+    if (memory_ == nullptr) return;
+    stack_t off{};
+    off.ss_flags = SS_DISABLE;
+    ::sigaltstack(&off, nullptr);
+    ::munmap(memory_, k_alternate_stack_bytes);
+  }
+  AlternateSignalStack(const AlternateSignalStack&) = delete;
+  AlternateSignalStack& operator=(const AlternateSignalStack&) = delete;
+
+ private:
+  void* memory_ = nullptr;
+};
+
+}  // namespace
+
+void use_alternate_signal_stack() noexcept {
+  thread_local const AlternateSignalStack stack;
+  (void)stack;
+}
+
 void install() {
+  use_alternate_signal_stack();
   static std::once_flag once;
   std::call_once(once, [] {
     const std::string name = program_name();

@@ -58,8 +58,15 @@ struct PanicInfo {
 };
 
 /// Installs the std::terminate handler and the fatal-signal handlers, keeping
-/// the ones in place before. Only the first call has an effect.
+/// the ones in place before, and gives the calling thread an alternate signal
+/// stack. Only the first call has an effect.
 void install();
+
+/// Gives the calling thread its own alternate signal stack (once; released
+/// when the thread ends), so that the fatal-signal report is still written
+/// when the thread overflowed its stack. Every long-lived thread of the
+/// process calls this when it starts.
+void use_alternate_signal_stack() noexcept;
 
 /// Reports one panic on the calling thread: when logging is active, as the
 /// panic records followed by a flush of the logging facility; otherwise as one

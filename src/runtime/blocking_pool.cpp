@@ -43,6 +43,7 @@ void BlockingPool::post(std::function<void()> job) {
 
 void BlockingPool::worker() {
   pthread_setname_np(pthread_self(), "lf-blocking");
+  logging::panic_hook::use_alternate_signal_stack();
   std::unique_lock lock(mutex_);
   for (;;) {
     if (jobs_.empty()) {

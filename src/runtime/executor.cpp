@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "logging/log.hpp"
+#include "logging/panic_hook.hpp"
 #include "runtime/blocking_pool.hpp"
 
 namespace runtime {
@@ -25,13 +26,16 @@ class Executor {
     for (std::size_t i = 0; i < count; ++i) {
       std::thread([this] {
         pthread_setname_np(pthread_self(), "lf-runtime");
+        logging::panic_hook::use_alternate_signal_stack();
         t_on_executor = true;
         for (;;) {
           try {
             io_.run();
             return;
           } catch (...) {
-            // A raw posted job threw: it is lost, the worker goes on.
+            // A job posted straight to the context threw: it is a panic of
+            // that job; the worker goes on.
+            logging::panic_hook::report_current_exception();
           }
         }
       }).detach();
@@ -68,11 +72,13 @@ struct DetachedRoot {
   std::coroutine_handle<promise_type> handle;
 };
 
+// A task that ends by throwing has a bug: it is reported as a panic of its
+// own and the process goes on.
 DetachedRoot run_detached(Task<void> task) {
   try {
     co_await task;
   } catch (...) {
-    LF_ERROR("runtime", "background task failed: " + describe_current_exception());
+    logging::panic_hook::report_current_exception();
   }
 }
 
@@ -87,6 +93,7 @@ void post(std::function<void()> job) {
     try {
       job();
     } catch (...) {
+      logging::panic_hook::report_current_exception();
     }
   });
 }

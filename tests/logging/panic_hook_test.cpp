@@ -143,8 +143,10 @@ TEST(PanicHook, BacktraceRecordFollowsOnlyWithTheSwitch) {
       }
       ASSERT_EQ(events.size(), 2u);
       EXPECT_EQ(events[1].level, 4);
-      EXPECT_NE(events[1].message.find("[panic][WARN] native-core panic backtrace:\n  0: "), std::string::npos)
+      // One record, one line: the frames' line breaks are escaped like any other.
+      EXPECT_NE(events[1].message.find("[panic][WARN] native-core panic backtrace:\\n  0: "), std::string::npos)
           << events[1].message;
+      EXPECT_EQ(events[1].message.find('\n'), std::string::npos);
     });
   }
 }
@@ -184,6 +186,32 @@ TEST(PanicHook, FatalSignalWritesTheReportToStdoutAndTheLogFile) {
                                                    R"(native-core panic on thread 'main' at <unknown>:0:0: )"
                                                    R"(fatal signal SIGILL)")))
       << file[1];
+}
+
+[[gnu::noinline]] int recurse_without_end(int depth) {
+  volatile char frame[512];
+  frame[depth % sizeof frame] = static_cast<char>(depth);
+  return recurse_without_end(depth + 1) + frame[0];
+}
+
+// The handler runs on a stack of its own, so a thread that ran out of stack
+// still gets its report written.
+TEST(PanicHook, StackOverflowIsStillReported) {
+  const lf_test::SharedDir shared;
+  {
+    const lf_test::DeathTestStyle fresh_process("threadsafe");
+    // Under AddressSanitizer its own report ends the process after ours.
+    EXPECT_EXIT(
+        {
+          LogCapture capture(false, logging::k_max_file_bytes, shared.path());
+          install();
+          recurse_without_end(0);
+        },
+        [](int) { return true; }, "");
+  }
+  const auto file = lf_test::split_lines(lf_test::read_file(shared.path() / "lumenfold-test.log"));
+  ASSERT_FALSE(file.empty());
+  EXPECT_TRUE(ends_with(file[0], "native-core panic on thread 'main' at <unknown>:0:0: fatal signal SIGSEGV")) << file[0];
 }
 
 TEST(PanicHook, TerminateIsReportedOnceAndStillEndsTheProcess) {

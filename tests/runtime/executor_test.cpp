@@ -2,11 +2,13 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
 #include <stdexcept>
 #include <string>
 #include <thread>
 
+#include "logging/log_capture.hpp"
 #include "runtime/blocking.hpp"
 
 namespace {
@@ -84,6 +86,36 @@ TEST(Executor, SleepWaitsWithoutHoldingAWorker) {
 
 TEST(Executor, SpawnedTaskThatThrowsDoesNotStopOthers) {
   runtime::spawn(throws());
+  EXPECT_EQ(runtime::block_on(add_one(1)), 2);
+}
+
+// The panic records of the log, waited for: reports come from worker threads.
+std::vector<std::string> panic_records(const lf_test::LogCapture& capture, std::size_t count) {
+  std::vector<std::string> found;
+  for (int i = 0; i < 500 && found.size() < count; ++i) {
+    found.clear();
+    for (const auto& event : capture.events())
+      if (event.message.find("native-core panic on thread") != std::string::npos) found.push_back(event.message);
+    if (found.size() < count) std::this_thread::sleep_for(10ms);
+  }
+  return found;
+}
+
+// Neither a spawned task nor a posted job may end without a trace: each is
+// reported as a panic of the thread it ran on, and the executor goes on.
+TEST(Executor, ATaskOrJobThatThrowsIsReportedAsAPanic) {
+  lf_test::LogCapture capture;
+  runtime::spawn(throws());
+  runtime::post([] { throw std::runtime_error("bad job"); });
+  const auto records = panic_records(capture, 2);
+  ASSERT_EQ(records.size(), 2u);
+  for (const auto& expected : {"bad body", "bad job"}) {
+    const bool seen = std::any_of(records.begin(), records.end(), [&](const std::string& line) {
+      return line.find("[panic][ERROR] native-core panic on thread 'lf-runtime' at ") != std::string::npos &&
+             line.ends_with(std::string(": ") + expected);
+    });
+    EXPECT_TRUE(seen) << expected;
+  }
   EXPECT_EQ(runtime::block_on(add_one(1)), 2);
 }
 

@@ -3,10 +3,14 @@
 #include <nlohmann/json.hpp>
 #include <random>
 
+#include "lib/call_json.hpp"
+
 namespace platform::gtk {
 
 base::Result<IpcRequest, std::string> parse_ipc_message(std::string_view text, std::string_view token) {
-  const auto json = nlohmann::ordered_json::parse(text, nullptr, false);
+  auto parsed = lib::parse_call_json(text);
+  if (!parsed) return base::fail(std::move(parsed).error());
+  const auto& json = parsed.value();
   if (!json.is_object()) return base::fail(std::string("the message is not a JSON object"));
   const auto sent_token = json.find("token");
   if (sent_token == json.end() || !sent_token->is_string() || sent_token->get_ref<const std::string&>() != token)

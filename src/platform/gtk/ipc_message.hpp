@@ -19,7 +19,8 @@ struct IpcRequest {
 
 /// Reads one call: a JSON object with the text "token" (which must equal
 /// `token`), the text "cmd" and any "args". A message from a frame that does
-/// not know the token is refused.
+/// not know the token is refused, and so is one too large or too deeply
+/// nested to parse safely (see `lib::parse_call_json`).
 base::Result<IpcRequest, std::string> parse_ipc_message(std::string_view text, std::string_view token);
 
 /// The answer as the glue reads it: {"ok":true,"value":...} or

@@ -22,7 +22,9 @@ TEST(ParseIpcMessage, AcceptsOnlyCallsCarryingThePagesToken) {
       {R"({"token":"t1"})", "the message names no command"},
       {R"({"token":"t1","cmd":5})", "the message names no command"},
       {R"(["t1","x"])", "the message is not a JSON object"},
-      {"not json", "the message is not a JSON object"},
+      {"not json", "the message is not JSON"},
+      {R"({"token":"t1","cmd":"x","args":)" + std::string(100000, '[') + std::string(100000, ']') + "}",
+       "the message nests arrays and objects more than 64 levels deep"},
   };
   for (const auto& [text, why] : refused) {
     const auto r = platform::gtk::parse_ipc_message(text, "t1");
