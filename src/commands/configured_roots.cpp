@@ -178,8 +178,11 @@ base::Result<fs::path, std::string> persist_root_at(const fs::path& data_dir, Co
   if (!canonical) return base::fail("Cannot resolve path");
   std::error_code ec;
   if (!fs::is_directory(*canonical, ec)) return base::fail("Path is not a folder");
+  // The file holds UTF-8 text: a path that is not UTF-8 would be remembered
+  // with replacement characters, naming another folder.
+  if (!base::is_valid_utf8(canonical->native())) return base::fail("Folder path is not valid UTF-8");
   // The file has one entry per line and no escapes.
-  if (base::display_path(*canonical).find_first_of("\n\r") != std::string::npos)
+  if (canonical->native().find_first_of("\n\r") != std::string::npos)
     return base::fail("Folder name is not supported");
 
   const std::lock_guard lock(trusted_roots_write_lock);

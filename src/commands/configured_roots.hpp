@@ -64,8 +64,9 @@ std::filesystem::path default_root(const std::filesystem::path& data_dir, Config
 TrustedRoots load(const std::filesystem::path& data_dir);
 
 /// Remembers the folder `path` for `kind` and returns its canonical form, or
-/// the refusal "Cannot resolve path", "Path is not a folder", "Folder name is
-/// not supported" (LF or CR in it) or "Cannot save trusted folders".
+/// the refusal "Cannot resolve path", "Path is not a folder", "Folder path is
+/// not valid UTF-8", "Folder name is not supported" (LF or CR in it) or
+/// "Cannot save trusted folders".
 base::Result<std::filesystem::path, std::string> persist_root_at(const std::filesystem::path& data_dir,
                                                                  ConfiguredRootKind kind,
                                                                  const std::filesystem::path& path);

@@ -165,6 +165,9 @@ TEST_F(ConfiguredRoots, PersistRefusals) {
             "Folder name is not supported");
   EXPECT_EQ(persist_root_at(data_, ConfiguredRootKind::Staging, folder("carriage\rreturn")).error(),
             "Folder name is not supported");
+  // Not UTF-8: remembered as shown, it would name another folder.
+  EXPECT_EQ(persist_root_at(data_, ConfiguredRootKind::Staging, folder("caf\xe9")).error(),
+            "Folder path is not valid UTF-8");
   EXPECT_FALSE(fs::exists(data_));
 
   // A data directory that cannot be created.
