@@ -57,7 +57,7 @@ export default defineConfig({
           if (id.includes("node_modules/react") || id.includes("node_modules/scheduler")) return "react";
           if (id.includes("node_modules/zod")) return "zod";
           if (id.includes("/packages/workspace-core/")) return "workspace-core";
-          if (id.includes("/apps/photographer/src/bridge/")) return "shell-bindings";
+          if (id.includes("/apps/photographer/src/features/shell-bridge/")) return "shell-bindings";
           return undefined;
         },
       },

@@ -1,11 +1,11 @@
 import { deepLinkSchemeFor, useRuntimeConfig } from "@lumenfold/runtime-config";
 import { useEffect, useState } from "react";
 
-import { attachDeepLinkBridge, type DeepLinkNavigation } from "./bridge/deep-link-bridge";
+import { attachDeepLinkBridge, type DeepLinkNavigation } from "../features/shell-bridge/deep-link-bridge";
 
-// The root until the workspace's routes arrive: it attaches the deep-link
-// bridge for the life of the page and shows where a link would lead.
-export function App() {
+// The root route: it attaches the deep-link bridge for the life of the page
+// and, until the workspace's routes arrive, shows where a link would lead.
+export function RootRoute() {
   const config = useRuntimeConfig();
   const [lastLink, setLastLink] = useState<DeepLinkNavigation | null>(null);
 
