@@ -39,7 +39,9 @@ export default defineConfig({
   define: { __LF_BUILD_SETTINGS__: JSON.stringify(buildSettings()) },
   resolve: {
     alias: {
+      "@lumenfold/i18n": resolve(__dirname, "packages/i18n/src/index.ts"),
       "@lumenfold/runtime-config": resolve(__dirname, "packages/runtime-config/src/index.ts"),
+      "@lumenfold/theme": resolve(__dirname, "packages/theme/src/index.ts"),
       "@lumenfold/workspace-core": resolve(__dirname, "packages/workspace-core/src/index.ts"),
     },
   },
@@ -66,6 +68,8 @@ export default defineConfig({
   test: {
     root: __dirname,
     environment: "jsdom",
+    // The font sheet is read as text by its test; other style sheets stay empty.
+    css: { include: [/\/packages\/theme\/src\/fonts\.css/] },
     include: ["apps/**/*.test.{ts,tsx}", "packages/**/*.test.{ts,tsx}", "scripts/**/*.test.ts"],
   },
 });

@@ -1,5 +1,3 @@
-import "./fonts.css";
-
 import { readRuntimeConfig, RuntimeConfigProvider } from "@lumenfold/runtime-config";
 import { StrictMode } from "react";
 import { createRoot } from "react-dom/client";

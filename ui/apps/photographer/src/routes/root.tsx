@@ -1,4 +1,6 @@
+import { t } from "@lumenfold/i18n";
 import { deepLinkSchemeFor, useRuntimeConfig } from "@lumenfold/runtime-config";
+import { fontFamilies } from "@lumenfold/theme";
 import { useEffect, useState } from "react";
 
 import { attachDeepLinkBridge, type DeepLinkNavigation } from "../features/shell-bridge/deep-link-bridge";
@@ -23,8 +25,8 @@ export function RootRoute() {
   }, [config.appEnv]);
 
   return (
-    <main style={{ fontFamily: '"Nunito Sans", sans-serif', padding: 24 }}>
-      <h1 style={{ fontFamily: 'Gelasio, Georgia, serif' }}>Lumenfold Photographer</h1>
+    <main style={{ fontFamily: fontFamilies.body, padding: 24 }}>
+      <h1 style={{ fontFamily: fontFamilies.heading }}>{t("app.title")}</h1>
       <p data-testid="app-env">{config.appEnv}</p>
       {lastLink !== null && <p data-testid="deep-link-route">{lastLink.to}</p>}
     </main>
