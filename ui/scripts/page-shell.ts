@@ -24,8 +24,8 @@ export class PageShapeError extends Error {
   }
 }
 
-function occurrences(text: string, part: string): number {
-  return text.split(part).length - 1;
+function occurrences(text: string, fragment: string): number {
+  return text.split(fragment).length - 1;
 }
 
 /** Rewrites the built index page into the shape the shell serves. */
