@@ -61,7 +61,7 @@ describe("contractMismatches", () => {
     ["the same contract", {}, []],
     [
       "a renamed command",
-      { commands: [{ name: "cancel_uploads", args: ["engagementId"] }, sample.commands[1]!] },
+      { commands: [{ name: "cancel_uploads", args: ["engagementId"] }, sample.commands[1]] },
       [
         'command "cancel_uploads" is in the core but not in the interface',
         'command "cancel_upload" is in the interface but not in the core',
@@ -69,12 +69,12 @@ describe("contractMismatches", () => {
     ],
     [
       "an extra argument key",
-      { commands: [{ name: "cancel_upload", args: ["engagementId", "force"] }, sample.commands[1]!] },
+      { commands: [{ name: "cancel_upload", args: ["engagementId", "force"] }, sample.commands[1]] },
       ['command "cancel_upload" reads ["engagementId","force"] in the core but ["engagementId"] in the interface'],
     ],
     [
       "arguments in another order",
-      { commands: [sample.commands[0]!, { name: "finalize", args: ["profileName", "engagementId"] }] },
+      { commands: [sample.commands[0], { name: "finalize", args: ["profileName", "engagementId"] }] },
       [
         'command "finalize" reads ["profileName","engagementId"] in the core but ["engagementId","profileName"] in the interface',
       ],
