@@ -1,12 +1,10 @@
-import "./fonts.css";
-
 import { readRuntimeConfig, RuntimeConfigProvider } from "@lumenfold/runtime-config";
 import { StrictMode } from "react";
 import { createRoot } from "react-dom/client";
 
-import { App } from "./app";
 import { buildSettings } from "./build-settings";
 import { completePageHandover } from "./page-handover";
+import { RootRoute } from "./routes/root";
 
 // A bad configuration stops here: nothing renders, and the console shows why.
 const config = readRuntimeConfig(buildSettings, "photographer");
@@ -16,7 +14,7 @@ if (mount !== null) {
   createRoot(mount).render(
     <StrictMode>
       <RuntimeConfigProvider config={config}>
-        <App />
+        <RootRoute />
       </RuntimeConfigProvider>
     </StrictMode>,
   );

@@ -91,7 +91,7 @@ export function bridgeErrorCode(error: unknown): CommandErrorCode | null {
   return error instanceof CommandBridgeError ? error.code : null;
 }
 
-/** Calls a core command; no time-out, no retry. */
+/** Calls a core command; no time-out, no retry. Screens call `invokeCore`, which types this call. */
 export async function invokeCommand<T>(command: string, args?: Record<string, unknown>): Promise<T> {
   try {
     return (await requireShell().invoke(command, args)) as T;
