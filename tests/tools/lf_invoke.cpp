@@ -2,12 +2,15 @@
 // desktop shell, headless.
 //
 //   lf_invoke [--data-dir D] COMMAND 'JSON-ARGS'
+//   lf_invoke --describe
 //
 // Prints every emitted event as a line {"event":name,"payload":...} and the
 // call's answer (the result, the command error or the shell's rejection) as
 // one JSON line; exits 0 for a result, 1 for an error, 2 for a bad command
 // line. Like the application it runs the setup hook first and removes its run
-// marker at the end.
+// marker at the end. `--describe` prints the contract the interface is
+// checked against (commands and their argument keys, error codes, event
+// names) as one JSON object and starts nothing.
 #include <cstdio>
 #include <filesystem>
 #include <future>
@@ -26,6 +29,7 @@
 #include "lib/app_handle.hpp"
 #include "lib/command_call.hpp"
 #include "lib/invoke_handler.hpp"
+#include "tools/contract.hpp"
 
 namespace {
 
@@ -48,13 +52,20 @@ class LinePrinter final : public lib::EventEmitter {
 };
 
 int usage() {
-  std::fputs("usage: lf_invoke [--data-dir D] COMMAND 'JSON-ARGS'\n", stderr);
+  std::fputs(
+      "usage: lf_invoke [--data-dir D] COMMAND 'JSON-ARGS'\n"
+      "       lf_invoke --describe\n",
+      stderr);
   return 2;
 }
 
 }  // namespace
 
 int main(int argc, char** argv) {
+  if (argc == 2 && std::string_view(argv[1]) == "--describe") {
+    std::puts(harness::describe_contract(app::command_table()).c_str());
+    return 0;
+  }
   int next = 1;
   std::optional<std::filesystem::path> data_dir;
   if (argc > next && std::string_view(argv[next]) == "--data-dir") {

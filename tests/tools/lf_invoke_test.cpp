@@ -3,11 +3,15 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <array>
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
+#include <map>
+#include <nlohmann/json.hpp>
 #include <string>
+#include <vector>
 
 #include "lib/app_handle.hpp"
 #include "support/manifest_fixtures.hpp"
@@ -28,9 +32,7 @@ std::string quoted(const std::string& text) {
   return out + "'";
 }
 
-Run lf_invoke(const fs::path& data_dir, const std::string& command, const std::string& args) {
-  const std::string line = std::string(LF_INVOKE_PATH) + " --data-dir " + quoted(data_dir.string()) + " " +
-                           quoted(command) + " " + quoted(args) + " 2>/dev/null";
+Run run_line(const std::string& line) {
   Run run;
   FILE* pipe = ::popen(line.c_str(), "r");
   if (pipe == nullptr) return run;
@@ -39,6 +41,11 @@ Run lf_invoke(const fs::path& data_dir, const std::string& command, const std::s
   const int status = ::pclose(pipe);
   run.status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
   return run;
+}
+
+Run lf_invoke(const fs::path& data_dir, const std::string& command, const std::string& args) {
+  return run_line(std::string(LF_INVOKE_PATH) + " --data-dir " + quoted(data_dir.string()) + " " + quoted(command) +
+                  " " + quoted(args) + " 2>/dev/null");
 }
 
 TEST(LfInvoke, PrintsTheResultAndExitsZero) {
@@ -68,6 +75,29 @@ TEST(LfInvoke, ReportsAnUncleanExitOnceAndLeavesNoMarker) {
   EXPECT_EQ(run.status, 0);
   EXPECT_FALSE(fs::exists(dir.path() / "run-marker.json"));
   EXPECT_EQ(lf_invoke(dir.path(), "take_unclean_exit_report", "{}").out, "null\n");
+}
+
+TEST(LfInvoke, DescribesTheContractOfThisBuild) {
+  const auto run = run_line(std::string(LF_INVOKE_PATH) + " --describe");
+  EXPECT_EQ(run.status, 0);
+  ASSERT_EQ(run.out.find('\n'), run.out.size() - 1) << "one line: " << run.out;
+  const auto contract = nlohmann::ordered_json::parse(run.out);
+  std::map<std::string, std::string> args;
+  std::vector<std::string> names;
+  for (const auto& command : contract.at("commands")) {
+    names.push_back(command.at("name"));
+    args[names.back()] = command.at("args").dump();
+  }
+  EXPECT_TRUE(std::is_sorted(names.begin(), names.end()));
+  EXPECT_EQ(std::adjacent_find(names.begin(), names.end()), names.end());
+  const std::map<std::string, std::string> expected = {
+      {"cancel_upload", R"(["engagementId"])"},  {"edit_bridge_stop_inbox_watcher", "[]"},
+      {"get_default_staging_root", "[]"},        {"list_session_photos", R"(["engagementId"])"},
+      {"scan_directory", R"(["path"])"},          {"take_unclean_exit_report", "[]"},
+  };
+  for (const auto& [name, keys] : expected) EXPECT_EQ(args[name], keys) << name;
+  EXPECT_EQ(contract.at("errors").size(), 28u);
+  EXPECT_EQ(contract.at("events").size(), 10u);
 }
 
 TEST(LfInvoke, RefusesABadCommandLine) {
