@@ -3,6 +3,8 @@
 #include <charconv>
 #include <nlohmann/json.hpp>
 
+#include "lib/test_settings.hpp"
+
 namespace harness {
 namespace {
 
@@ -18,6 +20,17 @@ base::Result<std::chrono::milliseconds, std::string> read_timeout(std::string_vi
   return std::chrono::milliseconds(static_cast<std::int64_t>(seconds * 1000 + 0.5));
 }
 
+base::Result<std::pair<std::string, std::string>, std::string> read_setting(std::string_view text) {
+  const auto equals = text.find('=');
+  if (equals == std::string_view::npos) return base::fail("`--set` takes KEY=VALUE, not `" + std::string(text) + "`");
+  const auto key = text.substr(0, equals);
+  if (!lib::TestSettings::is_valid_key(key))
+    return base::fail("`" + std::string(key) +
+                      "` is not a test setting key: dot-separated words of a-z, 0-9, '_' and '-', each starting "
+                      "with a letter");
+  return std::pair(std::string(key), std::string(text.substr(equals + 1)));
+}
+
 }  // namespace
 
 base::Result<CommandLine, std::string> parse_command_line(std::span<const char* const> args) {
@@ -31,10 +44,16 @@ base::Result<CommandLine, std::string> parse_command_line(std::span<const char* 
       seen_describe = true;
       continue;
     }
-    if (option != "--data-dir" && option != "--timeout" && option != "--script")
+    if (option != "--data-dir" && option != "--timeout" && option != "--script" && option != "--set")
       return base::fail("unknown option `" + std::string(option) + "`");
     if (i + 1 == args.size()) return base::fail("`" + std::string(option) + "` needs a value");
     const std::string_view value = args[++i];
+    if (option == "--set") {
+      auto setting = read_setting(value);
+      if (!setting) return base::fail(std::move(setting).error());
+      out.settings.push_back(std::move(setting).value());
+      continue;
+    }
     bool& seen = option == "--data-dir" ? seen_data_dir : option == "--timeout" ? seen_timeout : seen_script;
     if (seen) return base::fail("`" + std::string(option) + "` given twice");
     seen = true;
@@ -74,6 +93,8 @@ std::string_view usage_text() {
          "       lf_invoke --describe                      the commands, error codes and events as JSON\n"
          "options:\n"
          "  --data-dir D        the data folder (default: the user's)\n"
+         "  --set KEY=VALUE     a test-only setting that no shipped program reads\n"
+         "                      (repeatable; a later value of a key wins)\n"
          "  --timeout SECONDS   the bound of every wait (default 30)\n"
          "script lines (blank lines and # comments are skipped):\n"
          "  COMMAND JSON-ARGS   starts a call without waiting for its answer\n"

@@ -21,6 +21,8 @@ struct CommandLine {
   enum class Mode : std::uint8_t { Call, Script, Describe };
   Mode mode = Mode::Call;
   std::optional<std::filesystem::path> data_dir;
+  /// `--set` pairs in the order given; keys are valid test-setting keys.
+  std::vector<std::pair<std::string, std::string>> settings;
   std::chrono::milliseconds timeout = k_default_timeout;
   /// Call: the command and its arguments, known to be one JSON value.
   std::string command;

@@ -20,6 +20,7 @@ std::string summary(const std::vector<const char*>& args) {
     case CommandLine::Mode::Describe: out = "describe"; break;
   }
   if (l.data_dir) out += " data=" + l.data_dir->string();
+  for (const auto& [key, value] : l.settings) out += " set[" + key + "]=" + value;
   if (l.timeout != harness::k_default_timeout) out += " timeout=" + std::to_string(l.timeout.count()) + "ms";
   return out;
 }
@@ -37,6 +38,18 @@ const std::vector<LineCase> k_cases = {
     {"ScriptWithOptionsInAnyOrder", {"--timeout", "0.25", "--script", "s.txt", "--data-dir", "/d"},
      "script s.txt data=/d timeout=250ms"},
     {"Describe", {"--describe"}, "describe"},
+    {"SettingsInOrderWithEmptyValuesAndEquals",
+     {"--set", "service.base_url=http://127.0.0.1:9/a=b", "--script", "-", "--set", "uploads.loopback-2=",
+      "--set", "service.base_url=again"},
+     "script - set[service.base_url]=http://127.0.0.1:9/a=b set[uploads.loopback-2]= set[service.base_url]=again"},
+    {"SettingWithoutEquals", {"--set", "service.base_url", "--script", "-"},
+     "error: `--set` takes KEY=VALUE, not `service.base_url`"},
+    {"SettingWithBadKey", {"--set", "Service.URL=x", "cancel_upload", "{}"},
+     "error: `Service.URL` is not a test setting key: dot-separated words of a-z, 0-9, '_' and '-', each starting "
+     "with a letter"},
+    {"SettingWithEmptyKey", {"--set", "=x", "--script", "-"},
+     "error: `` is not a test setting key: dot-separated words of a-z, 0-9, '_' and '-', each starting with a "
+     "letter"},
     {"Nothing", {}, "error: expected COMMAND 'JSON-ARGS'"},
     {"CallWithoutArguments", {"cancel_upload"}, "error: expected COMMAND 'JSON-ARGS'"},
     {"CallWithTooMany", {"cancel_upload", "{}", "{}"}, "error: expected COMMAND 'JSON-ARGS'"},

@@ -16,9 +16,10 @@
 // finish before the first call, and at the end waits for the background work
 // and removes its run marker. Every wait is bounded (`--timeout`). Exit
 // status: 0 every call resolved, 1 a call was rejected, 2 a bad command line
-// or script line, 3 a time-out. `--describe` prints the contract
-// the interface is checked against (commands and their argument keys, error
-// codes, event names) as one JSON object and starts nothing.
+// or script line, 3 a time-out. `--set key=value` stores a test-only setting
+// (lib::TestSettings) before the start-up task runs. `--describe` prints the
+// contract the interface is checked against (commands and their argument
+// keys, error codes, event names) as one JSON object and starts nothing.
 #include <chrono>
 #include <cstdio>
 #include <fstream>
@@ -37,6 +38,7 @@
 #include "app/platform_services.hpp"
 #include "app/run_marker.hpp"
 #include "lib/app_handle.hpp"
+#include "lib/test_settings.hpp"
 #include "logging/facility.hpp"
 #include "runtime/idle.hpp"
 #include "tools/command_line.hpp"
@@ -83,6 +85,11 @@ int run(const harness::CommandLine& line, const std::vector<harness::ScriptStep>
   config.emitter = transcript;
   const lib::AppHandle app(config);
 
+  // Registered even without `--set`, so that every harness run offers the
+  // same managed state.
+  auto settings = std::make_shared<lib::TestSettings>();
+  for (const auto& [key, value] : line.settings) settings->set(key, value);
+  (void)app.manage(std::move(settings));
   app::install_platform_services(app, app::identity_for(app::build_env()).identifier, line.data_dir);
 
   int status = harness::k_exit_timeout;

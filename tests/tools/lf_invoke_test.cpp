@@ -135,7 +135,9 @@ TEST(LfInvoke, RunsAScriptInOneProcessWithTaggedAnswers) {
 
 TEST(LfInvoke, ExitsZeroWhenEveryCallOfAScriptResolves) {
   test_support::TempDir dir;
-  const auto run = lf_invoke_script(dir.path(), "get_default_staging_root {}\nedit_bridge_stop_inbox_watcher {}");
+  // A test setting no area reads yet is stored and changes nothing.
+  const auto run = lf_invoke_script(dir.path(), "get_default_staging_root {}\nedit_bridge_stop_inbox_watcher {}",
+                                    "--set harness.unread=1");
   EXPECT_EQ(run.status, 0) << run.err;
   EXPECT_NE(run.out.find(R"({"call":1,"command":"edit_bridge_stop_inbox_watcher","result":null})"), std::string::npos)
       << run.out;
