@@ -126,6 +126,13 @@ const CommandTable::Entry* CommandTable::find(std::string_view name) const {
   return it == entries_.end() ? nullptr : &it->second;
 }
 
+std::vector<const CommandTable::Entry*> CommandTable::entries() const {
+  std::vector<const Entry*> out;
+  out.reserve(entries_.size());
+  for (const auto& [name, entry] : entries_) out.push_back(&entry);
+  return out;
+}
+
 void CommandTable::add(Entry entry) {
   const std::string name = entry.name;
   if (!entries_.emplace(name, std::move(entry)).second) {

@@ -178,6 +178,26 @@ inline base::Result<AppHandle, Rejection> read_param(const Invocation& call, con
   return call.app;
 }
 
+// The JSON key a parameter is read from; state and handle parameters have
+// none.
+template <class P>
+void collect_arg_key(std::vector<std::string_view>&, const P&) {}
+template <class T>
+void collect_arg_key(std::vector<std::string_view>& keys, const param::Arg<T>& p) {
+  keys.push_back(p.key);
+}
+template <class T>
+void collect_arg_key(std::vector<std::string_view>& keys, const param::OptionalArg<T>& p) {
+  keys.push_back(p.key);
+}
+
+template <class... P>
+std::vector<std::string_view> arg_keys(const P&... params) {
+  std::vector<std::string_view> keys;
+  (collect_arg_key(keys, params), ...);
+  return keys;
+}
+
 template <class P>
 using ParamValue =
     typename decltype(read_param(std::declval<const Invocation&>(), std::declval<const P&>()))::value_type;
@@ -212,6 +232,10 @@ class CommandTable {
   struct Entry {
     std::string name;
     bool immediate = false;
+    /// The JSON keys of its arguments (required and optional) in declared
+    /// order; views of the literals given to `param::Arg` and
+    /// `param::OptionalArg`.
+    std::vector<std::string_view> arg_keys;
     /// Asynchronous commands: reads the parameters and gives the body to run.
     std::function<base::Result<PreparedAsync, Rejection>(const Invocation&)> prepare;
     /// Immediate commands: reads the parameters and runs the body at once,
@@ -225,6 +249,7 @@ class CommandTable {
   void add_async(std::string name, Body body, P... params) {
     Entry entry;
     entry.name = std::move(name);
+    entry.arg_keys = detail::arg_keys(params...);
     entry.prepare = [body = std::move(body), params = std::make_tuple(std::move(params)...)](
                         const Invocation& call) -> base::Result<PreparedAsync, Rejection> {
       auto values = detail::read_params(call, params, std::index_sequence_for<P...>{});
@@ -242,6 +267,7 @@ class CommandTable {
   void add_immediate(std::string name, Body body, P... params) {
     Entry entry;
     entry.name = std::move(name);
+    entry.arg_keys = detail::arg_keys(params...);
     entry.immediate = true;
     entry.run_now = [body = std::move(body), params = std::make_tuple(std::move(params)...)](
                         const Invocation& call, auto& out) -> std::optional<Rejection> {
@@ -256,6 +282,8 @@ class CommandTable {
   /// The entry named exactly `name` (byte for byte), or null.
   const Entry* find(std::string_view name) const;
   std::size_t size() const { return entries_.size(); }
+  /// Every entry, in name order (byte order).
+  std::vector<const Entry*> entries() const;
 
  private:
   /// Two commands with one name are a build mistake: the process stops.

@@ -6,6 +6,7 @@
 #include <thread>
 
 #include "logging/panic_hook.hpp"
+#include "runtime/idle.hpp"
 
 namespace runtime {
 
@@ -26,6 +27,7 @@ BlockingPool::~BlockingPool() {
 void BlockingPool::post(std::function<void()> job) {
   std::lock_guard lock(mutex_);
   jobs_.push_back(std::move(job));
+  detail::work_queued();
   if (idle_ >= jobs_.size()) {
     work_ready_.notify_one();
     return;
@@ -65,6 +67,7 @@ void BlockingPool::worker() {
       logging::panic_hook::report_current_exception();
     }
     job = nullptr;  // destroy captures outside the lock
+    detail::work_done();
     lock.lock();
   }
   --threads_;

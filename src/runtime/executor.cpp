@@ -11,6 +11,7 @@
 #include "logging/log.hpp"
 #include "logging/panic_hook.hpp"
 #include "runtime/blocking_pool.hpp"
+#include "runtime/idle.hpp"
 
 namespace runtime {
 namespace {
@@ -85,11 +86,17 @@ DetachedRoot run_detached(Task<void> task) {
 }  // namespace
 
 void resume_on_executor(std::coroutine_handle<> handle) {
-  asio::post(executor().io(), [handle] { handle.resume(); });
+  detail::work_queued();
+  asio::post(executor().io(), [handle] {
+    const detail::WorkDone done;
+    handle.resume();
+  });
 }
 
 void post(std::function<void()> job) {
+  detail::work_queued();
   asio::post(executor().io(), [job = std::move(job)] {
+    const detail::WorkDone done;
     try {
       job();
     } catch (...) {
@@ -107,7 +114,11 @@ std::size_t executor_threads() noexcept { return executor().threads(); }
 void SleepFor::await_suspend(std::coroutine_handle<> handle) const {
   auto timer = std::make_shared<asio::steady_timer>(
       executor().io(), std::chrono::duration_cast<asio::steady_timer::duration>(duration));
-  timer->async_wait([timer, handle](const std::error_code&) { handle.resume(); });
+  detail::work_queued();
+  timer->async_wait([timer, handle](const std::error_code&) {
+    const detail::WorkDone done;
+    handle.resume();
+  });
 }
 
 }  // namespace runtime

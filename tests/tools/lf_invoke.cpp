@@ -1,22 +1,36 @@
-// Test-only harness: runs one command through the same dispatcher as the
-// desktop shell, headless.
+// Test-only harness: runs commands through the same dispatcher as the desktop
+// shell, headless.
 //
-//   lf_invoke [--data-dir D] COMMAND 'JSON-ARGS'
+//   lf_invoke [OPTIONS] COMMAND 'JSON-ARGS'
+//   lf_invoke [OPTIONS] --script FILE|-
+//   lf_invoke --describe
 //
-// Prints every emitted event as a line {"event":name,"payload":...} and the
-// call's answer (the result, the command error or the shell's rejection) as
-// one JSON line; exits 0 for a result, 1 for an error, 2 for a bad command
-// line. Like the application it runs the setup hook first and removes its run
-// marker at the end.
+// One call prints every emitted event as a line {"event":name,"payload":...}
+// and the call's answer (the result, the command error or the shell's
+// rejection) as one JSON line. A script runs several calls in one process and
+// tags each answer with its call: {"call":0,"command":name,"result":...} or
+// "error" in place of "result"; its lines are described in tools/script.hpp.
+// Standard output carries nothing else; logs go to standard error.
+//
+// Like the application it runs the setup hook first, lets the start-up task
+// finish before the first call, and at the end waits for the background work
+// and removes its run marker. Every wait is bounded (`--timeout`). Exit
+// status: 0 every call resolved, 1 a call was rejected, 2 a bad command line
+// or script line, 3 a time-out. `--set key=value` stores a test-only setting
+// (lib::TestSettings) before the start-up task runs. `--describe` prints the
+// contract the interface is checked against (commands and their argument
+// keys, error codes, event names) as one JSON object and starts nothing.
+#include <chrono>
 #include <cstdio>
-#include <filesystem>
+#include <fstream>
 #include <future>
+#include <iostream>
 #include <memory>
-#include <mutex>
-#include <nlohmann/json.hpp>
-#include <optional>
+#include <span>
+#include <sstream>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "app/app_env.hpp"
 #include "app/command_registry.hpp"
@@ -24,70 +38,113 @@
 #include "app/platform_services.hpp"
 #include "app/run_marker.hpp"
 #include "lib/app_handle.hpp"
-#include "lib/command_call.hpp"
-#include "lib/invoke_handler.hpp"
+#include "lib/test_settings.hpp"
+#include "logging/facility.hpp"
+#include "runtime/idle.hpp"
+#include "tools/command_line.hpp"
+#include "tools/contract.hpp"
+#include "tools/script.hpp"
+#include "tools/script_runner.hpp"
+#include "tools/transcript.hpp"
 
 namespace {
 
-// Events arrive from any thread; each line is written whole.
-class LinePrinter final : public lib::EventEmitter {
- public:
-  base::Result<void, std::string> deliver(std::string_view name, std::string_view payload_json) override {
-    line("{\"event\":" + lib::json_string(name) + ",\"payload\":" + std::string(payload_json) + "}");
-    return {};
-  }
-  void line(const std::string& text) {
-    std::lock_guard lock(mutex_);
-    std::fwrite(text.data(), 1, text.size(), stdout);
-    std::fputc('\n', stdout);
-    std::fflush(stdout);
-  }
+void write_to(std::FILE* stream, std::string_view text) {
+  std::fwrite(text.data(), 1, text.size(), stream);
+  std::fputc('\n', stream);
+  std::fflush(stream);
+}
 
- private:
-  std::mutex mutex_;
-};
+void diagnostic(std::string_view text) { write_to(stderr, "lf_invoke: " + std::string(text)); }
 
-int usage() {
-  std::fputs("usage: lf_invoke [--data-dir D] COMMAND 'JSON-ARGS'\n", stderr);
-  return 2;
+base::Result<std::string, std::string> read_script(const std::string& path) {
+  std::ostringstream text;
+  if (path == "-") {
+    text << std::cin.rdbuf();
+  } else {
+    std::ifstream in(path, std::ios::binary);
+    if (!in) return base::fail("cannot read the script " + path);
+    text << in.rdbuf();
+  }
+  return text.str();
+}
+
+// Logging goes to standard error so that standard output stays JSON lines.
+void start_logging() {
+  logging::LogConfig config;
+  config.to_stdout = false;
+  config.on_event = [](std::string message, int) { write_to(stderr, message); };
+  logging::init(std::move(config));
+}
+
+int run(const harness::CommandLine& line, const std::vector<harness::ScriptStep>& steps) {
+  const auto form = line.mode == harness::CommandLine::Mode::Call ? harness::AnswerForm::Bare
+                                                                   : harness::AnswerForm::Tagged;
+  auto transcript = std::make_shared<harness::Transcript>([](std::string_view text) { write_to(stdout, text); }, form);
+  lib::AppConfig config;
+  config.emitter = transcript;
+  const lib::AppHandle app(config);
+
+  // Registered even without `--set`, so that every harness run offers the
+  // same managed state.
+  auto settings = std::make_shared<lib::TestSettings>();
+  for (const auto& [key, value] : line.settings) settings->set(key, value);
+  (void)app.manage(std::move(settings));
+  app::install_platform_services(app, app::identity_for(app::build_env()).identifier, line.data_dir);
+
+  int status = harness::k_exit_timeout;
+  const auto startup = app::on_setup(app);
+  if (startup.wait_for(line.timeout) != std::future_status::ready)
+    diagnostic("the start-up task did not finish within " + harness::describe_timeout(line.timeout));
+  else
+    status = harness::run_script(app, app::command_table(), steps, transcript, line.timeout, diagnostic);
+
+  if (!runtime::wait_until_idle(std::chrono::steady_clock::now() + line.timeout)) {
+    diagnostic("background work was still running " + harness::describe_timeout(line.timeout) + " after the last call");
+    status = harness::k_exit_timeout;
+  }
+  if (const auto marker = app.try_state<app::run_marker::RunMarkerState>()) app::run_marker::end_run(marker->data_dir());
+  return status;
 }
 
 }  // namespace
 
 int main(int argc, char** argv) {
-  int next = 1;
-  std::optional<std::filesystem::path> data_dir;
-  if (argc > next && std::string_view(argv[next]) == "--data-dir") {
-    if (argc <= next + 1) return usage();
-    data_dir = argv[next + 1];
-    next += 2;
+  const auto line = harness::parse_command_line(std::span<const char* const>(argv + 1, argc - 1));
+  if (!line) {
+    diagnostic(line.error());
+    const auto usage = harness::usage_text();
+    std::fwrite(usage.data(), 1, usage.size(), stderr);
+    return harness::k_exit_usage;
   }
-  if (argc - next != 2) return usage();
-  const std::string command = argv[next];
-  const auto args = nlohmann::ordered_json::parse(argv[next + 1], nullptr, false);
-  if (args.is_discarded()) {
-    std::fprintf(stderr, "lf_invoke: the arguments are not JSON: %s\n", argv[next + 1]);
-    return 2;
+  if (line->mode == harness::CommandLine::Mode::Describe) {
+    write_to(stdout, harness::describe_contract(app::command_table()));
+    return harness::k_exit_resolved;
   }
 
-  auto printer = std::make_shared<LinePrinter>();
-  lib::AppConfig config;
-  config.emitter = printer;
-  const lib::AppHandle app(config);
-  app::install_platform_services(app, app::identity_for(app::build_env()).identifier, data_dir);
-  const auto startup = app::on_setup(app);
+  std::vector<harness::ScriptStep> steps;
+  if (line->mode == harness::CommandLine::Mode::Script) {
+    const auto text = read_script(line->script);
+    if (!text) {
+      diagnostic(text.error());
+      return harness::k_exit_usage;
+    }
+    auto parsed = harness::parse_script(text.value());
+    if (!parsed) {
+      diagnostic(parsed.error());
+      return harness::k_exit_usage;
+    }
+    steps = std::move(parsed).value();
+  } else {
+    harness::ScriptStep call;
+    call.line = 1;
+    call.command = line->command;
+    call.args_json = line->args_json;
+    steps.push_back(std::move(call));
+  }
 
-  auto answered = std::make_shared<std::promise<lib::Answer>>();
-  auto answer_ready = answered->get_future();
-  lib::dispatch_call(app,
-                    lib::make_call(command, args, lib::Resolver([answered](lib::Answer answer) {
-                                     answered->set_value(std::move(answer));
-                                   })),
-                    app::command_table());
-  const auto answer = answer_ready.get();
-  printer->line(answer.json);
-
-  startup.wait();
-  if (const auto marker = app.try_state<app::run_marker::RunMarkerState>()) app::run_marker::end_run(marker->data_dir());
-  return answer.kind == lib::AnswerKind::Resolved ? 0 : 1;
+  start_logging();
+  const int status = run(line.value(), steps);
+  logging::shutdown();
+  return status;
 }

@@ -3,11 +3,15 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <array>
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
+#include <map>
+#include <nlohmann/json.hpp>
 #include <string>
+#include <vector>
 
 #include "lib/app_handle.hpp"
 #include "support/manifest_fixtures.hpp"
@@ -28,9 +32,7 @@ std::string quoted(const std::string& text) {
   return out + "'";
 }
 
-Run lf_invoke(const fs::path& data_dir, const std::string& command, const std::string& args) {
-  const std::string line = std::string(LF_INVOKE_PATH) + " --data-dir " + quoted(data_dir.string()) + " " +
-                           quoted(command) + " " + quoted(args) + " 2>/dev/null";
+Run run_line(const std::string& line) {
   Run run;
   FILE* pipe = ::popen(line.c_str(), "r");
   if (pipe == nullptr) return run;
@@ -39,6 +41,11 @@ Run lf_invoke(const fs::path& data_dir, const std::string& command, const std::s
   const int status = ::pclose(pipe);
   run.status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
   return run;
+}
+
+Run lf_invoke(const fs::path& data_dir, const std::string& command, const std::string& args) {
+  return run_line(std::string(LF_INVOKE_PATH) + " --data-dir " + quoted(data_dir.string()) + " " + quoted(command) +
+                  " " + quoted(args) + " 2>/dev/null");
 }
 
 TEST(LfInvoke, PrintsTheResultAndExitsZero) {
@@ -68,6 +75,118 @@ TEST(LfInvoke, ReportsAnUncleanExitOnceAndLeavesNoMarker) {
   EXPECT_EQ(run.status, 0);
   EXPECT_FALSE(fs::exists(dir.path() / "run-marker.json"));
   EXPECT_EQ(lf_invoke(dir.path(), "take_unclean_exit_report", "{}").out, "null\n");
+}
+
+// Runs `script` from a file (or from standard input with `from_stdin`);
+// standard error is kept apart in `err`.
+struct ScriptRun : Run {
+  std::string err;
+};
+
+ScriptRun lf_invoke_script(const fs::path& data_dir, const std::string& script, const std::string& options = "",
+                           bool from_stdin = false) {
+  test_support::TempDir files;
+  std::ofstream(files / "script.txt") << script;
+  const auto script_path = quoted((files / "script.txt").string());
+  const auto err_path = files / "stderr.txt";
+  ScriptRun run;
+  static_cast<Run&>(run) =
+      run_line(std::string(LF_INVOKE_PATH) + " --data-dir " + quoted(data_dir.string()) + " " + options +
+               (from_stdin ? " --script - < " + script_path : " --script " + script_path) + " 2>" +
+               quoted(err_path.string()));
+  run.err = test_support::read_file(err_path);
+  return run;
+}
+
+TEST(LfInvoke, RunsAScriptInOneProcessWithTaggedAnswers) {
+  test_support::TempDir dir;
+  const std::string version(lib::package_version());
+  // A marker of this version left behind: the start-up logs a warning, which
+  // must not reach standard output.
+  std::ofstream(dir.path() / "run-marker.json")
+      << R"({"appVersion":")" << version << R"(","startedAtSecs":18000000000})";
+  const std::string script =
+      "# a comment, then a blank line\n"
+      "\n"
+      "take_unclean_exit_report {}\n"
+      "wait\n"
+      "cancel_upload {\"engagementId\":\"e1\"}\n"
+      "take_unclean_exit_report {}\n"
+      "wait\n"
+      "cancel_upload {}\n";
+  const auto run = lf_invoke_script(dir.path(), script);
+  EXPECT_EQ(run.out,
+            "{\"call\":0,\"command\":\"take_unclean_exit_report\",\"result\":{\"previousAppVersion\":\"" + version +
+                "\"}}\n"
+                "{\"call\":1,\"command\":\"cancel_upload\",\"result\":null}\n"
+                "{\"call\":2,\"command\":\"take_unclean_exit_report\",\"result\":null}\n"
+                "{\"call\":3,\"command\":\"cancel_upload\",\"error\":\"invalid args `engagementId` for command "
+                "`cancel_upload`: command cancel_upload missing required key engagementId\"}\n");
+  EXPECT_EQ(run.status, 1);
+  EXPECT_NE(run.err.find("run_marker"), std::string::npos) << run.err;
+  EXPECT_FALSE(fs::exists(dir.path() / "run-marker.json"));
+
+  // The same script from standard input, now without the report.
+  const auto again = lf_invoke_script(dir.path(), script, "", true);
+  EXPECT_EQ(again.out.substr(0, again.out.find('\n')),
+            R"({"call":0,"command":"take_unclean_exit_report","result":null})");
+  EXPECT_EQ(again.status, 1);
+}
+
+TEST(LfInvoke, ExitsZeroWhenEveryCallOfAScriptResolves) {
+  test_support::TempDir dir;
+  // A test setting no area reads yet is stored and changes nothing.
+  const auto run = lf_invoke_script(dir.path(), "get_default_staging_root {}\nedit_bridge_stop_inbox_watcher {}",
+                                    "--set harness.unread=1");
+  EXPECT_EQ(run.status, 0) << run.err;
+  EXPECT_NE(run.out.find(R"({"call":1,"command":"edit_bridge_stop_inbox_watcher","result":null})"), std::string::npos)
+      << run.out;
+  EXPECT_TRUE(fs::is_directory(dir.path() / "staging"));
+}
+
+TEST(LfInvoke, RefusesABadScriptLineBeforeRunningAnything) {
+  test_support::TempDir dir;
+  const auto run = lf_invoke_script(dir.path(), "cancel_upload {\"engagementId\":\"e1\"}\nwait-event nope");
+  EXPECT_EQ(run.status, 2);
+  EXPECT_EQ(run.out, "");
+  EXPECT_EQ(run.err, "lf_invoke: line 2: unknown event `nope`\n");
+  EXPECT_FALSE(fs::exists(dir.path() / "run-marker.json"));
+  EXPECT_EQ(run_line(std::string(LF_INVOKE_PATH) + " --script /no/such/script 2>/dev/null").status, 2);
+}
+
+TEST(LfInvoke, AWaitThatRunsOutOfTimeFailsTheScript) {
+  test_support::TempDir dir;
+  const auto run = lf_invoke_script(dir.path(), "cancel_upload {\"engagementId\":\"e1\"}\nwait-event cull-finished",
+                                    "--timeout 0.2");
+  EXPECT_EQ(run.status, 3);
+  EXPECT_EQ(run.out, "{\"call\":0,\"command\":\"cancel_upload\",\"result\":null}\n");
+  EXPECT_NE(run.err.find("lf_invoke: line 2: `wait-event cull-finished 1` timed out after 0.2 s with 0 seen\n"),
+            std::string::npos)
+      << run.err;
+  EXPECT_FALSE(fs::exists(dir.path() / "run-marker.json"));
+}
+
+TEST(LfInvoke, DescribesTheContractOfThisBuild) {
+  const auto run = run_line(std::string(LF_INVOKE_PATH) + " --describe");
+  EXPECT_EQ(run.status, 0);
+  ASSERT_EQ(run.out.find('\n'), run.out.size() - 1) << "one line: " << run.out;
+  const auto contract = nlohmann::ordered_json::parse(run.out);
+  std::map<std::string, std::string> args;
+  std::vector<std::string> names;
+  for (const auto& command : contract.at("commands")) {
+    names.push_back(command.at("name"));
+    args[names.back()] = command.at("args").dump();
+  }
+  EXPECT_TRUE(std::is_sorted(names.begin(), names.end()));
+  EXPECT_EQ(std::adjacent_find(names.begin(), names.end()), names.end());
+  const std::map<std::string, std::string> expected = {
+      {"cancel_upload", R"(["engagementId"])"},  {"edit_bridge_stop_inbox_watcher", "[]"},
+      {"get_default_staging_root", "[]"},        {"list_session_photos", R"(["engagementId"])"},
+      {"scan_directory", R"(["path"])"},          {"take_unclean_exit_report", "[]"},
+  };
+  for (const auto& [name, keys] : expected) EXPECT_EQ(args[name], keys) << name;
+  EXPECT_EQ(contract.at("errors").size(), 28u);
+  EXPECT_EQ(contract.at("events").size(), 10u);
 }
 
 TEST(LfInvoke, RefusesABadCommandLine) {

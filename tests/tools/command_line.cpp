@@ -1,0 +1,108 @@
+#include "tools/command_line.hpp"
+
+#include <charconv>
+#include <nlohmann/json.hpp>
+
+#include "lib/test_settings.hpp"
+
+namespace harness {
+namespace {
+
+// An hour is far beyond any wait a test should make.
+constexpr double k_max_timeout_seconds = 3600;
+
+base::Result<std::chrono::milliseconds, std::string> read_timeout(std::string_view text) {
+  double seconds = 0;
+  const auto [stop, error] = std::from_chars(text.data(), text.data() + text.size(), seconds);
+  if (error != std::errc() || stop != text.data() + text.size() || !(seconds >= 0.001) ||
+      seconds > k_max_timeout_seconds)
+    return base::fail("`--timeout` takes seconds from 0.001 to 3600, not `" + std::string(text) + "`");
+  return std::chrono::milliseconds(static_cast<std::int64_t>(seconds * 1000 + 0.5));
+}
+
+base::Result<std::pair<std::string, std::string>, std::string> read_setting(std::string_view text) {
+  const auto equals = text.find('=');
+  if (equals == std::string_view::npos) return base::fail("`--set` takes KEY=VALUE, not `" + std::string(text) + "`");
+  const auto key = text.substr(0, equals);
+  if (!lib::TestSettings::is_valid_key(key))
+    return base::fail("`" + std::string(key) +
+                      "` is not a test setting key: dot-separated words of a-z, 0-9, '_' and '-', each starting "
+                      "with a letter");
+  return std::pair(std::string(key), std::string(text.substr(equals + 1)));
+}
+
+}  // namespace
+
+base::Result<CommandLine, std::string> parse_command_line(std::span<const char* const> args) {
+  CommandLine out;
+  bool seen_data_dir = false, seen_timeout = false, seen_script = false, seen_describe = false;
+  std::size_t i = 0;
+  for (; i < args.size(); ++i) {
+    const std::string_view option = args[i];
+    if (!option.starts_with("--")) break;  // the command
+    if (option == "--describe") {
+      seen_describe = true;
+      continue;
+    }
+    if (option != "--data-dir" && option != "--timeout" && option != "--script" && option != "--set")
+      return base::fail("unknown option `" + std::string(option) + "`");
+    if (i + 1 == args.size()) return base::fail("`" + std::string(option) + "` needs a value");
+    const std::string_view value = args[++i];
+    if (option == "--set") {
+      auto setting = read_setting(value);
+      if (!setting) return base::fail(std::move(setting).error());
+      out.settings.push_back(std::move(setting).value());
+      continue;
+    }
+    bool& seen = option == "--data-dir" ? seen_data_dir : option == "--timeout" ? seen_timeout : seen_script;
+    if (seen) return base::fail("`" + std::string(option) + "` given twice");
+    seen = true;
+    if (option == "--data-dir") {
+      out.data_dir = std::filesystem::path(value);
+    } else if (option == "--script") {
+      out.script = std::string(value);
+    } else {
+      auto timeout = read_timeout(value);
+      if (!timeout) return base::fail(std::move(timeout).error());
+      out.timeout = timeout.value();
+    }
+  }
+  const auto positional = args.subspan(i);
+
+  if (seen_describe) {
+    if (args.size() != 1) return base::fail("`--describe` takes no other arguments");
+    out.mode = CommandLine::Mode::Describe;
+    return out;
+  }
+  if (seen_script) {
+    if (!positional.empty()) return base::fail("`--script` takes no command: the script holds the calls");
+    out.mode = CommandLine::Mode::Script;
+    return out;
+  }
+  if (positional.size() != 2) return base::fail("expected COMMAND 'JSON-ARGS'");
+  out.command = positional[0];
+  out.args_json = positional[1];
+  if (nlohmann::ordered_json::parse(out.args_json, nullptr, false).is_discarded())
+    return base::fail("the arguments are not JSON: " + out.args_json);
+  return out;
+}
+
+std::string_view usage_text() {
+  return "usage: lf_invoke [OPTIONS] COMMAND 'JSON-ARGS'   one call\n"
+         "       lf_invoke [OPTIONS] --script FILE|-       the calls of a script (- reads standard input)\n"
+         "       lf_invoke --describe                      the commands, error codes and events as JSON\n"
+         "options:\n"
+         "  --data-dir D        the data folder (default: the user's)\n"
+         "  --set KEY=VALUE     a test-only setting that no shipped program reads\n"
+         "                      (repeatable; a later value of a key wins)\n"
+         "  --timeout SECONDS   the bound of every wait (default 30)\n"
+         "script lines (blank lines and # comments are skipped):\n"
+         "  COMMAND JSON-ARGS   starts a call without waiting for its answer\n"
+         "  wait                waits until every call so far is answered\n"
+         "  wait-event NAME [N] waits until N (default 1) events NAME were seen in all\n"
+         "standard output: one JSON line per event and per answer; logs go to standard error\n"
+         "exit status: 0 every call resolved and every wait met, 1 a call was rejected,\n"
+         "  2 a bad command line or script line, 3 a wait timed out\n";
+}
+
+}  // namespace harness
