@@ -1,6 +1,6 @@
 import { afterEach, describe, expect, it, vi } from "vitest";
 
-import { attachFocusBridge, FOCUS_EVENT, openExternal, toAssetUrl } from "./window-facilities";
+import { attachFocusBridge, FOCUS_EVENT, onDragDrop, openExternal, toAssetUrl } from "./window-facilities";
 import type { ShellEvent, ShellIpc } from "./shell";
 
 afterEach(() => {
@@ -57,5 +57,8 @@ describe("asset URLs and the opener", () => {
   it("fail with the platform's error outside the shell", async () => {
     expect(() => toAssetUrl("/a")).toThrow(Error);
     await expect(openExternal("https://example.com")).rejects.toBeInstanceOf(Error);
+    const callback = vi.fn();
+    await expect(onDragDrop(callback)).rejects.toBeInstanceOf(Error);
+    expect(callback).not.toHaveBeenCalled();
   });
 });

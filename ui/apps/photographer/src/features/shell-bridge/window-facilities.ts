@@ -13,9 +13,8 @@ export const FOCUS_EVENT = "shell://focus";
 
 const focusLog = createLogger("shell-focus-bridge");
 
-/** Follows drag and drop on the window's web view. */
+/** Follows drag and drop on the window's web view; rejects outside the shell. */
 export async function onDragDrop(callback: (event: DragDropEvent) => void): Promise<Unlisten> {
-  if (!inShell()) return () => {};
   return requireShell().listen<DragDropEvent>(DRAG_DROP_EVENT, (event) => callback(event.payload));
 }
 
