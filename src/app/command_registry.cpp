@@ -1,20 +1,24 @@
 #include "app/command_registry.hpp"
 
-#include "app/shell_commands.hpp"
-#include "commands/scan.hpp"
+#include "app/commands.hpp"
+#include "commands/commands.hpp"
+#include "imaging/edit_bridge/commands.hpp"
 #include "imaging/ingest/commands.hpp"
+#include "imaging/publish/commands.hpp"
 
 namespace app {
 
 const lib::CommandTable& command_table() {
   // Built once and never destroyed: command tasks may still be running when
   // static destructors run at exit. Each area adds its commands through its
-  // own register function, listed here and nowhere else.
+  // own `register_commands`, listed here and nowhere else.
   static const lib::CommandTable* table = [] {
     auto* t = new lib::CommandTable();
-    register_shell_commands(*t);
-    imaging::ingest::commands::register_commands(*t);
-    commands::scan::register_scan_commands(*t);
+    app::register_commands(*t);
+    commands::register_commands(*t);
+    imaging::edit_bridge::register_commands(*t);
+    imaging::ingest::register_commands(*t);
+    imaging::publish::register_commands(*t);
     return t;
   }();
   return *table;

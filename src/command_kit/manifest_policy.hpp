@@ -1,7 +1,7 @@
 #pragma once
-// The one way commands reach an engagement's manifest: resolve the data
-// directory, apply the caller's policy for a missing manifest, open, work,
-// close. No connection outlives one call.
+// A caller's policy for an engagement's manifest that does not exist, and the
+// opening under it. Commands reach manifests through `run_blocking`, which
+// opens, works and closes: no connection outlives one call.
 #include <filesystem>
 #include <optional>
 #include <string>
@@ -12,10 +12,7 @@
 
 #include "base/result.hpp"
 #include "cache/manifest/manifest.hpp"
-#include "command_kit/blocking.hpp"
-#include "errors/command_error.hpp"
 #include "errors/manifest_error.hpp"
-#include "platform/app_folders.hpp"
 
 namespace command_kit {
 
@@ -70,41 +67,6 @@ base::Result<SessionManifest<T>, ManifestError> open_session_manifest(const std:
   if (!opened) return base::fail(std::move(opened).error());
   if (*opened) return SessionManifest<T>(std::in_place_index<0>, std::move(**opened));
   return SessionManifest<T>(std::in_place_index<1>, std::move(policy).take_value());
-}
-
-/// On the calling thread: opens under `policy` and calls
-/// `work(const Manifest&, std::string_view engagement_id)`, which returns a
-/// `CommandResult<T>`. The manifest is closed when `work` returns, whatever
-/// it returned; open failures arrive converted to command errors.
-template <class T, class Work>
-CommandResult<T> with_manifest_at(const std::filesystem::path& data_dir, std::string_view engagement_id,
-                                  MissingManifest<T> policy, Work&& work) {
-  auto opened = open_session_manifest<T>(data_dir, engagement_id, std::move(policy));
-  if (!opened) return base::fail(errors::to_command_error(std::move(opened).error()));
-  auto session = std::move(opened).value();
-  if (session.index() == 1) {
-    if constexpr (std::is_void_v<T>)
-      return {};
-    else
-      return std::move(std::get<1>(session));
-  }
-  return std::forward<Work>(work)(std::as_const(std::get<0>(session)), engagement_id);
-}
-
-/// `with_manifest_at` on the blocking pool, after resolving the data
-/// directory on the calling thread (a failure there starts no work). `work`
-/// and the policy's value must be copyable.
-template <class T, class Work>
-PendingCommand<T> with_manifest(const platform::AppFolders& folders, std::string_view engagement_id,
-                                MissingManifest<T> policy, Work work) {
-  auto data_dir = folders.data_dir();
-  if (!data_dir)
-    return PendingCommand<T>::ready(base::fail(errors::to_command_error(std::move(data_dir).error())));
-  return run_blocking_command(
-      [dir = std::move(data_dir).value(), id = std::string(engagement_id), policy = std::move(policy),
-       work = std::move(work)]() mutable -> CommandResult<T> {
-        return with_manifest_at<T>(dir, id, std::move(policy), work);
-      });
 }
 
 }  // namespace command_kit

@@ -15,16 +15,13 @@
 #include "base/io_error.hpp"
 #include "base/utf8.hpp"
 #include "command_kit/app_folders.hpp"
-#include "command_kit/blocking.hpp"
-#include "command_kit/manifest_policy.hpp"
+#include "command_kit/run_blocking.hpp"
 #include "commands/ipc_path.hpp"
 #include "imaging/media/io_error_kind.hpp"
 #include "imaging/media/natural_order.hpp"
 #include "imaging/media/path_parts.hpp"
 #include "imaging/media/scanner.hpp"
-#include "lib/command_table.hpp"
 #include "logging/log.hpp"
-#include "runtime/blocking.hpp"
 
 namespace commands::scan {
 namespace {
@@ -106,9 +103,7 @@ base::Result<ScanDirectoryResponse, CommandError> scan_directory_blocking(const 
   return response;
 }
 
-namespace {
-
-nlohmann::ordered_json to_json(const ScanDirectoryResponse& response) {
+void to_json(nlohmann::ordered_json& out, const ScanDirectoryResponse& response) {
   nlohmann::ordered_json files = nlohmann::ordered_json::array();
   for (const auto& f : response.files) {
     nlohmann::ordered_json entry;
@@ -120,29 +115,18 @@ nlohmann::ordered_json to_json(const ScanDirectoryResponse& response) {
     entry["is_capture"] = f.is_capture;
     files.push_back(std::move(entry));
   }
-  nlohmann::ordered_json out;
+  out = nlohmann::ordered_json::object();
   out["files"] = std::move(files);
   out["total_count"] = response.total_count;
   out["image_count"] = response.image_count;
   out["capture_count"] = response.capture_count;
-  return out;
 }
 
-}  // namespace
+std::string response_json(const ScanDirectoryResponse& response) { return nlohmann::ordered_json(response).dump(); }
 
-std::string response_json(const ScanDirectoryResponse& response) { return to_json(response).dump(); }
-
-void register_scan_commands(lib::CommandTable& table) {
-  table.add_async(
-      "scan_directory",
-      [](lib::AppHandle app, std::string path) -> runtime::Task<lib::CommandResult> {
-        auto outcome = co_await runtime::spawn_blocking([&app, &path] { return guarded_scan(app, path); });
-        if (!outcome) co_return base::fail(command_kit::blocking_task_failed(outcome.error()));
-        auto scanned = std::move(outcome).value();
-        if (!scanned) co_return base::fail(std::move(scanned).error());
-        co_return to_json(scanned.value());
-      },
-      lib::param::Handle{}, lib::param::Arg<std::string>{"path"});
+runtime::Task<lib::CommandResult> scan_directory(lib::AppHandle app, std::string path) {
+  // No data folder is needed: without one, the other roots still apply.
+  co_return co_await command_kit::run_blocking(app, command_kit::no_folder(), [&] { return guarded_scan(app, path); });
 }
 
 }  // namespace commands::scan

@@ -2,6 +2,8 @@
 // The command `scan_directory`: every regular file below a folder with its
 // name, size and whether it is an image and a capture, so the interface can
 // show what an import would take.
+#include <nlohmann/json_fwd.hpp>
+
 #include <cstdint>
 #include <filesystem>
 #include <string>
@@ -9,10 +11,9 @@
 
 #include "base/result.hpp"
 #include "errors/command_error.hpp"
-
-namespace lib {
-class CommandTable;
-}
+#include "lib/app_handle.hpp"
+#include "lib/command_table.hpp"
+#include "runtime/task.hpp"
 
 namespace commands::scan {
 
@@ -39,12 +40,14 @@ struct ScanDirectoryResponse {
 base::Result<ScanDirectoryResponse, errors::CommandError> scan_directory_blocking(
     const std::filesystem::path& path);
 
-/// The response as the interface receives it (compact JSON, keys in the
-/// declared order).
+/// The response as the interface receives it, keys in the declared order.
+void to_json(nlohmann::ordered_json& out, const ScanDirectoryResponse& response);
+
+/// `to_json`'s value as compact text.
 std::string response_json(const ScanDirectoryResponse& response);
 
-/// Adds `scan_directory` ("path": the folder, checked against the allowed
-/// roots first) to the command table.
-void register_scan_commands(lib::CommandTable& table);
+/// The body of `scan_directory`: `path` is checked against the allowed roots
+/// (the data and cache folders, the picked roots) before it is read.
+runtime::Task<lib::CommandResult> scan_directory(lib::AppHandle app, std::string path);
 
 }  // namespace commands::scan

@@ -1,35 +1,44 @@
 #include "lib/events.hpp"
 
-#include <exception>
 #include <nlohmann/json.hpp>
 #include <string>
 
 #include "logging/log.hpp"
+#include "runtime/blocking_pool.hpp"
 
 namespace lib {
+namespace {
 
-std::optional<std::string_view> event_name(std::uint8_t index) {
-  if (index >= k_event_names.size()) return std::nullopt;
-  return k_event_names[index];
+constexpr std::string_view k_target = "ipc::emit";
+
+// Even the warning must not fail the emitter's caller.
+void warn(std::string_view what, std::string_view why) noexcept {
+  try {
+    LF_WARN(k_target, "failed to emit " + std::string(what) + ": " + std::string(why));
+  } catch (...) {
+  }
 }
+
+}  // namespace
 
 namespace detail {
 
-void emit_written(const lib::AppHandle& app, std::uint8_t index, const PayloadWriter& write) {
-  const auto name = event_name(index);
-  if (!name) {
-    LF_WARN("ipc::emit", "failed to emit event " + std::to_string(index) + ": no event has that index");
+void emit_written(const AppHandle& app, Event event, const PayloadWriter& write) noexcept {
+  const auto name = event_name(event);
+  if (name.empty()) {
+    warn("event " + std::to_string(static_cast<unsigned>(event)), "no event has that number");
     return;
   }
-  nlohmann::ordered_json payload;
+  // A writer or an emitter that throws has a bug, but the producer reporting
+  // progress must not be the one to pay for it, whatever was thrown.
   try {
+    nlohmann::ordered_json payload;
     write(payload);
-  } catch (const std::exception& e) {
-    LF_WARN("ipc::emit", "failed to emit " + std::string(*name) + ": " + e.what());
-    return;
+    const auto emitted = app.emit(name, payload);
+    if (!emitted) warn(name, emitted.error());
+  } catch (...) {
+    warn(name, runtime::describe_current_exception());
   }
-  const auto emitted = app.emit(*name, payload);
-  if (!emitted) LF_WARN("ipc::emit", "failed to emit " + std::string(*name) + ": " + emitted.error());
 }
 
 }  // namespace detail

@@ -166,6 +166,15 @@ async function main() {
       "window.__LUMENFOLD_IPC__.invoke('shell:opener|open_url', { url: 'file:///etc/passwd' }).then(v => done({ value: v }), e => done({ error: e }));",
   );
   check("the opener refuses a file URL", opener.error === "Command shell:opener|open_url not allowed by ACL", JSON.stringify(opener));
+  const badExit = await runAsync(
+    "const done = arguments[arguments.length - 1];" +
+      "window.__LUMENFOLD_IPC__.invoke('shell:process|exit', { code: 'now' }).then(v => done({ value: v }), e => done({ error: e }));",
+  );
+  check(
+    "an exit status that is not a number is refused and the program goes on",
+    badExit.error === "invalid args `code` for command `shell:process|exit`: type must be number, but is string",
+    JSON.stringify(badExit),
+  );
 
   const loads = await runAsync(
     "const done = arguments[arguments.length - 1]; const ipc = window.__LUMENFOLD_IPC__;" +

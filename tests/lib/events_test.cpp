@@ -1,4 +1,3 @@
-#include "base/lock_recover.hpp"
 #include "lib/events.hpp"
 
 #include <gtest/gtest.h>
@@ -9,11 +8,57 @@
 #include <string>
 #include <thread>
 
+#include "base/lock_recover.hpp"
 #include "lib/dispatch_probe.hpp"
+#include "logging/log_capture.hpp"
 
 namespace {
 
 using Events = std::vector<std::pair<std::string, std::string>>;
+using lib::Event;
+
+struct Progress {
+  std::string engagement_id;
+  int done = 0;
+};
+void to_json(nlohmann::ordered_json& out, const Progress& p) {
+  out = nlohmann::ordered_json{{"engagementId", p.engagement_id}, {"done", p.done}};
+}
+
+// A payload whose writer fails in the way asked for.
+struct Probe {
+  enum class Writer { Fine, InvalidUtf8, ThrowsStdException, ThrowsInt } writer = Writer::Fine;
+};
+void to_json(nlohmann::ordered_json& out, const Probe& p) {
+  switch (p.writer) {
+    case Probe::Writer::Fine: out = nlohmann::ordered_json{{"done", 1}}; return;
+    case Probe::Writer::InvalidUtf8: out = "\xff\xfe"; return;
+    case Probe::Writer::ThrowsStdException: throw std::runtime_error("writer failed");
+    case Probe::Writer::ThrowsInt: throw 42;
+  }
+}
+
+}  // namespace
+
+// No area declares these two payloads yet; the tests give them payloads of
+// their own.
+template <>
+struct lib::EventPayload<Event::CullFinished> {
+  using type = Progress;
+};
+template <>
+struct lib::EventPayload<Event::BucketProgress> {
+  using type = Probe;
+};
+
+namespace {
+
+template <Event E, class P>
+concept Emittable = requires(const lib::AppHandle& app, const P& payload) { lib::emit<E>(app, payload); };
+static_assert(Emittable<Event::CullFinished, Progress>);
+static_assert(!Emittable<Event::CullFinished, Probe>, "another event's payload");
+static_assert(!Emittable<Event::CullFinished, nlohmann::ordered_json>, "untyped JSON");
+static_assert(!Emittable<Event::IngestProgress, Progress>, "an event without a declared payload");
 
 lib::AppConfig config_with(std::shared_ptr<lib::EventEmitter> emitter) {
   lib::AppConfig config;
@@ -26,55 +71,111 @@ struct Fixture {
   lib::AppHandle app{config_with(emitter)};
 };
 
-TEST(EmitOrWarn, EveryIndexEmitsUnderItsName) {
-  Fixture f;
-  for (std::uint8_t i = 0; i < 10; ++i) lib::emit_or_warn(f.app, i, nlohmann::json{{"i", i}});
-  const Events expected = {
-      {"cull-progress", R"({"i":0})"},          {"cull-cancelled", R"({"i":1})"},
-      {"cull-finished", R"({"i":2})"},          {"ingest-progress", R"({"i":3})"},
-      {"model-download-progress", R"({"i":4})"}, {"gallery-publish-progress", R"({"i":5})"},
-      {"bridge-send-progress", R"({"i":6})"},   {"bridge-inbox-event", R"({"i":7})"},
-      {"bridge-status-event", R"({"i":8})"},    {"bucket-progress", R"({"i":9})"},
+TEST(Events, NamesFollowTheEnumeration) {
+  const std::vector<std::pair<Event, std::string_view>> expected = {
+      {Event::CullProgress, "cull-progress"},
+      {Event::CullCancelled, "cull-cancelled"},
+      {Event::CullFinished, "cull-finished"},
+      {Event::IngestProgress, "ingest-progress"},
+      {Event::ModelDownloadProgress, "model-download-progress"},
+      {Event::GalleryPublishProgress, "gallery-publish-progress"},
+      {Event::BridgeSendProgress, "bridge-send-progress"},
+      {Event::BridgeInboxEvent, "bridge-inbox-event"},
+      {Event::BridgeStatusEvent, "bridge-status-event"},
+      {Event::BucketProgress, "bucket-progress"},
   };
-  EXPECT_EQ(f.emitter->events(), expected);
+  ASSERT_EQ(expected.size(), lib::k_event_names.size());
+  for (std::size_t i = 0; i < expected.size(); ++i) {
+    EXPECT_EQ(lib::event_name(expected[i].first), expected[i].second);
+    EXPECT_EQ(lib::k_event_names[i], expected[i].second);
+  }
+  EXPECT_EQ(lib::event_name(static_cast<Event>(10)), "");
 }
 
-TEST(EmitOrWarn, WithoutTargetsEmittingStillSucceeds) {
+TEST(Emit, EveryEventEmitsUnderItsName) {
+  Fixture f;
+  for (std::size_t i = 0; i < lib::k_event_names.size(); ++i)
+    lib::detail::emit_written(f.app, static_cast<Event>(i), [i](auto& out) { out = {{"i", i}}; });
+  Events expected;
+  for (std::size_t i = 0; i < lib::k_event_names.size(); ++i)
+    expected.emplace_back(lib::k_event_names[i], R"({"i":)" + std::to_string(i) + "}");
+  EXPECT_EQ(f.emitter->events(), expected);
+
+  lib::emit<Event::CullFinished>(f.app, Progress{"e1", 2});
+  EXPECT_EQ(f.emitter->events().back(), (std::pair<std::string, std::string>{"cull-finished",
+                                                                             R"({"engagementId":"e1","done":2})"}));
+}
+
+TEST(Emit, WithoutTargetsEmittingStillSucceeds) {
   const lib::AppHandle app;
   EXPECT_TRUE(app.emit("cull-progress", nlohmann::ordered_json::object()));
-  lib::emit_or_warn(app, lib::k_cull_progress, nlohmann::json::object());
+  lib::emit<Event::CullFinished>(app, Progress{});
 }
 
-struct Exploding {};
-void to_json(nlohmann::ordered_json&, const Exploding&) { throw std::runtime_error("writer failed"); }
+// An emitter whose delivery throws: a bug of the shell, paid for by nobody
+// but the log.
+class ThrowingEmitter : public lib::EventEmitter {
+ public:
+  explicit ThrowingEmitter(bool std_exception) : std_exception_(std_exception) {}
+  base::Result<void, std::string> deliver(std::string_view, std::string_view) override {
+    if (std_exception_) throw std::runtime_error("web view destroyed");
+    throw 7;
+  }
 
-TEST(EmitOrWarn, FailuresGoNoFurtherThanTheLog) {
+ private:
+  bool std_exception_;
+};
+
+// The messages of the captured warnings, after the time stamp.
+std::vector<std::string> warnings(lf_test::LogCapture& log) {
+  log.stop();
+  std::vector<std::string> out;
+  for (const auto& event : log.events()) {
+    const auto at = event.message.find("[ipc::emit]");
+    out.push_back(at == std::string::npos ? event.message : event.message.substr(at));
+  }
+  return out;
+}
+
+TEST(Emit, EachFailureIsOneWarningAndGoesNoFurther) {
+  lf_test::LogCapture log;
   Fixture f;
+  using W = Probe::Writer;
   f.emitter->fail_with("web view gone");
-  lib::emit_or_warn(f.app, lib::k_bucket_progress, nlohmann::json{{"done", 1}});
+  lib::emit<Event::BucketProgress>(f.app, Probe{W::Fine});
   EXPECT_EQ(f.emitter->attempts(), 1);
 
   // Payloads that cannot be written never reach the emitter.
-  lib::emit_or_warn(f.app, lib::k_bucket_progress, nlohmann::json("\xff\xfe"));
-  lib::emit_or_warn(f.app, lib::k_bucket_progress, Exploding{});
-  lib::emit_or_warn(f.app, 10, nlohmann::json::object());
+  lib::emit<Event::BucketProgress>(f.app, Probe{W::InvalidUtf8});
+  lib::emit<Event::BucketProgress>(f.app, Probe{W::ThrowsStdException});
+  lib::emit<Event::BucketProgress>(f.app, Probe{W::ThrowsInt});
+  lib::detail::emit_written(f.app, static_cast<Event>(10), [](auto& out) { out = nullptr; });
   EXPECT_EQ(f.emitter->attempts(), 1);
   EXPECT_FALSE(f.app.emit("cull progress", nlohmann::ordered_json::object()));
   EXPECT_EQ(f.emitter->attempts(), 1);
+
+  for (const bool std_exception : {true, false}) {
+    const lib::AppHandle throwing(config_with(std::make_shared<ThrowingEmitter>(std_exception)));
+    lib::emit<Event::BucketProgress>(throwing, Probe{W::Fine});
+  }
+
+  const std::vector<std::string> expected = {
+      "[ipc::emit][WARN] failed to emit bucket-progress: web view gone",
+      "[ipc::emit][WARN] failed to emit bucket-progress: [json.exception.type_error.316] invalid UTF-8 byte at "
+      "index 0: 0xFF",
+      "[ipc::emit][WARN] failed to emit bucket-progress: writer failed",
+      "[ipc::emit][WARN] failed to emit bucket-progress: <non-string panic payload>",
+      "[ipc::emit][WARN] failed to emit event 10: no event has that number",
+      "[ipc::emit][WARN] failed to emit bucket-progress: web view destroyed",
+      "[ipc::emit][WARN] failed to emit bucket-progress: <non-string panic payload>",
+  };
+  EXPECT_EQ(warnings(log), expected);
 }
 
-struct Progress {
-  std::string engagement_id;
-  int done = 0;
-};
-void to_json(nlohmann::ordered_json& out, const Progress& p) {
-  out = nlohmann::ordered_json{{"engagementId", p.engagement_id}, {"done", p.done}};
-}
-
-TEST(AppEventSink, ForwardsItsPayloadsUnderItsIndexFromAnyThread) {
+TEST(AppEventSink, ForwardsItsPayloadsUnderItsEventFromAnyThread) {
   Fixture f;
-  lib::AppEventSink<Progress> sink(f.app, lib::k_cull_finished);
-  lib::EventSink<Progress>& producer = sink;
+  lib::AppEventSink<Event::CullFinished> sink(f.app);
+  lib::EventSink<Event::CullFinished>& producer = sink;
   std::thread([&] { producer.emit_event(Progress{"e1", 3}); }).join();
   EXPECT_EQ(f.emitter->events(), (Events{{"cull-finished", R"({"engagementId":"e1","done":3})"}}));
 }

@@ -11,7 +11,6 @@
 #include <thread>
 
 #include "app/command_registry.hpp"
-#include "app/shell_commands.hpp"
 #include "lib/dispatch_probe.hpp"
 #include "runtime/blocking.hpp"
 
@@ -236,8 +235,9 @@ TEST(InvokeHandler, TwoCallsOfOneCommandRunAtTheSameTime) {
   EXPECT_EQ(describe(second.wait()), "resolved true");
 }
 
-TEST(InvokeHandler, BuiltinTableHoldsTheShellCommands) {
-  for (const char* name : {"cancel_upload", "edit_bridge_stop_inbox_watcher", "take_unclean_exit_report"})
+TEST(InvokeHandler, BuiltinTableHoldsEveryAreasCommands) {
+  for (const char* name : {"cancel_upload", "edit_bridge_stop_inbox_watcher", "take_unclean_exit_report",
+                           "scan_directory", "get_default_staging_root", "list_session_photos"})
     EXPECT_NE(app::command_table().find(name), nullptr) << name;
   EXPECT_TRUE(app::command_table().find("cancel_upload")->immediate);
   EXPECT_TRUE(app::command_table().find("edit_bridge_stop_inbox_watcher")->immediate);

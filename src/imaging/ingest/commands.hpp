@@ -1,5 +1,5 @@
 #pragma once
-// The ingest subsystem's commands of the interface.
+// The ingest area's commands of the interface.
 #include <filesystem>
 #include <string>
 
@@ -10,7 +10,7 @@ namespace lib {
 class CommandTable;
 }
 
-namespace imaging::ingest::commands {
+namespace imaging::ingest {
 
 /// The folder a copy import uses when the photographer chose none: "staging"
 /// in `data_dir`, created with its parents. Answers its path as text (bytes
@@ -20,4 +20,4 @@ base::Result<std::string, errors::CommandError> default_staging_root_at(const st
 /// Adds `get_default_staging_root` and `list_session_photos`.
 void register_commands(lib::CommandTable& table);
 
-}  // namespace imaging::ingest::commands
+}  // namespace imaging::ingest

@@ -1,21 +1,14 @@
 #include "imaging/ingest/session_photos.hpp"
 
 #include "cache/manifest/types_json.hpp"
-#include "command_kit/manifest_policy.hpp"
 
 namespace imaging::ingest::session_photos {
 
-base::Result<std::string, errors::CommandError> list_session_photos_at(const std::filesystem::path& data_dir,
-                                                                              std::string_view engagement_id) {
-  using command_kit::MissingManifest;
-  return command_kit::with_manifest_at<std::string>(
-      data_dir, engagement_id, MissingManifest<std::string>::return_value("[]"),
-      [](const cache::manifest::Manifest& manifest,
-         std::string_view id) -> base::Result<std::string, errors::CommandError> {
-        auto rows = manifest.list_by_engagement(id);
-        if (!rows) return base::fail(errors::to_command_error(std::move(rows).error()));
-        return cache::manifest::to_json_text(*rows);
-      });
+base::Result<lib::CommandOutput, errors::ManifestError> list_session_photos(const cache::manifest::Manifest& manifest,
+                                                                            std::string_view engagement_id) {
+  auto rows = manifest.list_by_engagement(engagement_id);
+  if (!rows) return base::fail(std::move(rows).error());
+  return lib::CommandOutput::from_json_text(cache::manifest::to_json_text(*rows));
 }
 
 }  // namespace imaging::ingest::session_photos

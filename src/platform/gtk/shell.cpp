@@ -14,6 +14,7 @@
 #include "platform/gtk/ipc_message.hpp"
 #include "platform/gtk/main_loop.hpp"
 #include "platform/gtk/permissions.hpp"
+#include "platform/gtk/shell_operations.hpp"
 #include "platform/gtk/startup_timing.hpp"
 #include "platform/gtk/window_icon.hpp"
 
@@ -70,7 +71,7 @@ std::string gerror_text(GError* error) {
 
 }  // namespace
 
-struct Shell::Impl {
+struct Shell::Impl final : ShellOperationHost {
   const AppContext& context;
   lib::AppHandle app;
   std::shared_ptr<AssetScopeMatcher> scope;
@@ -84,6 +85,8 @@ struct Shell::Impl {
   int exit_status = 0;
   // Lets queued main-thread jobs notice that the shell is gone.
   std::shared_ptr<Impl*> alive = std::make_shared<Impl*>(this);
+  // Its handlers call back into this object, which outlives it.
+  lib::CommandTable operations = shell_operations(*this);
 
   Impl(const AppContext& c, lib::AppHandle a, std::shared_ptr<AssetScopeMatcher> s, ShellOptions o)
       : context(c), app(std::move(a)), scope(std::move(s)), options(std::move(o)) {}
@@ -201,44 +204,30 @@ struct Shell::Impl {
         call.resolver.reject_text("Command " + call.name + " not allowed by ACL");
         return;
       }
-      run_shell_operation(call);
+      run_shell_operation(app, operations, call);
       return;
     }
     lib::dispatch_call(app, call, app::command_table());
   }
 
-  void run_shell_operation(const lib::CommandCall& call) {
-    const auto op = std::string_view(call.name).substr(k_shell_operation_prefix.size());
-    const auto& args = *call.args;
-    auto resolve = [&](const Json& value) { call.resolver.resolve(value.dump()); };
-    if (op == "event|listen" || op == "event|unlisten") return resolve(nullptr);
-    if (op == "deep-link|get_current") {
-      if (options.start_links.empty()) return resolve(nullptr);
-      return resolve(options.start_links);
-    }
-    if (op == "app|name") return resolve(context.identity.product_name);
-    if (op == "app|version") return resolve(context.identity.version);
-    if (op == "app|identifier") return resolve(context.identity.identifier);
-    if (op == "window|is_focused") return resolve(window != nullptr && gtk_window_is_active(GTK_WINDOW(window)));
-    if (op == "window|inner_size") {
-      int width = 0, height = 0;
-      if (window != nullptr) gtk_window_get_size(GTK_WINDOW(window), &width, &height);
-      return resolve(Json{{"width", width}, {"height", height}});
-    }
-    if (op == "opener|open_url") {
-      // Admission has checked the URL against the opener's scope.
-      const auto url = args.value("url", std::string());
-      GError* error = nullptr;
-      if (!g_app_info_launch_default_for_uri(url.c_str(), nullptr, &error))
-        return (void)call.resolver.reject_text("cannot open the URL: " + gerror_text(error));
-      return resolve(nullptr);
-    }
-    if (op == "process|exit") {
-      exit_status = args.value("code", 0);
-      post_to_main([] { gtk_main_quit(); });
-      return resolve(nullptr);
-    }
-    call.resolver.reject_text("shell operation " + std::string(op) + " is not available on this platform");
+  // --- the shell's own operations (main thread) ------------------------------
+
+  const app::AppIdentity& identity() const override { return context.identity; }
+  const std::vector<std::string>& start_links() const override { return options.start_links; }
+  bool window_is_focused() const override { return window != nullptr && gtk_window_is_active(GTK_WINDOW(window)); }
+  Size window_inner_size() const override {
+    Size size;
+    if (window != nullptr) gtk_window_get_size(GTK_WINDOW(window), &size.width, &size.height);
+    return size;
+  }
+  base::Result<void, std::string> open_url(const std::string& url) override {
+    GError* error = nullptr;
+    if (!g_app_info_launch_default_for_uri(url.c_str(), nullptr, &error)) return base::fail(gerror_text(error));
+    return {};
+  }
+  void exit(int status) override {
+    exit_status = status;
+    post_to_main([] { gtk_main_quit(); });
   }
 
   // --- window events -------------------------------------------------------

@@ -3,17 +3,28 @@
 #include <gtest/gtest.h>
 
 #include <fstream>
+#include <nlohmann/json.hpp>
 
 #include "cache/manifest/manifest.hpp"
-#include "imaging/ingest/session_photos.hpp"
+#include "lib/dispatch_probe.hpp"
+#include "support/app_fixture.hpp"
 #include "support/manifest_fixtures.hpp"
 #include "support/temp_dir.hpp"
 
 namespace {
 
 namespace fs = std::filesystem;
-using imaging::ingest::commands::default_staging_root_at;
-using imaging::ingest::session_photos::list_session_photos_at;
+using imaging::ingest::default_staging_root_at;
+
+// The command as the interface calls it, in an application whose data folder
+// is `data_dir`: "resolved <json>" or "rejected <json>".
+std::string call(const fs::path& data_dir, const std::string& command, const nlohmann::json& args) {
+  return test_support::describe(test_support::call_command(test_support::app_at(data_dir), command, args.dump()));
+}
+
+std::string list_session_photos(const fs::path& data_dir, const std::string& engagement_id) {
+  return call(data_dir, "list_session_photos", {{"engagementId", engagement_id}});
+}
 
 TEST(DefaultStagingRoot, CreatesTheFolderOnceAndAnswersTheSameText) {
   test_support::TempDir dir;
@@ -22,6 +33,8 @@ TEST(DefaultStagingRoot, CreatesTheFolderOnceAndAnswersTheSameText) {
   EXPECT_EQ(*first, (dir.path() / "data" / "staging").string());
   EXPECT_TRUE(fs::is_directory(dir.path() / "data" / "staging"));
   EXPECT_EQ(default_staging_root_at(dir.path() / "data").value(), *first);
+  EXPECT_EQ(call(dir.path() / "data", "get_default_staging_root", nlohmann::json::object()),
+            "resolved " + nlohmann::json(*first).dump());
 }
 
 TEST(DefaultStagingRoot, AFolderThatCannotBeCreatedIsAFileSystemError) {
@@ -34,16 +47,14 @@ TEST(DefaultStagingRoot, AFolderThatCannotBeCreatedIsAFileSystemError) {
 
 TEST(ListSessionPhotos, AnEngagementWithoutManifestIsEmptyAndCreatesNothing) {
   test_support::TempDir dir;
-  EXPECT_EQ(list_session_photos_at(dir.path(), "never-imported").value(), "[]");
+  EXPECT_EQ(list_session_photos(dir.path(), "never-imported"), "resolved []");
   EXPECT_FALSE(fs::exists(dir.path() / "sessions"));
 }
 
 TEST(ListSessionPhotos, ABadIdIsRefusedBeforeTheFileSystem) {
   test_support::TempDir dir;
-  const auto r = list_session_photos_at(dir.path() / "missing", "../x");
-  ASSERT_FALSE(r);
-  EXPECT_EQ(errors::code_json_text(r.error().code), "engagement_not_found");
-  EXPECT_EQ(r.error().message, "invalid engagement id: not a single path segment");
+  EXPECT_EQ(list_session_photos(dir.path() / "missing", "../x"),
+            R"(rejected {"code":"engagement_not_found","message":"invalid engagement id: not a single path segment"})");
 }
 
 TEST(ListSessionPhotos, RowsComeInCaptureOrderNotImportOrder) {
@@ -63,7 +74,9 @@ TEST(ListSessionPhotos, RowsComeInCaptureOrderNotImportOrder) {
       ASSERT_TRUE(opened->insert_photo(row));
     }
   }
-  const auto json = list_session_photos_at(dir.path(), "e1").value();
+  const auto json = list_session_photos(dir.path(), "e1");
+  ASSERT_TRUE(json.starts_with("resolved [")) << json;
+  ASSERT_NE(json.find(R"("id":"late")"), std::string::npos) << json;
   EXPECT_LT(json.find(R"("id":"early")"), json.find(R"("id":"late")"));
 }
 

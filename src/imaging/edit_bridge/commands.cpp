@@ -1,0 +1,21 @@
+#include "imaging/edit_bridge/commands.hpp"
+
+#include <nlohmann/json.hpp>
+
+#include "imaging/edit_bridge/inbox_watcher.hpp"
+#include "lib/app_state.hpp"
+#include "lib/command_table.hpp"
+
+namespace imaging::edit_bridge {
+
+void register_commands(lib::CommandTable& table) {
+  table.add_immediate(
+      "edit_bridge_stop_inbox_watcher",
+      [](lib::AppState& state) -> lib::CommandResult {
+        stop_inbox_watcher(state);
+        return lib::Json(nullptr);
+      },
+      lib::param::State<lib::AppState>{"state"});
+}
+
+}  // namespace imaging::edit_bridge

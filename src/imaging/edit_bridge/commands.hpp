@@ -1,0 +1,12 @@
+#pragma once
+// The commands of the edit-bridge area.
+namespace lib {
+class CommandTable;
+}
+
+namespace imaging::edit_bridge {
+
+/// Adds `edit_bridge_stop_inbox_watcher` (answered at once).
+void register_commands(lib::CommandTable& table);
+
+}  // namespace imaging::edit_bridge
