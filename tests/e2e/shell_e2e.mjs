@@ -4,7 +4,7 @@
 // deep link is handed to the running instance.
 //
 //   node shell_e2e.mjs <program>        (needs a display: run under xvfb-run)
-import { spawn } from "node:child_process";
+import { spawn, spawnSync } from "node:child_process";
 import { chmodSync, existsSync, mkdirSync, mkdtempSync, rmSync, writeFileSync } from "node:fs";
 import { createServer } from "node:net";
 import { tmpdir } from "node:os";
@@ -38,6 +38,9 @@ mkdirSync(join(dirs.XDG_DATA_HOME, IDENTIFIER, "thumbnails"), { recursive: true 
 writeFileSync(thumbnail, PNG);
 const outside = join(root, "outside.png");
 writeFileSync(outside, PNG);
+// A FIFO inside the scope: nothing ever writes to it.
+const fifo = join(dirs.XDG_DATA_HOME, IDENTIFIER, "thumbnails", "pipe.png");
+spawnSync("mkfifo", [fifo]);
 const env = { ...process.env, ...dirs, HOME: root };
 delete env.LUMENFOLD_DATA_DIR;
 
@@ -175,6 +178,41 @@ async function main() {
     badExit.error === "invalid args `code` for command `shell:process|exit`: type must be number, but is string",
     JSON.stringify(badExit),
   );
+
+  // Messages the page's own glue would never send: the call text is rewritten
+  // on its way out, keeping the run's token.
+  const oversized = await runAsync(
+    "const done = arguments[arguments.length - 1]; const ipc = window.__LUMENFOLD_IPC__; const stringify = JSON.stringify;" +
+      "const send = (args) => { JSON.stringify = (v) => stringify(v).replace('\"args\":{}', '\"args\":' + args);" +
+      " const call = ipc.invoke('take_unclean_exit_report', {}); JSON.stringify = stringify;" +
+      " return call.then(v => ({ value: v }), e => ({ error: String(e) })); };" +
+      "(async () => { const deep = await send('['.repeat(100000) + ']'.repeat(100000));" +
+      " const huge = await send('\"' + 'a'.repeat(64 * 1024 * 1024) + '\"');" +
+      " const after = await send('{}'); done({ deep, huge, after }); })();",
+  );
+  check(
+    "a 100,000-deep message is refused",
+    oversized.deep.error === "call refused: the message nests arrays and objects more than 64 levels deep",
+    JSON.stringify(oversized.deep),
+  );
+  check(
+    "a 64 MiB message is refused",
+    /^call refused: the message is \d+ bytes long, more than the 8388608 a call may have$/.test(oversized.huge.error ?? ""),
+    JSON.stringify(oversized.huge).slice(0, 200),
+  );
+  check("the program answers calls after refusing them", oversized.after.value === null, JSON.stringify(oversized.after));
+
+  const stalled = await runAsync(
+    "const done = arguments[arguments.length - 1]; const ipc = window.__LUMENFOLD_IPC__;" +
+      "const img = new Image(); const load = new Promise((resolve) => { img.onload = () => resolve('loaded');" +
+      " img.onerror = () => resolve('refused'); }); img.src = ipc.convertFileSrc(arguments[0]);" +
+      "const started = performance.now();" +
+      "ipc.invoke('take_unclean_exit_report', {}).then((v) => { const ms = performance.now() - started;" +
+      " load.then((image) => done({ ms, image })); });",
+    fifo,
+  );
+  check("a FIFO inside the asset scope is refused", stalled.image === "refused", JSON.stringify(stalled));
+  check("a call answers within a second while the FIFO is asked for", stalled.ms < 1000, JSON.stringify(stalled));
 
   const loads = await runAsync(
     "const done = arguments[arguments.length - 1]; const ipc = window.__LUMENFOLD_IPC__;" +

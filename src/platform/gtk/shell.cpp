@@ -11,12 +11,14 @@
 #include "lib/command_call.hpp"
 #include "lib/invoke_handler.hpp"
 #include "logging/log.hpp"
+#include "platform/gtk/asset_file.hpp"
 #include "platform/gtk/ipc_message.hpp"
 #include "platform/gtk/main_loop.hpp"
 #include "platform/gtk/permissions.hpp"
 #include "platform/gtk/shell_operations.hpp"
 #include "platform/gtk/startup_timing.hpp"
 #include "platform/gtk/window_icon.hpp"
+#include "runtime/blocking_pool.hpp"
 
 namespace platform::gtk {
 namespace {
@@ -143,28 +145,37 @@ struct Shell::Impl final : ShellOperationHost {
     // "/<encoded absolute path>": the glue encodes the whole path as one
     // segment, so its slashes arrive as %2F.
     char* decoded = g_uri_unescape_string(raw_path != nullptr && *raw_path != '\0' ? raw_path + 1 : "", nullptr);
-    const std::string path = decoded != nullptr ? decoded : "";
+    std::string path = decoded != nullptr ? decoded : "";
     g_free(decoded);
-    if (path.empty() || !scope->allows(path)) {
-      LF_WARN(k_target, "asset protocol refused a path outside its scope");
-      return fail(request, G_IO_ERROR_PERMISSION_DENIED, "path not allowed by the asset scope");
-    }
-    GFile* file = g_file_new_for_path(path.c_str());
-    GError* error = nullptr;
-    GFileInputStream* stream = g_file_read(file, nullptr, &error);
-    GFileInfo* info = stream != nullptr ? g_file_input_stream_query_info(stream, G_FILE_ATTRIBUTE_STANDARD_SIZE,
-                                                                         nullptr, &error)
-                                        : nullptr;
-    g_object_unref(file);
-    if (info == nullptr) {
-      if (stream != nullptr) g_object_unref(stream);
-      return fail(request, G_IO_ERROR_FAILED, "cannot read the file: " + gerror_text(error));
-    }
-    const auto size = g_file_info_get_size(info);
-    g_object_unref(info);
-    const auto mime = std::string(mime_type_for(path));
-    webkit_uri_scheme_request_finish(request, G_INPUT_STREAM(stream), size, mime.c_str());
-    g_object_unref(stream);
+    if (path.empty()) return fail(request, G_IO_ERROR_PERMISSION_DENIED, "path not allowed by the asset scope");
+    // The scope check resolves the path and the read may wait on a slow
+    // mount: both run on the blocking pool, and the answer comes back here.
+    g_object_ref(request);
+    runtime::blocking_pool().post([request, scope = scope, path = std::move(path)] {
+      const bool allowed = scope->allows(path);
+      base::Result<std::string, std::string> bytes = base::fail(std::string("path not allowed by the asset scope"));
+      if (allowed) bytes = read_asset_file(path);
+      post_to_main([request, allowed, path, bytes = std::move(bytes)]() mutable {
+        if (!allowed) {
+          LF_WARN(k_target, "asset protocol refused a path outside its scope");
+          fail(request, G_IO_ERROR_PERMISSION_DENIED, bytes.error());
+        } else if (!bytes) {
+          LF_WARN(k_target, "asset protocol could not serve a file: " + bytes.error());
+          fail(request, G_IO_ERROR_FAILED, "cannot read the file: " + bytes.error());
+        } else {
+          auto* text = new std::string(std::move(bytes).value());
+          GBytes* body = g_bytes_new_with_free_func(text->data(), text->size(),
+                                                    [](gpointer owned) { delete static_cast<std::string*>(owned); },
+                                                    text);
+          GInputStream* stream = g_memory_input_stream_new_from_bytes(body);
+          const auto size = static_cast<gint64>(g_bytes_get_size(body));
+          g_bytes_unref(body);
+          webkit_uri_scheme_request_finish(request, stream, size, std::string(mime_type_for(path)).c_str());
+          g_object_unref(stream);
+        }
+        g_object_unref(request);
+      });
+    });
   }
 
   // --- commands from the page ---------------------------------------------
