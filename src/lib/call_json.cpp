@@ -44,7 +44,7 @@ base::Result<nlohmann::ordered_json, std::string> parse_call_json(std::string_vi
     return base::fail("the message nests arrays and objects more than " + std::to_string(k_max_call_depth) +
                       " levels deep");
   auto json = nlohmann::ordered_json::parse(text, nullptr, false);
-  if (json.is_discarded()) return base::fail(std::string("the message is not JSON"));
+  if (json.is_discarded()) return base::fail(std::string(k_not_json));
   return json;
 }
 

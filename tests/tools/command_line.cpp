@@ -4,6 +4,7 @@
 #include <nlohmann/json.hpp>
 
 #include "lib/test_settings.hpp"
+#include "tools/call_arguments.hpp"
 
 namespace harness {
 namespace {
@@ -82,8 +83,7 @@ base::Result<CommandLine, std::string> parse_command_line(std::span<const char* 
   if (positional.size() != 2) return base::fail("expected COMMAND 'JSON-ARGS'");
   out.command = positional[0];
   out.args_json = positional[1];
-  if (nlohmann::ordered_json::parse(out.args_json, nullptr, false).is_discarded())
-    return base::fail("the arguments are not JSON: " + out.args_json);
+  if (auto refused = arguments_refused(out.args_json)) return base::fail(std::move(*refused));
   return out;
 }
 

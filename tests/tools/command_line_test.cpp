@@ -25,6 +25,8 @@ std::string summary(const std::vector<const char*>& args) {
   return out;
 }
 
+const std::string k_deep_arguments = std::string(100000, '[') + std::string(100000, ']');
+
 struct LineCase {
   std::string name;
   std::vector<const char*> args;
@@ -54,6 +56,9 @@ const std::vector<LineCase> k_cases = {
     {"CallWithoutArguments", {"cancel_upload"}, "error: expected COMMAND 'JSON-ARGS'"},
     {"CallWithTooMany", {"cancel_upload", "{}", "{}"}, "error: expected COMMAND 'JSON-ARGS'"},
     {"ArgumentsNotJson", {"cancel_upload", "{not json"}, "error: the arguments are not JSON: {not json"},
+    // Refused before parsing: a nesting this deep would exhaust the stack.
+    {"ArgumentsTooDeep", {"cancel_upload", k_deep_arguments.c_str()},
+     "error: the arguments are refused: the message nests arrays and objects more than 64 levels deep"},
     {"UnknownOption", {"--verbose", "cancel_upload", "{}"}, "error: unknown option `--verbose`"},
     {"OptionWithoutValue", {"--data-dir"}, "error: `--data-dir` needs a value"},
     {"OptionTwice", {"--script", "a", "--script", "b"}, "error: `--script` given twice"},

@@ -5,6 +5,7 @@
 #include <nlohmann/json.hpp>
 
 #include "lib/events.hpp"
+#include "tools/call_arguments.hpp"
 
 namespace harness {
 namespace {
@@ -58,8 +59,7 @@ base::Result<ScriptStep, std::string> parse_step(std::string_view text, ScriptSt
     return wait_event(rest, std::move(step));
   }
   if (rest.empty()) return base::fail("the call `" + std::string(word) + "` needs its JSON arguments");
-  const auto args = nlohmann::ordered_json::parse(rest, nullptr, false);
-  if (args.is_discarded()) return base::fail("the arguments are not JSON: " + std::string(rest));
+  if (auto refused = arguments_refused(rest)) return base::fail(std::move(*refused));
   step.command = std::string(word);
   step.args_json = std::string(rest);
   return step;
