@@ -6,6 +6,7 @@
 #include <fstream>
 #include <stdexcept>
 
+#include "cache/manifest/photos.hpp"
 #include "cache/manifest/open_registry.hpp"
 #include "support/manifest_fixtures.hpp"
 
@@ -95,7 +96,7 @@ TEST(WithManifest, RunsOnTheBlockingPoolAndReportsFailures) {
   const platform::FixedAppFolders folders(dir.path());
   auto listed = with_manifest(folders, "eng-1", MissingManifest<std::size_t>::create_session_dir(),
                               [](const Manifest& manifest, std::string_view id) -> CommandResult<std::size_t> {
-                                const auto photos = manifest.list_by_engagement(id);
+                                const auto photos = cache::manifest::photos::list_by_engagement(manifest, id);
                                 if (!photos) return base::fail(errors::to_command_error(photos.error()));
                                 return photos->size();
                               });

@@ -4,6 +4,7 @@
 
 #include <fstream>
 
+#include "cache/manifest/photos.hpp"
 #include "cache/manifest/manifest.hpp"
 #include "imaging/ingest/session_photos.hpp"
 #include "support/manifest_fixtures.hpp"
@@ -60,7 +61,7 @@ TEST(ListSessionPhotos, RowsComeInCaptureOrderNotImportOrder) {
       row.staging_path = std::string("/s/") + id;
       row.capture_time = time;
       row.exif_json = "{}";
-      ASSERT_TRUE(opened->insert_photo(row));
+      ASSERT_TRUE(cache::manifest::photos::insert_photo(*opened, row));
     }
   }
   const auto json = list_session_photos_at(dir.path(), "e1").value();
