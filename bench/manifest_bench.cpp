@@ -12,6 +12,7 @@
 #include "base/time_fmt.hpp"
 #include "bench_support.hpp"
 #include "cache/manifest/decode.hpp"
+#include "cache/manifest/photos.hpp"
 #include "cache/manifest/manifest.hpp"
 #include "cache/manifest/types_json.hpp"
 
@@ -100,7 +101,7 @@ void BM_insert_photos(benchmark::State& state) {
     state.ResumeTiming();
     const auto start = Clock::now();
     for (const auto& row : rows)
-      if (!manifest->insert_photo(row)) return state.SkipWithError("insert failed");
+      if (!photos::insert_photo(*manifest, row)) return state.SkipWithError("insert failed");
     total += seconds_since(start);
   }
   state.counters["speed_vs_sqlite3_shell"] = reference / (total / static_cast<double>(state.iterations()));
@@ -115,7 +116,7 @@ const std::string& listed_manifest() {
     auto manifest = Manifest::open(p);
     if (!manifest) std::abort();
     for (int i = 0; i < k_photos; ++i)
-      if (!manifest->insert_photo(photo(i))) std::abort();
+      if (!photos::insert_photo(*manifest, photo(i))) std::abort();
     return p;
   }();
   return path;
@@ -132,7 +133,7 @@ void BM_list_photos_json(benchmark::State& state) {
   for (auto _ : state) {
     auto manifest = Manifest::open(listed_manifest());
     if (!manifest) return state.SkipWithError(manifest.error().message().c_str());
-    const auto photos = manifest->list_by_engagement(k_engagement);
+    const auto photos = cache::manifest::photos::list_by_engagement(*manifest, k_engagement);
     if (!photos || photos->size() != static_cast<std::size_t>(k_photos)) return state.SkipWithError("list failed");
     const std::string json = to_json_text(*photos);
     bytes = json.size();

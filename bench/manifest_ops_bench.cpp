@@ -11,7 +11,10 @@
 
 #include "base/time_fmt.hpp"
 #include "bench_support.hpp"
+#include "cache/manifest/buckets.hpp"
 #include "cache/manifest/manifest.hpp"
+#include "cache/manifest/mobile_sessions.hpp"
+#include "cache/manifest/photos.hpp"
 
 namespace {
 
@@ -61,7 +64,7 @@ const std::string& bucket_manifest() {
       const NewPhotoRow row{id, k_engagement, "/home/photographer/staging/" + id + ".CR3", "/thumbs/" + id + ".jpg",
                             "/previews/" + id + ".jpg", "2024-05-01T10:00:00Z", std::string("SN-0042"), "{}",
                             std::nullopt, IngestMode::Copy};
-      if (!manifest->insert_photo(row)) std::abort();
+      if (!photos::insert_photo(*manifest, row)) std::abort();
     }
     return p;
   }();
@@ -118,7 +121,7 @@ void BM_write_bucket_verdicts(benchmark::State& state) {
   if (!manifest) return state.SkipWithError(manifest.error().message().c_str());
   const auto start = Clock::now();
   for (auto _ : state) {
-    auto written = manifest->write_bucket_verdicts_atomic(verdicts, bursts);
+    auto written = buckets::write_bucket_verdicts_atomic(*manifest, verdicts, bursts);
     if (!written) return state.SkipWithError(written.error().message().c_str());
   }
   const double ours = seconds_since(start) / static_cast<double>(state.iterations());
@@ -186,7 +189,7 @@ void BM_upsert_mobile_sessions(benchmark::State& state) {
     state.ResumeTiming();
     const auto start = Clock::now();
     for (const auto& row : rows)
-      if (!manifest->upsert_mobile_session(row)) return state.SkipWithError("upsert failed");
+      if (!mobile_sessions::upsert_mobile_session(*manifest, row)) return state.SkipWithError("upsert failed");
     total += seconds_since(start);
   }
   const double ours = total / static_cast<double>(state.iterations());

@@ -9,7 +9,7 @@
 //     co_return co_await command_kit::run_blocking(
 //         app, command_kit::existing_manifest(engagement_id),
 //         [&](const cache::manifest::Manifest& manifest) -> base::Result<lib::Json, errors::ManifestError> {
-//           auto photos = manifest.list_by_engagement(engagement_id);
+//           auto photos = cache::manifest::photos::list_by_engagement(manifest, engagement_id);
 //           if (!photos) return base::fail(std::move(photos).error());
 //           return lib::Json{{"engagementId", engagement_id}, {"count", photos->size()}};
 //         });

@@ -1,14 +1,13 @@
-// Student buckets of `Manifest`: the cull's per-bucket verdict writes and
-// every way a photo's bucket changes (automatic, by hand, from the gallery).
-#include "cache/manifest/manifest.hpp"
+#include "cache/manifest/buckets.hpp"
 
 #include "cache/manifest/debug_text.hpp"
+#include "cache/manifest/manifest.hpp"
 #include "cache/manifest/record_steps.hpp"
 #include "cache/sqlite/statement.hpp"
 #include "cache/sqlite/transaction.hpp"
 #include "logging/log.hpp"
 
-namespace cache::manifest {
+namespace cache::manifest::buckets {
 
 namespace {
 
@@ -16,20 +15,22 @@ constexpr std::string_view k_log_target = "lumenfold_photographer_lib::cache::ma
 
 }  // namespace
 
-base::Result<void, ManifestError> Manifest::write_bucket_verdicts_atomic(const std::vector<CullVerdictRow>& verdicts,
-                                                                         const std::vector<BurstWrite>& bursts) const {
+base::Result<void, ManifestError> write_bucket_verdicts_atomic(const Manifest& manifest,
+                                                               const std::vector<CullVerdictRow>& verdicts,
+                                                               const std::vector<BurstWrite>& bursts) {
+  const sqlite::Connection& connection = manifest.connection();
   const std::string now = steps::now_text();
-  auto transaction = sqlite::Transaction::begin(connection_, sqlite::Transaction::Mode::Deferred);
+  auto transaction = sqlite::Transaction::begin(connection, sqlite::Transaction::Mode::Deferred);
   if (!transaction) return base::fail(std::move(transaction).error());
   {
     // A whole bucket shares one prepared statement and one commit.
-    auto statement = connection_.prepare(
+    auto statement = connection.prepare(
         "UPDATE photos SET cull_score = ?1, cull_decision = ?2, xmp_rating = ?3, face_signals_json = ?4, "
         "updated_at = ?5 WHERE id = ?6");
     if (!statement) return base::fail(std::move(statement).error());
     for (const auto& verdict : verdicts) {
       statement->reset();
-      auto changed = steps::changed_rows(*statement, connection_, [&](sqlite::Statement& s) {
+      auto changed = steps::changed_rows(*statement, connection, [&](sqlite::Statement& s) {
         s.bind(1, verdict.cull_score).bind(2, to_text(verdict.cull_decision)).bind(3, verdict.xmp_rating);
         s.bind(4, verdict.face_signals_json).bind(5, now).bind(6, verdict.photo_id);
       });
@@ -38,12 +39,12 @@ base::Result<void, ManifestError> Manifest::write_bucket_verdicts_atomic(const s
     }
   }
   if (!bursts.empty()) {
-    auto statement = connection_.prepare("UPDATE photos SET burst_index = ?1, updated_at = ?2 WHERE id = ?3");
+    auto statement = connection.prepare("UPDATE photos SET burst_index = ?1, updated_at = ?2 WHERE id = ?3");
     if (!statement) return base::fail(std::move(statement).error());
     for (const auto& burst : bursts) {
       statement->reset();
       // A burst write for a photo that is gone changes nothing and is not an error.
-      auto changed = steps::changed_rows(*statement, connection_, [&](sqlite::Statement& s) {
+      auto changed = steps::changed_rows(*statement, connection, [&](sqlite::Statement& s) {
         s.bind(1, burst.burst_index).bind(2, now).bind(3, burst.photo_id);
       });
       if (!changed) return base::fail(std::move(changed).error());
@@ -54,13 +55,13 @@ base::Result<void, ManifestError> Manifest::write_bucket_verdicts_atomic(const s
   return {};
 }
 
-base::Result<void, ManifestError> Manifest::update_bucket_assignment(std::string_view photo_id,
-                                                                     const std::optional<std::string>& student_id,
-                                                                     BucketConfidence confidence) const {
+base::Result<void, ManifestError> update_bucket_assignment(const Manifest& manifest, std::string_view photo_id,
+                                                           const std::optional<std::string>& student_id,
+                                                           BucketConfidence confidence) {
   const std::string now = steps::now_text();
   auto updated = steps::update_photo(
-      connection_, "UPDATE photos SET bucket_student_id = ?1, bucket_confidence = ?2, updated_at = ?3 WHERE id = ?4",
-      photo_id,
+      manifest.connection(),
+      "UPDATE photos SET bucket_student_id = ?1, bucket_confidence = ?2, updated_at = ?3 WHERE id = ?4", photo_id,
       [&](sqlite::Statement& s) { s.bind(1, student_id).bind(2, to_text(confidence)).bind(3, now).bind(4, photo_id); });
   if (!updated) return updated;
   LF_DEBUG(k_log_target, "manifest bucket update: photo=" + std::string(photo_id) + " confidence=" +
@@ -68,14 +69,15 @@ base::Result<void, ManifestError> Manifest::update_bucket_assignment(std::string
   return {};
 }
 
-base::Result<void, ManifestError> Manifest::manual_rebucket_photo(std::string_view photo_id,
-                                                                  const std::optional<std::string>& student_id) const {
+base::Result<void, ManifestError> manual_rebucket_photo(const Manifest& manifest, std::string_view photo_id,
+                                                        const std::optional<std::string>& student_id) {
+  const sqlite::Connection& connection = manifest.connection();
   const std::string now = steps::now_text();
-  auto transaction = sqlite::Transaction::begin(connection_, sqlite::Transaction::Mode::Deferred);
+  auto transaction = sqlite::Transaction::begin(connection, sqlite::Transaction::Mode::Deferred);
   if (!transaction) return base::fail(std::move(transaction).error());
   // The verdict was made within the old bucket, so it no longer holds.
   auto updated = steps::update_photo(
-      connection_,
+      connection,
       "UPDATE photos SET bucket_student_id = ?1, bucket_confidence = ?2, cull_score = NULL, "
       "cull_decision = 'pending', xmp_rating = NULL, burst_index = NULL, cluster_id = NULL, "
       "face_signals_json = NULL, updated_at = ?3 WHERE id = ?4",
@@ -90,16 +92,17 @@ base::Result<void, ManifestError> Manifest::manual_rebucket_photo(std::string_vi
   return {};
 }
 
-base::Result<void, ManifestError> Manifest::unassign_photos_keep_verdict(
-    const std::vector<std::string>& photo_ids) const {
+base::Result<void, ManifestError> unassign_photos_keep_verdict(const Manifest& manifest,
+                                                               const std::vector<std::string>& photo_ids) {
+  const sqlite::Connection& connection = manifest.connection();
   const std::string now = steps::now_text();
-  auto transaction = sqlite::Transaction::begin(connection_, sqlite::Transaction::Mode::Deferred);
+  auto transaction = sqlite::Transaction::begin(connection, sqlite::Transaction::Mode::Deferred);
   if (!transaction) return base::fail(std::move(transaction).error());
   for (const auto& id : photo_ids) {
     // With no student, manual_override keeps automatic bucketing from
     // putting the photo back.
     auto updated = steps::update_photo(
-        connection_,
+        connection,
         "UPDATE photos SET bucket_student_id = NULL, bucket_confidence = ?1, updated_at = ?2 WHERE id = ?3", id,
         [&](sqlite::Statement& s) { s.bind(1, to_text(BucketConfidence::ManualOverride)).bind(2, now).bind(3, id); });
     if (!updated) return updated;
@@ -110,10 +113,12 @@ base::Result<void, ManifestError> Manifest::unassign_photos_keep_verdict(
   return {};
 }
 
-base::Result<std::uint64_t, ManifestError> Manifest::apply_cloud_student_assignments(
-    std::string_view engagement_id, const std::vector<cache::manifest::CloudStudentAssignment>& entries) const {
+base::Result<std::uint64_t, ManifestError> apply_cloud_student_assignments(
+    const Manifest& manifest, std::string_view engagement_id,
+    const std::vector<cache::manifest::CloudStudentAssignment>& entries) {
+  const sqlite::Connection& connection = manifest.connection();
   const std::string now = steps::now_text();
-  auto transaction = sqlite::Transaction::begin(connection_, sqlite::Transaction::Mode::Deferred);
+  auto transaction = sqlite::Transaction::begin(connection, sqlite::Transaction::Mode::Deferred);
   if (!transaction) return base::fail(std::move(transaction).error());
   std::uint64_t total = 0;
   for (const auto& entry : entries) {
@@ -121,7 +126,7 @@ base::Result<std::uint64_t, ManifestError> Manifest::apply_cloud_student_assignm
     // IS NOT treats two NULLs as equal: a row already holding the entry's
     // student (or none, when the entry has none) keeps its burst.
     auto changed = steps::changed_rows(
-        connection_,
+        connection,
         "UPDATE photos SET bucket_student_id = ?1, bucket_confidence = ?2, burst_index = NULL, updated_at = ?3 "
         "WHERE engagement_id = ?4 AND gallery_photo_id = ?5 AND bucket_student_id IS NOT ?1",
         [&](sqlite::Statement& s) {
@@ -138,4 +143,4 @@ base::Result<std::uint64_t, ManifestError> Manifest::apply_cloud_student_assignm
   return total;
 }
 
-}  // namespace cache::manifest
+}  // namespace cache::manifest::buckets

@@ -1,14 +1,12 @@
-// Camera bodies of `Manifest`: whether each calibrated body was used for an
-// engagement, what the engagement holds per body, and dropping a body's rows.
-// Every operation is one autocommit statement.
-#include "cache/manifest/manifest.hpp"
+#include "cache/manifest/camera_offsets.hpp"
 
 #include "cache/manifest/decode.hpp"
+#include "cache/manifest/manifest.hpp"
 #include "cache/manifest/record_steps.hpp"
 #include "cache/sqlite/statement.hpp"
 #include "logging/log.hpp"
 
-namespace cache::manifest {
+namespace cache::manifest::camera_offsets {
 
 namespace {
 
@@ -38,9 +36,10 @@ base::Result<Counts, ManifestError> count_by_body(const sqlite::Connection& conn
 
 }  // namespace
 
-base::Result<CameraOffsetStatus, ManifestError> Manifest::get_camera_offset_status(
-    std::string_view engagement_id, std::string_view camera_offset_id) const {
-  auto statement = connection_.prepare(
+base::Result<CameraOffsetStatus, ManifestError> get_camera_offset_status(const Manifest& manifest,
+                                                                         std::string_view engagement_id,
+                                                                         std::string_view camera_offset_id) {
+  auto statement = manifest.connection().prepare(
       "SELECT status FROM camera_offset_status WHERE camera_offset_id = ?1 AND engagement_id = ?2");
   if (!statement) return base::fail(std::move(statement).error());
   statement->bind(1, camera_offset_id).bind(2, engagement_id);
@@ -52,9 +51,9 @@ base::Result<CameraOffsetStatus, ManifestError> Manifest::get_camera_offset_stat
   return *status;
 }
 
-base::Result<std::vector<std::pair<std::string, CameraOffsetStatus>>, ManifestError>
-Manifest::list_camera_offset_statuses(std::string_view engagement_id) const {
-  auto statement = connection_.prepare(
+base::Result<std::vector<std::pair<std::string, CameraOffsetStatus>>, ManifestError> list_camera_offset_statuses(
+    const Manifest& manifest, std::string_view engagement_id) {
+  auto statement = manifest.connection().prepare(
       "SELECT camera_offset_id, status FROM camera_offset_status WHERE engagement_id = ?1 ORDER BY camera_offset_id");
   if (!statement) return base::fail(std::move(statement).error());
   statement->bind(1, engagement_id);
@@ -71,14 +70,14 @@ Manifest::list_camera_offset_statuses(std::string_view engagement_id) const {
   }
 }
 
-base::Result<void, ManifestError> Manifest::upsert_camera_offset_status(std::string_view engagement_id,
-                                                                        std::string_view camera_offset_id,
-                                                                        CameraOffsetStatus status) const {
+base::Result<void, ManifestError> upsert_camera_offset_status(const Manifest& manifest, std::string_view engagement_id,
+                                                              std::string_view camera_offset_id,
+                                                              CameraOffsetStatus status) {
   const std::string now = steps::now_text();
   // Used is stored as an explicit row, not by deleting one: rows of this
   // table are never deleted.
   auto changed = steps::changed_rows(
-      connection_,
+      manifest.connection(),
       "INSERT INTO camera_offset_status (camera_offset_id, engagement_id, status, updated_at) "
       "VALUES (?1, ?2, ?3, ?4) ON CONFLICT(camera_offset_id, engagement_id) DO UPDATE SET "
       "status = excluded.status, updated_at = excluded.updated_at",
@@ -91,38 +90,39 @@ base::Result<void, ManifestError> Manifest::upsert_camera_offset_status(std::str
   return {};
 }
 
-base::Result<std::unordered_map<std::string, std::uint64_t>, ManifestError> Manifest::count_photos_by_camera_offset(
-    std::string_view engagement_id) const {
-  return count_by_body(connection_,
+base::Result<std::unordered_map<std::string, std::uint64_t>, ManifestError> count_photos_by_camera_offset(
+    const Manifest& manifest, std::string_view engagement_id) {
+  return count_by_body(manifest.connection(),
                        "SELECT camera_offset_id, COUNT(*) FROM photos WHERE engagement_id = ?1 AND "
                        "camera_offset_id IS NOT NULL GROUP BY camera_offset_id",
                        engagement_id);
 }
 
-base::Result<std::unordered_map<std::string, std::uint64_t>, ManifestError>
-Manifest::count_students_by_camera_offset(std::string_view engagement_id) const {
-  return count_by_body(connection_,
+base::Result<std::unordered_map<std::string, std::uint64_t>, ManifestError> count_students_by_camera_offset(
+    const Manifest& manifest, std::string_view engagement_id) {
+  return count_by_body(manifest.connection(),
                        "SELECT camera_offset_id, COUNT(DISTINCT bucket_student_id) FROM photos WHERE engagement_id = "
                        "?1 AND camera_offset_id IS NOT NULL AND bucket_student_id IS NOT NULL GROUP BY "
                        "camera_offset_id",
                        engagement_id);
 }
 
-base::Result<std::unordered_map<std::string, std::uint64_t>, ManifestError>
-Manifest::count_unassigned_photos_by_camera_offset(std::string_view engagement_id) const {
-  return count_by_body(connection_,
+base::Result<std::unordered_map<std::string, std::uint64_t>, ManifestError> count_unassigned_photos_by_camera_offset(
+    const Manifest& manifest, std::string_view engagement_id) {
+  return count_by_body(manifest.connection(),
                        "SELECT camera_offset_id, COUNT(*) FROM photos WHERE engagement_id = ?1 AND "
                        "camera_offset_id IS NOT NULL AND bucket_confidence = 'unassigned' GROUP BY camera_offset_id",
                        engagement_id);
 }
 
-base::Result<std::uint64_t, ManifestError> Manifest::delete_photos_by_camera_offset(
-    std::string_view engagement_id, std::string_view camera_offset_id) const {
+base::Result<std::uint64_t, ManifestError> delete_photos_by_camera_offset(const Manifest& manifest,
+                                                                          std::string_view engagement_id,
+                                                                          std::string_view camera_offset_id) {
   auto deleted = steps::changed_rows(
-      connection_, "DELETE FROM photos WHERE engagement_id = ?1 AND camera_offset_id = ?2",
+      manifest.connection(), "DELETE FROM photos WHERE engagement_id = ?1 AND camera_offset_id = ?2",
       [&](sqlite::Statement& s) { s.bind(1, engagement_id).bind(2, camera_offset_id); });
   if (!deleted) return base::fail(std::move(deleted).error());
   return *deleted;
 }
 
-}  // namespace cache::manifest
+}  // namespace cache::manifest::camera_offsets

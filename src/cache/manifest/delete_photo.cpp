@@ -1,13 +1,11 @@
-// The delete of a rejected photo that leaves the manifest only together with
-// its files: the row goes when the files reached the Trash and the photo is
-// still rejected at that moment.
-#include "cache/manifest/manifest.hpp"
+#include "cache/manifest/delete_photo.hpp"
 
+#include "cache/manifest/manifest.hpp"
 #include "cache/sqlite/statement.hpp"
 #include "cache/sqlite/transaction.hpp"
 #include "logging/log.hpp"
 
-namespace cache::manifest {
+namespace cache::manifest::delete_photo {
 
 namespace {
 
@@ -15,24 +13,25 @@ constexpr std::string_view k_log_target = "lumenfold_photographer_lib::cache::ma
 
 }  // namespace
 
-base::Result<DeleteOutcome, ManifestError> Manifest::delete_photo_transactional(std::string_view engagement_id,
-                                                                                std::string_view photo_id,
-                                                                                bool editor_variant,
-                                                                                const TrashStep& trash) const {
+base::Result<DeleteOutcome, ManifestError> delete_photo_transactional(const Manifest& manifest,
+                                                                      std::string_view engagement_id,
+                                                                      std::string_view photo_id, bool editor_variant,
+                                                                      const TrashStep& trash) {
+  const sqlite::Connection& connection = manifest.connection();
   // The condition is tested by the DELETE itself, under the write lock, so a
   // verdict changed since the caller listed the photo keeps it.
   const std::string sql = std::string("DELETE FROM photos WHERE engagement_id = ?1 AND id = ?2 AND ") +
                           (editor_variant ? "editor_rejected = 1" : "cull_decision = 'rejected'");
-  auto transaction = sqlite::Transaction::begin(connection_, sqlite::Transaction::Mode::Deferred);
+  auto transaction = sqlite::Transaction::begin(connection, sqlite::Transaction::Mode::Deferred);
   if (!transaction) return base::fail(std::move(transaction).error());
   {
-    auto statement = connection_.prepare(sql);
+    auto statement = connection.prepare(sql);
     if (!statement) return base::fail(std::move(statement).error());
     statement->bind(1, engagement_id).bind(2, photo_id);
     auto ran = statement->run();
     if (!ran) return base::fail(std::move(ran).error());
   }
-  if (connection_.changes() == 0) return DeleteOutcome{DeleteOutcome::NoLongerMatches{}};
+  if (connection.changes() == 0) return DeleteOutcome{DeleteOutcome::NoLongerMatches{}};
 
   // Other connections cannot write until this ends: the files move while
   // the deletion is held uncommitted, and a failed move undoes it.
@@ -52,4 +51,4 @@ base::Result<DeleteOutcome, ManifestError> Manifest::delete_photo_transactional(
   return DeleteOutcome{DeleteOutcome::Deleted{}};
 }
 
-}  // namespace cache::manifest
+}  // namespace cache::manifest::delete_photo

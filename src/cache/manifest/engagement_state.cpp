@@ -1,15 +1,13 @@
-// Engagement state operations of `Manifest`: the lifecycle row of each
-// engagement. The store decides no transition; it refuses only a missing
-// row and the cull reset of a finalized engagement.
-#include "cache/manifest/manifest.hpp"
+#include "cache/manifest/engagement_state.hpp"
 
 #include "cache/manifest/decode.hpp"
+#include "cache/manifest/manifest.hpp"
 #include "cache/manifest/types_json.hpp"
 #include "cache/sqlite/statement.hpp"
 #include "cache/sqlite/transaction.hpp"
 #include "logging/log.hpp"
 
-namespace cache::manifest {
+namespace cache::manifest::engagement_state {
 
 namespace {
 
@@ -56,9 +54,9 @@ base::Result<std::int64_t, ManifestError> increment(const sqlite::Connection& co
 
 }  // namespace
 
-base::Result<std::optional<EngagementStateRow>, ManifestError> Manifest::get_engagement_state(
-    std::string_view engagement_id) const {
-  auto statement = connection_.prepare(
+base::Result<std::optional<EngagementStateRow>, ManifestError> get_engagement_state(const Manifest& manifest,
+                                                                                    std::string_view engagement_id) {
+  auto statement = manifest.connection().prepare(
       "SELECT engagement_id, state, finalized_at, last_mobile_session_fetch_at, cull_outcome, created_at, "
       "updated_at, cull_reviewed_at, gallery_id, recovery_attempts, publish_state, publish_recovery_attempts "
       "FROM engagement_state WHERE engagement_id = ?1");
@@ -72,9 +70,9 @@ base::Result<std::optional<EngagementStateRow>, ManifestError> Manifest::get_eng
   return std::optional<EngagementStateRow>(std::move(decoded).value());
 }
 
-base::Result<void, ManifestError> Manifest::insert_engagement_state(std::string_view engagement_id) const {
+base::Result<void, ManifestError> insert_engagement_state(const Manifest& manifest, std::string_view engagement_id) {
   const std::string now = now_text();
-  auto statement = connection_.prepare(
+  auto statement = manifest.connection().prepare(
       "INSERT INTO engagement_state (engagement_id, created_at, updated_at) VALUES (?1, ?2, ?3) "
       "ON CONFLICT(engagement_id) DO NOTHING");
   if (!statement) return base::fail(std::move(statement).error());
@@ -85,12 +83,13 @@ base::Result<void, ManifestError> Manifest::insert_engagement_state(std::string_
   return {};
 }
 
-base::Result<void, ManifestError> Manifest::update_engagement_state(
-    std::string_view engagement_id, EngagementStateKind state, std::optional<base::time_fmt::Instant> finalized_at) const {
+base::Result<void, ManifestError> update_engagement_state(const Manifest& manifest, std::string_view engagement_id,
+                                                          EngagementStateKind state,
+                                                          std::optional<base::time_fmt::Instant> finalized_at) {
   const std::string now = now_text();
   const std::optional<std::string> finalized =
       finalized_at ? std::optional<std::string>(base::time_fmt::to_rfc3339(*finalized_at)) : std::nullopt;
-  auto updated = update_one(connection_,
+  auto updated = update_one(manifest.connection(),
                             "UPDATE engagement_state SET state = ?1, finalized_at = COALESCE(?2, finalized_at), "
                             "updated_at = ?3 WHERE engagement_id = ?4",
                             engagement_id, [&](sqlite::Statement& s) {
@@ -102,33 +101,36 @@ base::Result<void, ManifestError> Manifest::update_engagement_state(
   return {};
 }
 
-base::Result<void, ManifestError> Manifest::set_cull_reviewed_at(std::string_view engagement_id,
-                                                                 base::time_fmt::Instant reviewed_at) const {
+base::Result<void, ManifestError> set_cull_reviewed_at(const Manifest& manifest, std::string_view engagement_id,
+                                                       base::time_fmt::Instant reviewed_at) {
   const std::string now = now_text();
   const std::string reviewed = base::time_fmt::to_rfc3339(reviewed_at);
-  auto updated = update_one(
-      connection_, "UPDATE engagement_state SET cull_reviewed_at = ?1, updated_at = ?2 WHERE engagement_id = ?3",
-      engagement_id, [&](sqlite::Statement& s) { s.bind(1, reviewed).bind(2, now).bind(3, engagement_id); });
+  auto updated =
+      update_one(manifest.connection(),
+                 "UPDATE engagement_state SET cull_reviewed_at = ?1, updated_at = ?2 WHERE engagement_id = ?3",
+                 engagement_id, [&](sqlite::Statement& s) { s.bind(1, reviewed).bind(2, now).bind(3, engagement_id); });
   if (!updated) return updated;
   LF_DEBUG(k_log_target, "manifest engagement_state cull_reviewed_at set: engagement=" + std::string(engagement_id) +
                              " -> " + reviewed);
   return {};
 }
 
-base::Result<void, ManifestError> Manifest::reset_recovery_attempts(std::string_view engagement_id) const {
+base::Result<void, ManifestError> reset_recovery_attempts(const Manifest& manifest, std::string_view engagement_id) {
   const std::string now = now_text();
-  return update_one(connection_,
+  return update_one(manifest.connection(),
                     "UPDATE engagement_state SET recovery_attempts = 0, updated_at = ?1 WHERE engagement_id = ?2",
                     engagement_id, [&](sqlite::Statement& s) { s.bind(1, now).bind(2, engagement_id); });
 }
 
-base::Result<std::int64_t, ManifestError> Manifest::increment_recovery_attempts(std::string_view engagement_id) const {
-  return increment(connection_, "recovery_attempts", engagement_id);
+base::Result<std::int64_t, ManifestError> increment_recovery_attempts(const Manifest& manifest,
+                                                                      std::string_view engagement_id) {
+  return increment(manifest.connection(), "recovery_attempts", engagement_id);
 }
 
-base::Result<void, ManifestError> Manifest::clear_cull_outcome_for_retry(std::string_view engagement_id) const {
+base::Result<void, ManifestError> clear_cull_outcome_for_retry(const Manifest& manifest,
+                                                               std::string_view engagement_id) {
   const std::string now = now_text();
-  auto updated = update_one(connection_,
+  auto updated = update_one(manifest.connection(),
                             "UPDATE engagement_state SET cull_outcome = NULL, recovery_attempts = 0, updated_at = ?1 "
                             "WHERE engagement_id = ?2",
                             engagement_id, [&](sqlite::Statement& s) { s.bind(1, now).bind(2, engagement_id); });
@@ -139,13 +141,13 @@ base::Result<void, ManifestError> Manifest::clear_cull_outcome_for_retry(std::st
   return {};
 }
 
-base::Result<void, ManifestError> Manifest::record_terminal_cull_outcome(std::string_view engagement_id,
-                                                                         const CullOutcome& outcome) const {
+base::Result<void, ManifestError> record_terminal_cull_outcome(const Manifest& manifest, std::string_view engagement_id,
+                                                               const CullOutcome& outcome) {
   auto json = to_json_text(outcome);
   if (!json) return base::fail(ManifestError::Serialization{json.error()});
   const std::string now = now_text();
   auto updated = update_one(
-      connection_, "UPDATE engagement_state SET cull_outcome = ?1, updated_at = ?2 WHERE engagement_id = ?3",
+      manifest.connection(), "UPDATE engagement_state SET cull_outcome = ?1, updated_at = ?2 WHERE engagement_id = ?3",
       engagement_id, [&](sqlite::Statement& s) { s.bind(1, *json).bind(2, now).bind(3, engagement_id); });
   if (!updated) return updated;
   LF_DEBUG(k_log_target, "manifest engagement_state terminal cull_outcome set: engagement=" +
@@ -153,13 +155,14 @@ base::Result<void, ManifestError> Manifest::record_terminal_cull_outcome(std::st
   return {};
 }
 
-base::Result<std::uint64_t, ManifestError> Manifest::reset_cull_state_for_engagement(
-    std::string_view engagement_id) const {
-  auto transaction = sqlite::Transaction::begin(connection_, sqlite::Transaction::Mode::Deferred);
+base::Result<std::uint64_t, ManifestError> reset_cull_state_for_engagement(const Manifest& manifest,
+                                                                           std::string_view engagement_id) {
+  const sqlite::Connection& connection = manifest.connection();
+  auto transaction = sqlite::Transaction::begin(connection, sqlite::Transaction::Mode::Deferred);
   if (!transaction) return base::fail(std::move(transaction).error());
   const std::string now = now_text();
 
-  auto select = connection_.prepare("SELECT state FROM engagement_state WHERE engagement_id = ?1");
+  auto select = connection.prepare("SELECT state FROM engagement_state WHERE engagement_id = ?1");
   if (!select) return base::fail(std::move(select).error());
   select->bind(1, engagement_id);
   auto row = select->step();
@@ -173,7 +176,7 @@ base::Result<std::uint64_t, ManifestError> Manifest::reset_cull_state_for_engage
     return base::fail(ManifestError::ResetStateForbidden{std::string(engagement_id), *stored});
   select->reset();
 
-  auto photos = connection_.prepare(
+  auto photos = connection.prepare(
       "UPDATE photos SET cull_score = NULL, cull_decision = 'pending', xmp_rating = NULL, face_signals_json = NULL, "
       "burst_index = NULL, manually_decided = 0, export_filename = NULL, editor_rejected = NULL, "
       "edited_thumbnail_path = NULL, edited_preview_path = NULL, updated_at = ?1 WHERE engagement_id = ?2");
@@ -181,9 +184,9 @@ base::Result<std::uint64_t, ManifestError> Manifest::reset_cull_state_for_engage
   photos->bind(1, now).bind(2, engagement_id);
   auto rewrote = photos->run();
   if (!rewrote) return base::fail(std::move(rewrote).error());
-  const auto photo_count = static_cast<std::uint64_t>(connection_.changes());
+  const auto photo_count = static_cast<std::uint64_t>(connection.changes());
 
-  auto reset = update_one(connection_,
+  auto reset = update_one(connection,
                           "UPDATE engagement_state SET state = 'collecting', cull_outcome = NULL, cull_reviewed_at = "
                           "NULL, recovery_attempts = 0, updated_at = ?1 WHERE engagement_id = ?2",
                           engagement_id, [&](sqlite::Statement& s) { s.bind(1, now).bind(2, engagement_id); });
@@ -195,12 +198,13 @@ base::Result<std::uint64_t, ManifestError> Manifest::reset_cull_state_for_engage
   return photo_count;
 }
 
-base::Result<void, ManifestError> Manifest::set_publish_state(std::string_view engagement_id,
-                                                              std::optional<PublishStateKind> state) const {
+base::Result<void, ManifestError> set_publish_state(const Manifest& manifest, std::string_view engagement_id,
+                                                    std::optional<PublishStateKind> state) {
+  const sqlite::Connection& connection = manifest.connection();
   const std::string now = now_text();
   if (state) {
     auto updated = update_one(
-        connection_, "UPDATE engagement_state SET publish_state = ?1, updated_at = ?2 WHERE engagement_id = ?3",
+        connection, "UPDATE engagement_state SET publish_state = ?1, updated_at = ?2 WHERE engagement_id = ?3",
         engagement_id,
         [&](sqlite::Statement& s) { s.bind(1, to_text(*state)).bind(2, now).bind(3, engagement_id); });
     if (!updated) return updated;
@@ -208,7 +212,7 @@ base::Result<void, ManifestError> Manifest::set_publish_state(std::string_view e
                                std::string(debug_name(*state)) + ")");
     return {};
   }
-  auto updated = update_one(connection_,
+  auto updated = update_one(connection,
                             "UPDATE engagement_state SET publish_state = NULL, publish_recovery_attempts = 0, "
                             "updated_at = ?1 WHERE engagement_id = ?2",
                             engagement_id, [&](sqlite::Statement& s) { s.bind(1, now).bind(2, engagement_id); });
@@ -217,21 +221,23 @@ base::Result<void, ManifestError> Manifest::set_publish_state(std::string_view e
   return {};
 }
 
-base::Result<void, ManifestError> Manifest::reset_publish_recovery_attempts(std::string_view engagement_id) const {
+base::Result<void, ManifestError> reset_publish_recovery_attempts(const Manifest& manifest,
+                                                                  std::string_view engagement_id) {
   const std::string now = now_text();
   return update_one(
-      connection_, "UPDATE engagement_state SET publish_recovery_attempts = 0, updated_at = ?1 WHERE engagement_id = ?2",
+      manifest.connection(),
+      "UPDATE engagement_state SET publish_recovery_attempts = 0, updated_at = ?1 WHERE engagement_id = ?2",
       engagement_id, [&](sqlite::Statement& s) { s.bind(1, now).bind(2, engagement_id); });
 }
 
-base::Result<std::int64_t, ManifestError> Manifest::increment_publish_recovery_attempts(
-    std::string_view engagement_id) const {
-  return increment(connection_, "publish_recovery_attempts", engagement_id);
+base::Result<std::int64_t, ManifestError> increment_publish_recovery_attempts(const Manifest& manifest,
+                                                                              std::string_view engagement_id) {
+  return increment(manifest.connection(), "publish_recovery_attempts", engagement_id);
 }
 
-base::Result<std::vector<std::pair<std::string, std::int64_t>>, ManifestError> Manifest::list_publishing_engagements()
-    const {
-  auto statement = connection_.prepare(
+base::Result<std::vector<std::pair<std::string, std::int64_t>>, ManifestError> list_publishing_engagements(
+    const Manifest& manifest) {
+  auto statement = manifest.connection().prepare(
       "SELECT engagement_id, publish_recovery_attempts FROM engagement_state WHERE publish_state = 'publishing'");
   if (!statement) return base::fail(std::move(statement).error());
   std::vector<std::pair<std::string, std::int64_t>> out;
@@ -248,4 +254,4 @@ base::Result<std::vector<std::pair<std::string, std::int64_t>>, ManifestError> M
   return out;
 }
 
-}  // namespace cache::manifest
+}  // namespace cache::manifest::engagement_state

@@ -1,14 +1,13 @@
-// Session windows of `Manifest`: the cache of the service's per-student
-// photography windows that bucketing reads, and the stamp of the last fetch.
-// Every statement runs in autocommit mode; times are stored as given.
-#include "cache/manifest/manifest.hpp"
+#include "cache/manifest/mobile_sessions.hpp"
 
 #include "cache/manifest/decode.hpp"
+#include "cache/manifest/engagement_state.hpp"
+#include "cache/manifest/manifest.hpp"
 #include "cache/manifest/record_steps.hpp"
 #include "cache/sqlite/statement.hpp"
 #include "logging/log.hpp"
 
-namespace cache::manifest {
+namespace cache::manifest::mobile_sessions {
 
 namespace {
 
@@ -16,9 +15,9 @@ constexpr std::string_view k_log_target = "lumenfold_photographer_lib::cache::ma
 
 }  // namespace
 
-base::Result<std::vector<MobileSessionCacheRow>, ManifestError> Manifest::list_mobile_sessions(
-    std::string_view engagement_id) const {
-  auto statement = connection_.prepare(
+base::Result<std::vector<MobileSessionCacheRow>, ManifestError> list_mobile_sessions(const Manifest& manifest,
+                                                                                     std::string_view engagement_id) {
+  auto statement = manifest.connection().prepare(
       "SELECT engagement_id, student_id, window_start, window_end, camera_serial, camera_offset_seconds, "
       "camera_offset_id, fetched_at FROM mobile_sessions_cache WHERE engagement_id = ?1 "
       "ORDER BY student_id, window_start");
@@ -35,11 +34,11 @@ base::Result<std::vector<MobileSessionCacheRow>, ManifestError> Manifest::list_m
   }
 }
 
-base::Result<void, ManifestError> Manifest::upsert_mobile_session(const NewMobileSessionRow& row) const {
+base::Result<void, ManifestError> upsert_mobile_session(const Manifest& manifest, const NewMobileSessionRow& row) {
   // A refreshed window takes every new value, an absent camera field
   // included; windows the service stops returning stay.
   auto changed = steps::changed_rows(
-      connection_,
+      manifest.connection(),
       "INSERT INTO mobile_sessions_cache (engagement_id, student_id, window_start, window_end, camera_serial, "
       "camera_offset_seconds, camera_offset_id, fetched_at) VALUES (?1, ?2, ?3, ?4, ?5, ?6, ?7, ?8) "
       "ON CONFLICT(engagement_id, student_id, window_start) DO UPDATE SET window_end = excluded.window_end, "
@@ -56,13 +55,14 @@ base::Result<void, ManifestError> Manifest::upsert_mobile_session(const NewMobil
   return {};
 }
 
-base::Result<void, ManifestError> Manifest::update_last_mobile_session_fetch(std::string_view engagement_id,
-                                                                             base::time_fmt::Instant fetched_at) const {
+base::Result<void, ManifestError> update_last_mobile_session_fetch(const Manifest& manifest,
+                                                                   std::string_view engagement_id,
+                                                                   base::time_fmt::Instant fetched_at) {
   const std::string now = steps::now_text();
   const std::string fetched = base::time_fmt::to_rfc3339(fetched_at);
   const auto stamp = [&] {
     return steps::changed_rows(
-        connection_,
+        manifest.connection(),
         "UPDATE engagement_state SET last_mobile_session_fetch_at = ?1, updated_at = ?2 WHERE engagement_id = ?3",
         [&](sqlite::Statement& s) { s.bind(1, fetched).bind(2, now).bind(3, engagement_id); });
   };
@@ -72,7 +72,7 @@ base::Result<void, ManifestError> Manifest::update_last_mobile_session_fetch(std
     // No state row yet. No transaction around these: a row that another
     // connection creates in between makes the insert do nothing, and the
     // second update stamps that row.
-    auto inserted = insert_engagement_state(engagement_id);
+    auto inserted = engagement_state::insert_engagement_state(manifest, engagement_id);
     if (!inserted) return inserted;
     auto again = stamp();
     if (!again) return base::fail(std::move(again).error());
@@ -82,4 +82,4 @@ base::Result<void, ManifestError> Manifest::update_last_mobile_session_fetch(std
   return {};
 }
 
-}  // namespace cache::manifest
+}  // namespace cache::manifest::mobile_sessions

@@ -1,12 +1,13 @@
-// Photo insertion, lookup and listing of `Manifest`.
-#include "cache/manifest/manifest.hpp"
+#include "cache/manifest/photos.hpp"
 
+#include "base/time_fmt.hpp"
 #include "cache/manifest/decode.hpp"
+#include "cache/manifest/manifest.hpp"
 #include "cache/sqlite/statement.hpp"
 #include "cache/sqlite/transaction.hpp"
 #include "logging/log.hpp"
 
-namespace cache::manifest {
+namespace cache::manifest::photos {
 
 namespace {
 
@@ -33,9 +34,9 @@ base::Result<std::vector<PhotoRow>, ManifestError> collect(sqlite::Statement& st
 
 }  // namespace
 
-base::Result<void, ManifestError> Manifest::insert_photo(const NewPhotoRow& photo) const {
+base::Result<void, ManifestError> insert_photo(const Manifest& manifest, const NewPhotoRow& photo) {
   const std::string now = base::time_fmt::to_rfc3339(base::time_fmt::Instant::now());
-  auto statement = connection_.prepare(
+  auto statement = manifest.connection().prepare(
       "INSERT INTO photos (id, engagement_id, staging_path, thumbnail_path, preview_path, capture_time, "
       "camera_serial, exif_json, camera_offset_id, ingest_mode, created_at, updated_at) "
       "VALUES (?1, ?2, ?3, ?4, ?5, ?6, ?7, ?8, ?9, ?10, ?11, ?12)");
@@ -58,15 +59,16 @@ base::Result<void, ManifestError> Manifest::insert_photo(const NewPhotoRow& phot
   return {};
 }
 
-base::Result<std::vector<PhotoRow>, ManifestError> Manifest::list_by_engagement(std::string_view engagement_id) const {
-  auto statement = connection_.prepare(select_photos("WHERE engagement_id = ?1 ORDER BY capture_time ASC"));
+base::Result<std::vector<PhotoRow>, ManifestError> list_by_engagement(const Manifest& manifest,
+                                                                      std::string_view engagement_id) {
+  auto statement = manifest.connection().prepare(select_photos("WHERE engagement_id = ?1 ORDER BY capture_time ASC"));
   if (!statement) return base::fail(std::move(statement).error());
   statement->bind(1, engagement_id);
   return collect(*statement);
 }
 
-base::Result<std::optional<PhotoRow>, ManifestError> Manifest::get_photo(std::string_view photo_id) const {
-  auto statement = connection_.prepare(select_photos("WHERE id = ?1"));
+base::Result<std::optional<PhotoRow>, ManifestError> get_photo(const Manifest& manifest, std::string_view photo_id) {
+  auto statement = manifest.connection().prepare(select_photos("WHERE id = ?1"));
   if (!statement) return base::fail(std::move(statement).error());
   statement->bind(1, photo_id);
   auto row = statement->step();
@@ -77,34 +79,37 @@ base::Result<std::optional<PhotoRow>, ManifestError> Manifest::get_photo(std::st
   return std::optional<PhotoRow>(std::move(photo).value());
 }
 
-base::Result<std::vector<PhotoRow>, ManifestError> Manifest::get_by_export_filename(
-    std::string_view engagement_id, std::string_view export_filename) const {
+base::Result<std::vector<PhotoRow>, ManifestError> get_by_export_filename(const Manifest& manifest,
+                                                                          std::string_view engagement_id,
+                                                                          std::string_view export_filename) {
   auto statement =
-      connection_.prepare(select_photos("WHERE engagement_id = ?1 AND export_filename = ?2 COLLATE NOCASE"));
+      manifest.connection().prepare(select_photos("WHERE engagement_id = ?1 AND export_filename = ?2 COLLATE NOCASE"));
   if (!statement) return base::fail(std::move(statement).error());
   statement->bind(1, engagement_id).bind(2, export_filename);
   return collect(*statement);
 }
 
-base::Result<void, ManifestError> Manifest::update_status(std::string_view photo_id, PhotoStatus status) const {
+base::Result<void, ManifestError> update_status(const Manifest& manifest, std::string_view photo_id,
+                                                PhotoStatus status) {
+  const sqlite::Connection& connection = manifest.connection();
   const std::string now = base::time_fmt::to_rfc3339(base::time_fmt::Instant::now());
-  auto statement = connection_.prepare("UPDATE photos SET status = ?1, updated_at = ?2 WHERE id = ?3");
+  auto statement = connection.prepare("UPDATE photos SET status = ?1, updated_at = ?2 WHERE id = ?3");
   if (!statement) return base::fail(std::move(statement).error());
   statement->bind(1, to_text(status)).bind(2, now).bind(3, photo_id);
   auto ran = statement->run();
   if (!ran) return base::fail(std::move(ran).error());
-  if (connection_.changes() == 0) return base::fail(ManifestError::PhotoNotFound{std::string(photo_id)});
+  if (connection.changes() == 0) return base::fail(ManifestError::PhotoNotFound{std::string(photo_id)});
   LF_DEBUG(k_log_target,
            "manifest status update: photo=" + std::string(photo_id) + " -> " + std::string(to_text(status)));
   return {};
 }
 
-base::Result<void, ManifestError> Manifest::update_photo_metadata(std::string_view photo_id,
-                                                                  std::string_view capture_time,
-                                                                  const std::optional<std::string>& camera_serial,
-                                                                  std::string_view exif_json) const {
+base::Result<void, ManifestError> update_photo_metadata(const Manifest& manifest, std::string_view photo_id,
+                                                        std::string_view capture_time,
+                                                        const std::optional<std::string>& camera_serial,
+                                                        std::string_view exif_json) {
   const std::string now = base::time_fmt::to_rfc3339(base::time_fmt::Instant::now());
-  auto statement = connection_.prepare(
+  auto statement = manifest.connection().prepare(
       "UPDATE photos SET capture_time = ?1, camera_serial = ?2, exif_json = ?3, updated_at = ?4 WHERE id = ?5");
   if (!statement) return base::fail(std::move(statement).error());
   statement->bind(1, capture_time).bind(2, camera_serial).bind(3, exif_json).bind(4, now).bind(5, photo_id);
@@ -113,12 +118,14 @@ base::Result<void, ManifestError> Manifest::update_photo_metadata(std::string_vi
   return {};
 }
 
-base::Result<std::uint64_t, ManifestError> Manifest::delete_photos_by_ids(
-    std::string_view engagement_id, const std::vector<std::string>& photo_ids) const {
+base::Result<std::uint64_t, ManifestError> delete_photos_by_ids(const Manifest& manifest,
+                                                                std::string_view engagement_id,
+                                                                const std::vector<std::string>& photo_ids) {
+  const sqlite::Connection& connection = manifest.connection();
   if (photo_ids.empty()) return std::uint64_t{0};
-  auto transaction = sqlite::Transaction::begin(connection_, sqlite::Transaction::Mode::Deferred);
+  auto transaction = sqlite::Transaction::begin(connection, sqlite::Transaction::Mode::Deferred);
   if (!transaction) return base::fail(std::move(transaction).error());
-  auto statement = connection_.prepare("DELETE FROM photos WHERE engagement_id = ?1 AND id = ?2");
+  auto statement = connection.prepare("DELETE FROM photos WHERE engagement_id = ?1 AND id = ?2");
   if (!statement) return base::fail(std::move(statement).error());
   std::uint64_t deleted = 0;
   for (const auto& id : photo_ids) {
@@ -126,7 +133,7 @@ base::Result<std::uint64_t, ManifestError> Manifest::delete_photos_by_ids(
     statement->bind(1, engagement_id).bind(2, id);
     auto ran = statement->run();
     if (!ran) return base::fail(std::move(ran).error());
-    deleted += static_cast<std::uint64_t>(connection_.changes());
+    deleted += static_cast<std::uint64_t>(connection.changes());
   }
   auto committed = transaction->commit();
   if (!committed) return base::fail(std::move(committed).error());
@@ -135,4 +142,4 @@ base::Result<std::uint64_t, ManifestError> Manifest::delete_photos_by_ids(
   return deleted;
 }
 
-}  // namespace cache::manifest
+}  // namespace cache::manifest::photos

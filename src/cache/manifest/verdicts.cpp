@@ -1,14 +1,13 @@
-// Verdict writes of `Manifest` for one photo at a time: the cull's verdict of
-// a photo without a bucket, and the photographer's own decisions.
-#include "cache/manifest/manifest.hpp"
+#include "cache/manifest/verdicts.hpp"
 
 #include "cache/manifest/debug_text.hpp"
+#include "cache/manifest/manifest.hpp"
 #include "cache/manifest/record_steps.hpp"
 #include "cache/sqlite/statement.hpp"
 #include "cache/sqlite/transaction.hpp"
 #include "logging/log.hpp"
 
-namespace cache::manifest {
+namespace cache::manifest::verdicts {
 
 namespace {
 
@@ -53,12 +52,13 @@ base::Result<std::optional<BucketAndBurst>, ManifestError> read_bucket_and_burst
 
 }  // namespace
 
-base::Result<void, ManifestError> Manifest::update_cull_verdict(
-    std::string_view photo_id, std::optional<double> cull_score, CullDecision decision,
-    std::optional<std::int64_t> xmp_rating, const std::optional<std::string>& face_signals_json) const {
+base::Result<void, ManifestError> update_cull_verdict(const Manifest& manifest, std::string_view photo_id,
+                                                      std::optional<double> cull_score, CullDecision decision,
+                                                      std::optional<std::int64_t> xmp_rating,
+                                                      const std::optional<std::string>& face_signals_json) {
   const std::string now = steps::now_text();
   auto updated = steps::update_photo(
-      connection_,
+      manifest.connection(),
       "UPDATE photos SET cull_score = ?1, cull_decision = ?2, xmp_rating = ?3, face_signals_json = ?4, "
       "updated_at = ?5 WHERE id = ?6",
       photo_id, [&](sqlite::Statement& s) {
@@ -72,11 +72,13 @@ base::Result<void, ManifestError> Manifest::update_cull_verdict(
   return {};
 }
 
-base::Result<void, ManifestError> Manifest::override_pick(std::string_view photo_id, CullDecision decision) const {
+base::Result<void, ManifestError> override_pick(const Manifest& manifest, std::string_view photo_id,
+                                                CullDecision decision) {
+  const sqlite::Connection& connection = manifest.connection();
   const std::string now = steps::now_text();
   if (decision != CullDecision::Kept) {
     auto updated = steps::update_photo(
-        connection_,
+        connection,
         "UPDATE photos SET cull_decision = ?1, xmp_rating = ?2, manually_decided = 1, updated_at = ?3 WHERE id = ?4",
         photo_id, [&](sqlite::Statement& s) {
           s.bind(1, to_text(decision)).bind(2, manual_rating(decision)).bind(3, now).bind(4, photo_id);
@@ -88,15 +90,15 @@ base::Result<void, ManifestError> Manifest::override_pick(std::string_view photo
   }
 
   // A burst keeps one keeper per student: picking one demotes the others.
-  auto transaction = sqlite::Transaction::begin(connection_, sqlite::Transaction::Mode::Deferred);
+  auto transaction = sqlite::Transaction::begin(connection, sqlite::Transaction::Mode::Deferred);
   if (!transaction) return base::fail(std::move(transaction).error());
-  auto picked = read_bucket_and_burst(connection_, photo_id);
+  auto picked = read_bucket_and_burst(connection, photo_id);
   if (!picked) return base::fail(std::move(picked).error());
   if (!*picked) return base::fail(ManifestError::PhotoNotFound{std::string(photo_id)});
   std::uint64_t demoted = 0;
   if ((*picked)->student_id && (*picked)->burst_index) {
     auto changed = steps::changed_rows(
-        connection_,
+        connection,
         "UPDATE photos SET cull_decision = 'rejected', xmp_rating = -1, manually_decided = 1, updated_at = ?1 "
         "WHERE bucket_student_id = ?2 AND burst_index = ?3 AND id != ?4 AND cull_decision = 'kept'",
         [&](sqlite::Statement& s) {
@@ -105,7 +107,7 @@ base::Result<void, ManifestError> Manifest::override_pick(std::string_view photo
     if (!changed) return base::fail(std::move(changed).error());
     demoted = *changed;
   }
-  auto kept = steps::update_photo(connection_, k_mark_kept, photo_id,
+  auto kept = steps::update_photo(connection, k_mark_kept, photo_id,
                                   [&](sqlite::Statement& s) { s.bind(1, now).bind(2, photo_id); });
   if (!kept) return kept;
   auto committed = transaction->commit();
@@ -115,15 +117,16 @@ base::Result<void, ManifestError> Manifest::override_pick(std::string_view photo
   return {};
 }
 
-base::Result<void, ManifestError> Manifest::promote_burst_sibling(std::string_view keeper_id,
-                                                                  std::string_view sibling_id) const {
+base::Result<void, ManifestError> promote_burst_sibling(const Manifest& manifest, std::string_view keeper_id,
+                                                        std::string_view sibling_id) {
+  const sqlite::Connection& connection = manifest.connection();
   const std::string now = steps::now_text();
-  auto transaction = sqlite::Transaction::begin(connection_, sqlite::Transaction::Mode::Deferred);
+  auto transaction = sqlite::Transaction::begin(connection, sqlite::Transaction::Mode::Deferred);
   if (!transaction) return base::fail(std::move(transaction).error());
-  auto rejected = steps::update_photo(connection_, k_mark_rejected, keeper_id,
+  auto rejected = steps::update_photo(connection, k_mark_rejected, keeper_id,
                                       [&](sqlite::Statement& s) { s.bind(1, now).bind(2, keeper_id); });
   if (!rejected) return rejected;
-  auto kept = steps::update_photo(connection_, k_mark_kept, sibling_id,
+  auto kept = steps::update_photo(connection, k_mark_kept, sibling_id,
                                   [&](sqlite::Statement& s) { s.bind(1, now).bind(2, sibling_id); });
   if (!kept) return kept;
   auto committed = transaction->commit();
@@ -133,4 +136,4 @@ base::Result<void, ManifestError> Manifest::promote_burst_sibling(std::string_vi
   return {};
 }
 
-}  // namespace cache::manifest
+}  // namespace cache::manifest::verdicts

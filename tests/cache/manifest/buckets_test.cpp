@@ -1,3 +1,5 @@
+#include "cache/manifest/buckets.hpp"
+
 #include <gtest/gtest.h>
 
 #include <map>
@@ -27,7 +29,7 @@ TEST_F(Buckets, BucketVerdictsAndBurstsAreWrittenTogether) {
       {"b", 0.2, CullDecision::Rejected, -1, std::nullopt},
   };
   const std::vector<BurstWrite> bursts = {{"a", 1}, {"b", std::nullopt}, {"gone", 4}};
-  ASSERT_TRUE(m().write_bucket_verdicts_atomic(verdicts, bursts));
+  ASSERT_TRUE(buckets::write_bucket_verdicts_atomic(m(), verdicts, bursts));
 
   const auto a = photo("a"), b = photo("b"), c = photo("c");
   EXPECT_EQ(a.cull_decision, CullDecision::Kept);
@@ -42,7 +44,7 @@ TEST_F(Buckets, BucketVerdictsAndBurstsAreWrittenTogether) {
   EXPECT_EQ(a.updated_at, b.updated_at);
   EXPECT_FALSE(a.manually_decided);
 
-  ASSERT_TRUE(m().write_bucket_verdicts_atomic({}, {}));
+  ASSERT_TRUE(buckets::write_bucket_verdicts_atomic(m(), {}, {}));
   EXPECT_FALSE(m().connection().in_transaction());
 }
 
@@ -54,7 +56,7 @@ TEST_F(Buckets, AVerdictForAMissingPhotoUndoesTheWholeBucket) {
       {"ghost", 0.5, CullDecision::Kept, 5, std::nullopt},
       {"b", 0.1, CullDecision::Rejected, -1, std::nullopt},
   };
-  const auto result = m().write_bucket_verdicts_atomic(verdicts, {{"a", 1}, {"b", 2}});
+  const auto result = buckets::write_bucket_verdicts_atomic(m(), verdicts, {{"a", 1}, {"b", 2}});
   ASSERT_FALSE(result);
   EXPECT_EQ(result.error().message(), "Photo not found: ghost");
   EXPECT_EQ(snapshot({"a", "b"}), before);
@@ -64,15 +66,15 @@ TEST_F(Buckets, AVerdictForAMissingPhotoUndoesTheWholeBucket) {
 TEST_F(Buckets, AutomaticAssignmentLeavesTheVerdict) {
   add_photo("p");
   set("p", "cull_decision = 'kept', burst_index = 3");
-  ASSERT_TRUE(m().update_bucket_assignment("p", std::string("s1"), BucketConfidence::High));
+  ASSERT_TRUE(buckets::update_bucket_assignment(m(), "p", std::string("s1"), BucketConfidence::High));
   auto row = photo("p");
   EXPECT_EQ(row.bucket_student_id, "s1");
   EXPECT_EQ(row.bucket_confidence, BucketConfidence::High);
   EXPECT_EQ(row.cull_decision, CullDecision::Kept);
   EXPECT_EQ(row.burst_index, 3);
-  ASSERT_TRUE(m().update_bucket_assignment("p", std::nullopt, BucketConfidence::Unassigned));
+  ASSERT_TRUE(buckets::update_bucket_assignment(m(), "p", std::nullopt, BucketConfidence::Unassigned));
   EXPECT_FALSE(photo("p").bucket_student_id);
-  EXPECT_EQ(m().update_bucket_assignment("ghost", std::nullopt, BucketConfidence::High).error().message(),
+  EXPECT_EQ(buckets::update_bucket_assignment(m(), "ghost", std::nullopt, BucketConfidence::High).error().message(),
             "Photo not found: ghost");
 }
 
@@ -84,7 +86,7 @@ TEST_F(Buckets, ManualRebucketInvalidatesTheVerdictButNotTheRest) {
       "status = 'edited', export_filename = 'IMG_1', gallery_photo_id = 'g'");
   for (const std::optional<std::string>& student : {std::optional<std::string>(), std::optional<std::string>("s2")}) {
     auto expected = photo("p");
-    ASSERT_TRUE(m().manual_rebucket_photo("p", student));
+    ASSERT_TRUE(buckets::manual_rebucket_photo(m(), "p", student));
     const auto row = photo("p");
     expected.bucket_student_id = student;
     expected.bucket_confidence = BucketConfidence::ManualOverride;
@@ -95,7 +97,7 @@ TEST_F(Buckets, ManualRebucketInvalidatesTheVerdictButNotTheRest) {
     expected.updated_at = row.updated_at;
     EXPECT_EQ(row, expected);
   }
-  EXPECT_EQ(m().manual_rebucket_photo("ghost", std::nullopt).error().message(), "Photo not found: ghost");
+  EXPECT_EQ(buckets::manual_rebucket_photo(m(), "ghost", std::nullopt).error().message(), "Photo not found: ghost");
   EXPECT_FALSE(m().connection().in_transaction());
 }
 
@@ -104,14 +106,14 @@ TEST_F(Buckets, UnassigningIsAllOrNothingAndKeepsVerdicts) {
     add_photo(id);
     set(id, "bucket_student_id = 's1', bucket_confidence = 'high', cull_decision = 'kept', burst_index = 1");
   }
-  ASSERT_TRUE(m().unassign_photos_keep_verdict({}));
+  ASSERT_TRUE(buckets::unassign_photos_keep_verdict(m(), {}));
   const auto before = snapshot({"a", "b"});
-  const auto missing = m().unassign_photos_keep_verdict({"a", "ghost", "b"});
+  const auto missing = buckets::unassign_photos_keep_verdict(m(), {"a", "ghost", "b"});
   ASSERT_FALSE(missing);
   EXPECT_EQ(missing.error().message(), "Photo not found: ghost");
   EXPECT_EQ(snapshot({"a", "b"}), before);
 
-  ASSERT_TRUE(m().unassign_photos_keep_verdict({"a", "b"}));
+  ASSERT_TRUE(buckets::unassign_photos_keep_verdict(m(), {"a", "b"}));
   for (const char* id : {"a", "b"}) {
     const auto row = photo(id);
     EXPECT_FALSE(row.bucket_student_id);
@@ -154,7 +156,7 @@ TEST_F(Buckets, CloudAssignmentsChangeOnlyRowsWhoseStudentDiffers) {
   const auto untouched = photo("elsewhere");
   entries.push_back({"not-published", "s1"});
 
-  const auto changed = m().apply_cloud_student_assignments("eng-1", entries);
+  const auto changed = buckets::apply_cloud_student_assignments(m(), "eng-1", entries);
   ASSERT_TRUE(changed) << changed.error().message();
   EXPECT_EQ(*changed, 3u);
   for (const auto& c : cases) {
@@ -167,7 +169,7 @@ TEST_F(Buckets, CloudAssignmentsChangeOnlyRowsWhoseStudentDiffers) {
     EXPECT_TRUE(row.manually_decided) << c.name;
   }
   EXPECT_EQ(photo("elsewhere"), untouched);
-  EXPECT_EQ(*m().apply_cloud_student_assignments("eng-1", entries), 0u);  // already adopted
+  EXPECT_EQ(*buckets::apply_cloud_student_assignments(m(), "eng-1", entries), 0u);  // already adopted
 }
 
 }  // namespace

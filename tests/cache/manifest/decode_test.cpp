@@ -2,7 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include "cache/manifest/engagement_state.hpp"
 #include "cache/manifest/manifest.hpp"
+#include "cache/manifest/photos.hpp"
 #include "support/manifest_fixtures.hpp"
 
 namespace {
@@ -51,16 +53,16 @@ TEST_P(BadPhotoColumn, FailsTheWholeReadWithItsPosition) {
   {
     auto manifest = Manifest::open(path);
     ASSERT_TRUE(manifest);
-    ASSERT_TRUE(manifest->insert_photo(new_photo("a", "2024-01-01")));
-    ASSERT_TRUE(manifest->insert_photo(new_photo("b", "2024-01-02")));
+    ASSERT_TRUE(photos::insert_photo(*manifest, new_photo("a", "2024-01-01")));
+    ASSERT_TRUE(photos::insert_photo(*manifest, new_photo("b", "2024-01-02")));
   }
   test_support::execute_sql(path, "UPDATE photos SET " + GetParam().update + " WHERE id = 'b';");
   auto manifest = Manifest::open(path);
   ASSERT_TRUE(manifest);
-  const auto listed = manifest->list_by_engagement("eng-1");
+  const auto listed = photos::list_by_engagement(*manifest, "eng-1");
   ASSERT_FALSE(listed);
   EXPECT_EQ(listed.error().message(), GetParam().expected);
-  const auto one = manifest->get_photo("b");
+  const auto one = photos::get_photo(*manifest, "b");
   ASSERT_FALSE(one);
   EXPECT_EQ(one.error().message(), GetParam().expected);
 }
@@ -73,7 +75,7 @@ TEST(DecodeEngagementState, BadStoredValuesFailTheRead) {
   {
     auto manifest = Manifest::open(path);
     ASSERT_TRUE(manifest);
-    ASSERT_TRUE(manifest->insert_engagement_state("eng-1"));
+    ASSERT_TRUE(engagement_state::insert_engagement_state(*manifest, "eng-1"));
   }
   const std::vector<std::pair<std::string, std::string>> cases = {
       {"state = 'reopened'",
@@ -96,7 +98,7 @@ TEST(DecodeEngagementState, BadStoredValuesFailTheRead) {
                                     "cull_outcome = NULL; UPDATE engagement_state SET " + update + ";");
     auto manifest = Manifest::open(path);
     ASSERT_TRUE(manifest);
-    const auto row = manifest->get_engagement_state("eng-1");
+    const auto row = engagement_state::get_engagement_state(*manifest, "eng-1");
     ASSERT_FALSE(row) << update;
     EXPECT_EQ(row.error().message(), expected);
   }

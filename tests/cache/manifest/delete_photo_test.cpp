@@ -1,6 +1,10 @@
+#include "cache/manifest/delete_photo.hpp"
+
 #include <gtest/gtest.h>
 
+#include "cache/manifest/photos.hpp"
 #include "cache/manifest/record_fixture.hpp"
+#include "cache/manifest/verdicts.hpp"
 #include "logging/log_capture.hpp"
 
 namespace {
@@ -34,7 +38,7 @@ TEST_P(DeletePhotoTransactional, DeletesOnlyAStillRejectedPhotoWhoseFilesWentToT
     return {};
   };
 
-  const auto outcome = m().delete_photo_transactional(c.engagement, "p", c.editor_variant, trash);
+  const auto outcome = delete_photo::delete_photo_transactional(m(), c.engagement, "p", c.editor_variant, trash);
   ASSERT_TRUE(outcome) << outcome.error().message();
   EXPECT_EQ(*outcome, c.expected);
   const bool matched = !std::holds_alternative<DeleteOutcome::NoLongerMatches>(c.expected.value);
@@ -79,12 +83,13 @@ TEST(DeletePhotoTransactionalLog, ATrashFailureIsReportedOnceAsAWarning) {
   auto manifest = Manifest::open(dir / "manifest.sqlite");
   ASSERT_TRUE(manifest);
   NewPhotoRow row{"p", "eng-1", "/s", "/t", "/p", "2024", std::nullopt, "{}", std::nullopt, IngestMode::Copy};
-  ASSERT_TRUE(manifest->insert_photo(row));
-  ASSERT_TRUE(manifest->override_pick("p", CullDecision::Rejected));
+  ASSERT_TRUE(photos::insert_photo(*manifest, row));
+  ASSERT_TRUE(verdicts::override_pick(*manifest, "p", CullDecision::Rejected));
 
   lf_test::LogCapture capture;
-  const auto outcome = manifest->delete_photo_transactional(
-      "eng-1", "p", false, []() -> base::Result<void, std::string> { return base::fail(std::string("busy")); });
+  const auto outcome = delete_photo::delete_photo_transactional(
+      *manifest, "eng-1", "p", false,
+      []() -> base::Result<void, std::string> { return base::fail(std::string("busy")); });
   ASSERT_TRUE(outcome);
   capture.stop();
   const auto events = capture.events();

@@ -1,7 +1,10 @@
+#include "cache/manifest/editor_fields.hpp"
+
 #include <gtest/gtest.h>
 
 #include <functional>
 
+#include "cache/manifest/engagement_state.hpp"
 #include "cache/manifest/record_fixture.hpp"
 
 namespace {
@@ -27,19 +30,27 @@ struct SetterCase {
 
 TEST_F(EditorFields, SettersWriteTheirColumnKeepTheStatusAndRefuseAMissingPhoto) {
   const std::vector<SetterCase> cases = {
-      {"export", [](const Manifest& m, std::string_view id) { return m.set_export_filename(id, "IMG_0042"); },
+      {"export",
+       [](const Manifest& m, std::string_view id) { return editor_fields::set_export_filename(m, id, "IMG_0042"); },
        "export_filename", "'IMG_0042'"},
-      {"rejected", [](const Manifest& m, std::string_view id) { return m.set_editor_rejected(id, true); },
+      {"rejected",
+       [](const Manifest& m, std::string_view id) { return editor_fields::set_editor_rejected(m, id, true); },
        "editor_rejected", "1"},
-      {"not rejected", [](const Manifest& m, std::string_view id) { return m.set_editor_rejected(id, false); },
+      {"not rejected",
+       [](const Manifest& m, std::string_view id) { return editor_fields::set_editor_rejected(m, id, false); },
        "editor_rejected", "0"},
       {"jpeg",
-       [](const Manifest& m, std::string_view id) { return m.set_edited_jpeg_path(id, "/in/\xC3\xA9t\xC3\xA9.jpg"); },
+       [](const Manifest& m, std::string_view id) {
+         return editor_fields::set_edited_jpeg_path(m, id, "/in/\xC3\xA9t\xC3\xA9.jpg");
+       },
        "edited_jpeg_path", "'/in/\xC3\xA9t\xC3\xA9.jpg'"},
       {"variants",
-       [](const Manifest& m, std::string_view id) { return m.set_edited_variant_paths(id, "/et.jpg", "/ep.jpg"); },
+       [](const Manifest& m, std::string_view id) {
+         return editor_fields::set_edited_variant_paths(m, id, "/et.jpg", "/ep.jpg");
+       },
        "edited_thumbnail_path || edited_preview_path", "'/et.jpg/ep.jpg'"},
-      {"gallery", [](const Manifest& m, std::string_view id) { return m.set_gallery_photo_id(id, "cloud-7"); },
+      {"gallery",
+       [](const Manifest& m, std::string_view id) { return editor_fields::set_gallery_photo_id(m, id, "cloud-7"); },
        "gallery_photo_id", "'cloud-7'"},
   };
   for (const auto& c : cases) {
@@ -62,15 +73,15 @@ TEST_F(EditorFields, PathsThatAreNotUtf8AreRefusedAndNothingIsWritten) {
   add_photo("p");
   const auto before = photo("p");
   const std::string bad = "/in/caf\xE9.jpg";  // Latin-1 é, possible in a Linux file name
-  const auto jpeg = m().set_edited_jpeg_path("p", std::filesystem::path(bad));
+  const auto jpeg = editor_fields::set_edited_jpeg_path(m(), "p", std::filesystem::path(bad));
   ASSERT_FALSE(jpeg);
   EXPECT_EQ(jpeg.error().kind(), ManifestErrorKind::Io);
   EXPECT_EQ(jpeg.error().message(),
             "Manifest I/O error: edited JPEG path is not valid UTF-8 and cannot be stored: /in/caf\xEF\xBF\xBD.jpg");
-  EXPECT_EQ(m().set_edited_variant_paths("p", "/ok.jpg", bad).error().message(),
+  EXPECT_EQ(editor_fields::set_edited_variant_paths(m(), "p", "/ok.jpg", bad).error().message(),
             "Manifest I/O error: edited preview path is not valid UTF-8 and cannot be stored: "
             "/in/caf\xEF\xBF\xBD.jpg");
-  EXPECT_EQ(m().set_edited_variant_paths("p", bad, "/ok.jpg").error().kind(), ManifestErrorKind::Io);
+  EXPECT_EQ(editor_fields::set_edited_variant_paths(m(), "p", bad, "/ok.jpg").error().kind(), ManifestErrorKind::Io);
   EXPECT_EQ(photo("p"), before);
 }
 
@@ -88,7 +99,7 @@ TEST_P(ClearGalleryPhotoId, ClearsTheUploadAndFallsBackToTheFurthestEditorStatus
   set("p", "gallery_photo_id = 'c1', uploaded_at = 'u', published_source_sha256 = 'h', editor_rejected = 0, " +
                GetParam().stored);
   auto expected = photo("p");
-  ASSERT_TRUE(*m().clear_gallery_photo_id("p", "c1"));
+  ASSERT_TRUE(*editor_fields::clear_gallery_photo_id(m(), "p", "c1"));
   const auto row = photo("p");
   expected.gallery_photo_id = expected.uploaded_at = expected.published_source_sha256 = std::nullopt;
   expected.status = GetParam().status;
@@ -112,9 +123,9 @@ TEST_F(EditorFields, ClearGalleryPhotoIdNeedsTheSameCloudId) {
   add_photo("none");
   set("held", "gallery_photo_id = 'c2', status = 'uploaded'");
   const auto held = photo("held"), none = photo("none");
-  EXPECT_FALSE(*m().clear_gallery_photo_id("held", "c1"));
-  EXPECT_FALSE(*m().clear_gallery_photo_id("none", "c1"));
-  EXPECT_FALSE(*m().clear_gallery_photo_id("ghost", "c1"));
+  EXPECT_FALSE(*editor_fields::clear_gallery_photo_id(m(), "held", "c1"));
+  EXPECT_FALSE(*editor_fields::clear_gallery_photo_id(m(), "none", "c1"));
+  EXPECT_FALSE(*editor_fields::clear_gallery_photo_id(m(), "ghost", "c1"));
   EXPECT_EQ(photo("held"), held);
   EXPECT_EQ(photo("none"), none);
 }
@@ -123,27 +134,27 @@ TEST_F(EditorFields, UploadStampTakesTheGivenInstantAndAnyPreviousStatus) {
   add_photo("p");
   set("p", "status = 'ingested'");
   const base::time_fmt::Instant uploaded{1700000000, 250000000};
-  ASSERT_TRUE(m().set_photo_uploaded("p", uploaded, "abc123"));
+  ASSERT_TRUE(editor_fields::set_photo_uploaded(m(), "p", uploaded, "abc123"));
   const auto row = photo("p");
   EXPECT_EQ(row.status, PhotoStatus::Uploaded);
   EXPECT_EQ(row.uploaded_at, "2023-11-14T22:13:20.250+00:00");
   EXPECT_NE(row.updated_at, *row.uploaded_at);
   EXPECT_EQ(row.published_source_sha256, "abc123");
 
-  EXPECT_EQ(m().set_photo_uploaded("ghost", uploaded, "x").error().message(), "Photo not found: ghost");
+  EXPECT_EQ(editor_fields::set_photo_uploaded(m(), "ghost", uploaded, "x").error().message(), "Photo not found: ghost");
   EXPECT_EQ(count("status = 'uploaded'"), 1);
   EXPECT_FALSE(m().connection().in_transaction());
 }
 
 TEST_F(EditorFields, GalleryIdNeedsTheEngagementRowAndNeverCreatesIt) {
-  const auto missing = m().set_engagement_gallery_id("eng-1", "gal-1");
+  const auto missing = editor_fields::set_engagement_gallery_id(m(), "eng-1", "gal-1");
   ASSERT_FALSE(missing);
   EXPECT_EQ(missing.error().message(), "engagement_state row missing for engagement_id=eng-1");
   EXPECT_EQ(query_text(path(), "SELECT count(*) FROM engagement_state"), "0");
 
-  ASSERT_TRUE(m().insert_engagement_state("eng-1"));
-  ASSERT_TRUE(m().set_engagement_gallery_id("eng-1", "gal-1"));
-  EXPECT_EQ((**m().get_engagement_state("eng-1")).gallery_id, "gal-1");
+  ASSERT_TRUE(engagement_state::insert_engagement_state(m(), "eng-1"));
+  ASSERT_TRUE(editor_fields::set_engagement_gallery_id(m(), "eng-1", "gal-1"));
+  EXPECT_EQ((**engagement_state::get_engagement_state(m(), "eng-1")).gallery_id, "gal-1");
 }
 
 }  // namespace

@@ -15,6 +15,7 @@
 #include <string>
 #include <thread>
 
+#include "cache/manifest/engagement_state.hpp"
 #include "cache/manifest/open_registry.hpp"
 #include "cache/manifest/schema.hpp"
 #include "support/manifest_fixtures.hpp"
@@ -265,7 +266,7 @@ TEST(ManifestOpen, ThreadsOpeningOneNewFileTogetherAllSucceed) {
   for (int i = 0; i < 8; ++i) {
     threads.emplace_back([&] {
       auto manifest = Manifest::open(path);
-      if (manifest && manifest->insert_engagement_state("eng-1")) ++opened;
+      if (manifest && cache::manifest::engagement_state::insert_engagement_state(*manifest, "eng-1")) ++opened;
     });
   }
   for (auto& thread : threads) thread.join();

@@ -1,3 +1,5 @@
+#include "cache/manifest/photos.hpp"
+
 #include <gtest/gtest.h>
 #include <sqlite3.h>
 
@@ -39,8 +41,8 @@ TEST_F(Photos, InsertedRowReadsBackWithDefaultsAndDuplicateIdIsAConstraintError)
   photo.camera_serial = "SN1";
   photo.camera_offset_id = "off-1";
   photo.ingest_mode = IngestMode::Reference;
-  ASSERT_TRUE(m().insert_photo(photo));
-  const auto row = **m().get_photo("p1");
+  ASSERT_TRUE(photos::insert_photo(m(), photo));
+  const auto row = **photos::get_photo(m(), "p1");
   EXPECT_EQ(row.staging_path, "/s/p1");
   EXPECT_EQ(row.camera_serial, "SN1");
   EXPECT_EQ(row.camera_offset_id, "off-1");
@@ -55,78 +57,78 @@ TEST_F(Photos, InsertedRowReadsBackWithDefaultsAndDuplicateIdIsAConstraintError)
                row.bucket_confidence || row.xmp_rating || row.face_signals_json);
 
   NewPhotoRow again = new_photo("p1", "eng-1", "2030");
-  const auto duplicate = m().insert_photo(again);
+  const auto duplicate = photos::insert_photo(m(), again);
   ASSERT_FALSE(duplicate);
   ASSERT_NE(duplicate.error().sqlite_source(), nullptr);
   EXPECT_EQ(duplicate.error().sqlite_source()->primary_code(), SQLITE_CONSTRAINT);
-  EXPECT_EQ((**m().get_photo("p1")).capture_time, "2024-05-01T10:00:00Z");
+  EXPECT_EQ((**photos::get_photo(m(), "p1")).capture_time, "2024-05-01T10:00:00Z");
 }
 
 TEST_F(Photos, ListingIsByCaptureTimeAndOnlyTheEngagements) {
-  ASSERT_TRUE(m().insert_photo(new_photo("late", "eng-1", "2024-05-01T10:00:02Z")));
-  ASSERT_TRUE(m().insert_photo(new_photo("other", "eng-2", "2024-05-01T10:00:00Z")));
-  ASSERT_TRUE(m().insert_photo(new_photo("early", "eng-1", "2024-05-01T10:00:01Z")));
-  EXPECT_EQ(ids(*m().list_by_engagement("eng-1")), (std::vector<std::string>{"early", "late"}));
-  EXPECT_TRUE(m().list_by_engagement("eng-3")->empty());
-  EXPECT_FALSE(m().get_photo("missing")->has_value());
+  ASSERT_TRUE(photos::insert_photo(m(), new_photo("late", "eng-1", "2024-05-01T10:00:02Z")));
+  ASSERT_TRUE(photos::insert_photo(m(), new_photo("other", "eng-2", "2024-05-01T10:00:00Z")));
+  ASSERT_TRUE(photos::insert_photo(m(), new_photo("early", "eng-1", "2024-05-01T10:00:01Z")));
+  EXPECT_EQ(ids(*photos::list_by_engagement(m(), "eng-1")), (std::vector<std::string>{"early", "late"}));
+  EXPECT_TRUE(photos::list_by_engagement(m(), "eng-3")->empty());
+  EXPECT_FALSE(photos::get_photo(m(), "missing")->has_value());
 }
 
 TEST_F(Photos, FlagsReadAnyIntegerAsTrue) {
-  ASSERT_TRUE(m().insert_photo(new_photo("p1", "eng-1", "1")));
+  ASSERT_TRUE(photos::insert_photo(m(), new_photo("p1", "eng-1", "1")));
   const std::vector<std::pair<std::string, std::optional<bool>>> cases = {
       {"NULL", std::nullopt}, {"0", false}, {"1", true}, {"7", true}};
   for (const auto& [stored, expected] : cases) {
     test_support::execute_sql(path(), "UPDATE photos SET editor_rejected = " + stored + ";");
-    EXPECT_EQ((**m().get_photo("p1")).editor_rejected, expected) << stored;
+    EXPECT_EQ((**photos::get_photo(m(), "p1")).editor_rejected, expected) << stored;
   }
 }
 
 TEST_F(Photos, ExportNameMatchesIgnoringAsciiCaseOnly) {
-  ASSERT_TRUE(m().insert_photo(new_photo("a", "eng-1", "1")));
-  ASSERT_TRUE(m().insert_photo(new_photo("b", "eng-1", "2")));
-  ASSERT_TRUE(m().insert_photo(new_photo("c", "eng-1", "3")));
-  ASSERT_TRUE(m().insert_photo(new_photo("d", "eng-2", "4")));
+  ASSERT_TRUE(photos::insert_photo(m(), new_photo("a", "eng-1", "1")));
+  ASSERT_TRUE(photos::insert_photo(m(), new_photo("b", "eng-1", "2")));
+  ASSERT_TRUE(photos::insert_photo(m(), new_photo("c", "eng-1", "3")));
+  ASSERT_TRUE(photos::insert_photo(m(), new_photo("d", "eng-2", "4")));
   test_support::execute_sql(path(), "UPDATE photos SET export_filename = 'IMG_0001' WHERE id IN ('a', 'd'); "
                                     "UPDATE photos SET export_filename = 'img_0001' WHERE id = 'b'; "
                                     "UPDATE photos SET export_filename = '\xC3\x89t\xC3\xA9' WHERE id = 'c';");
-  auto found = *m().get_by_export_filename("eng-1", "Img_0001");
+  auto found = *photos::get_by_export_filename(m(), "eng-1", "Img_0001");
   std::sort(found.begin(), found.end(), [](const auto& x, const auto& y) { return x.id < y.id; });
   EXPECT_EQ(ids(found), (std::vector<std::string>{"a", "b"}));
-  EXPECT_TRUE(m().get_by_export_filename("eng-1", "\xC3\xA9t\xC3\xA9")->empty());  // É is not folded
-  EXPECT_EQ(ids(*m().get_by_export_filename("eng-1", "\xC3\x89T\xC3\xA9")), std::vector<std::string>{"c"});
+  EXPECT_TRUE(photos::get_by_export_filename(m(), "eng-1", "\xC3\xA9t\xC3\xA9")->empty());  // É is not folded
+  EXPECT_EQ(ids(*photos::get_by_export_filename(m(), "eng-1", "\xC3\x89T\xC3\xA9")), std::vector<std::string>{"c"});
 }
 
 TEST_F(Photos, StatusAndMetadataUpdates) {
-  ASSERT_TRUE(m().insert_photo(new_photo("p1", "eng-1", "1")));
-  ASSERT_TRUE(m().update_status("p1", PhotoStatus::Uploaded));
-  EXPECT_EQ((**m().get_photo("p1")).status, PhotoStatus::Uploaded);
-  const auto missing = m().update_status("ghost id", PhotoStatus::Edited);
+  ASSERT_TRUE(photos::insert_photo(m(), new_photo("p1", "eng-1", "1")));
+  ASSERT_TRUE(photos::update_status(m(), "p1", PhotoStatus::Uploaded));
+  EXPECT_EQ((**photos::get_photo(m(), "p1")).status, PhotoStatus::Uploaded);
+  const auto missing = photos::update_status(m(), "ghost id", PhotoStatus::Edited);
   ASSERT_FALSE(missing);
   EXPECT_EQ(missing.error().message(), "Photo not found: ghost id");
 
-  ASSERT_TRUE(m().update_photo_metadata("p1", "2024-06-01T00:00:00Z", std::nullopt, "{\"iso\":200}"));
-  const auto row = **m().get_photo("p1");
+  ASSERT_TRUE(photos::update_photo_metadata(m(), "p1", "2024-06-01T00:00:00Z", std::nullopt, "{\"iso\":200}"));
+  const auto row = **photos::get_photo(m(), "p1");
   EXPECT_EQ(row.capture_time, "2024-06-01T00:00:00Z");
   EXPECT_FALSE(row.camera_serial);
   EXPECT_EQ(row.exif_json, "{\"iso\":200}");
-  EXPECT_TRUE(m().update_photo_metadata("ghost", "x", "SN", "{}"));
+  EXPECT_TRUE(photos::update_photo_metadata(m(), "ghost", "x", "SN", "{}"));
   EXPECT_EQ(query_text(path(), "SELECT count(*) FROM photos"), "1");
 }
 
 TEST_F(Photos, DeleteByIdsStaysInsideTheEngagement) {
-  EXPECT_EQ(*m().delete_photos_by_ids("eng-1", {}), 0u);
-  for (const char* id : {"a", "b", "c"}) ASSERT_TRUE(m().insert_photo(new_photo(id, "eng-1", id)));
-  ASSERT_TRUE(m().insert_photo(new_photo("x", "eng-2", "x")));
-  EXPECT_EQ(*m().delete_photos_by_ids("eng-1", {"a", "x", "a", "nope", "c"}), 2u);
+  EXPECT_EQ(*photos::delete_photos_by_ids(m(), "eng-1", {}), 0u);
+  for (const char* id : {"a", "b", "c"}) ASSERT_TRUE(photos::insert_photo(m(), new_photo(id, "eng-1", id)));
+  ASSERT_TRUE(photos::insert_photo(m(), new_photo("x", "eng-2", "x")));
+  EXPECT_EQ(*photos::delete_photos_by_ids(m(), "eng-1", {"a", "x", "a", "nope", "c"}), 2u);
   EXPECT_EQ(query_text(path(), "SELECT group_concat(id, ',') FROM (SELECT id FROM photos ORDER BY id)"), "b,x");
   EXPECT_FALSE(m().connection().in_transaction());
 }
 
 TEST_F(Photos, OperationsBindValuesAsParameters) {
   NewPhotoRow photo = new_photo("it's; DROP TABLE photos; --", "eng'1", "2024");
-  ASSERT_TRUE(m().insert_photo(photo));
-  EXPECT_EQ(m().list_by_engagement("eng'1")->size(), 1u);
-  ASSERT_TRUE(m().update_status(photo.id, PhotoStatus::Edited));
+  ASSERT_TRUE(photos::insert_photo(m(), photo));
+  EXPECT_EQ(photos::list_by_engagement(m(), "eng'1")->size(), 1u);
+  ASSERT_TRUE(photos::update_status(m(), photo.id, PhotoStatus::Edited));
   EXPECT_EQ(query_text(path(), "SELECT status FROM photos"), "edited");
 }
 

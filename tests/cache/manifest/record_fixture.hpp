@@ -7,6 +7,7 @@
 #include <string>
 
 #include "cache/manifest/manifest.hpp"
+#include "cache/manifest/photos.hpp"
 #include "support/manifest_fixtures.hpp"
 
 namespace test_support {
@@ -27,14 +28,14 @@ class ManifestRecords : public testing::Test {
     cache::manifest::NewPhotoRow row{id,           engagement, "/s/" + id + ".cr3", "/t/" + id + ".jpg",
                                      "/p/" + id + ".jpg",   "2024-05-01T10:00:00Z", std::nullopt, "{}",
                                      std::move(camera_offset_id), cache::manifest::IngestMode::Copy};
-    ASSERT_TRUE(m().insert_photo(row));
+    ASSERT_TRUE(cache::manifest::photos::insert_photo(m(), row));
   }
   /// Runs "UPDATE photos SET <assignments> WHERE id = '<id>'" on another connection.
   void set(const std::string& id, const std::string& assignments) const {
     execute_sql(path(), "UPDATE photos SET " + assignments + " WHERE id = '" + id + "';");
   }
   cache::manifest::PhotoRow photo(const std::string& id) const {
-    auto row = m().get_photo(id);
+    auto row = cache::manifest::photos::get_photo(m(), id);
     EXPECT_TRUE(row && row->has_value()) << id;
     return row && row->has_value() ? **row : cache::manifest::PhotoRow{};
   }

@@ -1,3 +1,5 @@
+#include "cache/manifest/verdicts.hpp"
+
 #include <gtest/gtest.h>
 
 #include <map>
@@ -42,7 +44,7 @@ TEST_P(OverridePickKept, DemotesOnlyTheOtherKeepersOfTheSameStudentAndBurst) {
     before[id] = photo(id);
   }
 
-  ASSERT_TRUE(m().override_pick("pick", CullDecision::Kept));
+  ASSERT_TRUE(verdicts::override_pick(m(), "pick", CullDecision::Kept));
   const auto picked = photo("pick");
   EXPECT_EQ(picked.cull_decision, CullDecision::Kept);
   EXPECT_EQ(picked.xmp_rating, 5);
@@ -75,7 +77,7 @@ TEST_F(Verdicts, OverridePickStoresTheRatingOfEachDecisionAndMarksItManual) {
     const std::string id(to_text(decision));
     add_photo(id);
     set(id, "xmp_rating = 5, cull_decision = 'kept'");
-    ASSERT_TRUE(m().override_pick(id, decision));
+    ASSERT_TRUE(verdicts::override_pick(m(), id, decision));
     const auto row = photo(id);
     EXPECT_EQ(row.cull_decision, decision);
     EXPECT_EQ(row.xmp_rating, rating) << id;
@@ -88,7 +90,7 @@ TEST_F(Verdicts, OverridePickOfAMissingPhotoWritesNothing) {
   set("k1", "bucket_student_id = 'S', burst_index = 2, cull_decision = 'kept'");
   for (const auto decision :
        {CullDecision::Pending, CullDecision::Kept, CullDecision::Rejected, CullDecision::Undecided}) {
-    const auto result = m().override_pick("ghost", decision);
+    const auto result = verdicts::override_pick(m(), "ghost", decision);
     ASSERT_FALSE(result);
     EXPECT_EQ(result.error().message(), "Photo not found: ghost");
   }
@@ -102,28 +104,28 @@ TEST_F(Verdicts, PromoteBurstSiblingSwapsBothOrNeither) {
   set("keeper", "cull_decision = 'kept', xmp_rating = 5");
   const auto keeper = photo("keeper");
 
-  const auto missing_sibling = m().promote_burst_sibling("keeper", "ghost");
+  const auto missing_sibling = verdicts::promote_burst_sibling(m(), "keeper", "ghost");
   ASSERT_FALSE(missing_sibling);
   EXPECT_EQ(missing_sibling.error().message(), "Photo not found: ghost");
   EXPECT_EQ(photo("keeper"), keeper);
-  EXPECT_EQ(m().promote_burst_sibling("nobody", "sibling").error().message(), "Photo not found: nobody");
+  EXPECT_EQ(verdicts::promote_burst_sibling(m(), "nobody", "sibling").error().message(), "Photo not found: nobody");
   EXPECT_EQ(photo("sibling").cull_decision, CullDecision::Pending);
 
-  ASSERT_TRUE(m().promote_burst_sibling("keeper", "sibling"));
+  ASSERT_TRUE(verdicts::promote_burst_sibling(m(), "keeper", "sibling"));
   EXPECT_EQ(photo("keeper").cull_decision, CullDecision::Rejected);
   EXPECT_EQ(photo("keeper").xmp_rating, -1);
   EXPECT_EQ(photo("sibling").cull_decision, CullDecision::Kept);
   EXPECT_EQ(photo("sibling").xmp_rating, 5);
   EXPECT_TRUE(photo("keeper").manually_decided && photo("sibling").manually_decided);
 
-  ASSERT_TRUE(m().promote_burst_sibling("keeper", "keeper"));  // the same id twice ends kept
+  ASSERT_TRUE(verdicts::promote_burst_sibling(m(), "keeper", "keeper"));  // the same id twice ends kept
   EXPECT_EQ(photo("keeper").cull_decision, CullDecision::Kept);
 }
 
 TEST_F(Verdicts, CullVerdictWritesTheVerdictOnly) {
   add_photo("p");
   set("p", "manually_decided = 1, burst_index = 7, cull_score = 0.1, face_signals_json = '{}'");
-  ASSERT_TRUE(m().update_cull_verdict("p", 0.75, CullDecision::Kept, 5, std::string(R"({"eyes":1})")));
+  ASSERT_TRUE(verdicts::update_cull_verdict(m(), "p", 0.75, CullDecision::Kept, 5, std::string(R"({"eyes":1})")));
   auto row = photo("p");
   EXPECT_EQ(row.cull_score, 0.75);
   EXPECT_EQ(row.cull_decision, CullDecision::Kept);
@@ -132,10 +134,11 @@ TEST_F(Verdicts, CullVerdictWritesTheVerdictOnly) {
   EXPECT_TRUE(row.manually_decided);
   EXPECT_EQ(row.burst_index, 7);
 
-  ASSERT_TRUE(m().update_cull_verdict("p", std::nullopt, CullDecision::Undecided, std::nullopt, std::nullopt));
+  ASSERT_TRUE(
+      verdicts::update_cull_verdict(m(), "p", std::nullopt, CullDecision::Undecided, std::nullopt, std::nullopt));
   row = photo("p");
   EXPECT_FALSE(row.cull_score || row.xmp_rating || row.face_signals_json);
-  EXPECT_EQ(m().update_cull_verdict("ghost", 1.0, CullDecision::Kept, 5, std::nullopt).error().message(),
+  EXPECT_EQ(verdicts::update_cull_verdict(m(), "ghost", 1.0, CullDecision::Kept, 5, std::nullopt).error().message(),
             "Photo not found: ghost");
 }
 

@@ -5,6 +5,7 @@
 #include <fstream>
 #include <nlohmann/json.hpp>
 
+#include "cache/manifest/photos.hpp"
 #include "cache/manifest/manifest.hpp"
 #include "lib/dispatch_probe.hpp"
 #include "support/app_fixture.hpp"
@@ -71,7 +72,7 @@ TEST(ListSessionPhotos, RowsComeInCaptureOrderNotImportOrder) {
       row.staging_path = std::string("/s/") + id;
       row.capture_time = time;
       row.exif_json = "{}";
-      ASSERT_TRUE(opened->insert_photo(row));
+      ASSERT_TRUE(cache::manifest::photos::insert_photo(*opened, row));
     }
   }
   const auto json = list_session_photos(dir.path(), "e1");
