@@ -92,7 +92,7 @@ nlohmann::ordered_json substituted(const nlohmann::ordered_json& value, const st
 constexpr std::string_view k_wildcard = "$*";
 
 // `text` against `pattern`, whose wildcards match any run of characters: the
-// pieces between them must appear in order, the first at the start and the
+// texts between them must appear in order, the first at the start and the
 // last at the end.
 bool glob_matches(std::string_view pattern, std::string_view text) {
   auto star = pattern.find(k_wildcard);
