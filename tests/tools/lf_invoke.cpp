@@ -49,9 +49,12 @@
 
 namespace {
 
+// One write per line: the log's thread and the main thread share standard
+// error, and their lines must not interleave.
 void write_to(std::FILE* stream, std::string_view text) {
-  std::fwrite(text.data(), 1, text.size(), stream);
-  std::fputc('\n', stream);
+  std::string line(text);
+  line += '\n';
+  std::fwrite(line.data(), 1, line.size(), stream);
   std::fflush(stream);
 }
 

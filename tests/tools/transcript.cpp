@@ -33,11 +33,6 @@ void Transcript::answered(std::size_t index, std::string_view command, const lib
   changed_.notify_all();
 }
 
-void Transcript::print(std::string_view text) {
-  std::lock_guard lock(mutex_);
-  write_line_(text);
-}
-
 bool Transcript::wait_answers(std::size_t count, Deadline deadline) {
   std::unique_lock lock(mutex_);
   return changed_.wait_until(lock, deadline, [&] { return answers_ >= count; });

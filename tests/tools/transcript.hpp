@@ -35,15 +35,13 @@ class Transcript final : public lib::EventEmitter {
   /// rejection), or only the answer's JSON in the bare form, and counts it.
   void answered(std::size_t index, std::string_view command, const lib::Answer& answer);
 
-  /// Prints `text` as it is.
-  void print(std::string_view text);
-
   /// True once `count` answers have been printed, false at `deadline`.
   bool wait_answers(std::size_t count, Deadline deadline);
   /// True once `count` events named `name` have been printed in all, false at
   /// `deadline`.
   bool wait_events(const std::string& name, std::uint64_t count, Deadline deadline);
 
+  /// The answers printed so far, and the events named `name`.
   std::size_t answers() const;
   std::uint64_t events_seen(const std::string& name) const;
   /// True when any answer so far was a rejection.

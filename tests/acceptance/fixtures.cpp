@@ -1,0 +1,129 @@
+#include "acceptance/fixtures.hpp"
+
+#include <charconv>
+#include <fstream>
+#include <functional>
+#include <utility>
+#include <vector>
+
+#include "cache/manifest/schema.hpp"
+#include "lib/app_handle.hpp"
+#include "support/camera_fixtures.hpp"
+#include "support/manifest_fixtures.hpp"
+
+namespace acceptance {
+namespace {
+
+namespace fs = std::filesystem;
+namespace camera = test_support::camera;
+
+using Built = std::optional<fs::path>;
+
+fs::path fixture_manifest(const fs::path& data_dir) {
+  const auto path = data_dir / "sessions" / test_support::k_fixture_engagement / "manifest.sqlite";
+  fs::create_directories(path.parent_path());
+  return path;
+}
+
+// What a card holds after a short shoot: a RAW with its in-camera JPEG, a
+// lone JPEG, a second RAW shape, a file that is no image, and a hidden file.
+// Real files: the JPEGs decode, the RAWs carry their previews.
+fs::path write_camera_card(const fs::path& dir) {
+  fs::create_directories(dir);
+  camera::write_file(dir / "IMG_0001.CR2", camera::tiff_raw(camera::TiffShape::Cr2));
+  camera::write_file(dir / "IMG_0001.JPG", camera::jpeg(64, 48, camera::exif_tiff(camera::typical_exif(1))));
+  camera::write_file(dir / "IMG_0002.JPG", camera::jpeg(48, 64));
+  camera::write_file(dir / "IMG_0010.NEF", camera::tiff_raw(camera::TiffShape::Nef));
+  std::ofstream(dir / "notes.txt") << "card 1\n";
+  std::ofstream(dir / ".hidden.JPG") << "not shown";
+  return dir;
+}
+
+void write_run_marker(const fs::path& data_dir, std::string_view version) {
+  std::ofstream(data_dir / "run-marker.json")
+      << R"({"appVersion":")" << version << R"(","startedAtSecs":18000000000})";
+}
+
+struct Fixture {
+  std::string_view name;
+  std::function<Built(const fs::path& data_dir, const fs::path& scratch)> build;
+};
+
+const std::vector<Fixture>& fixtures() {
+  static const std::vector<Fixture> all = {
+      // Camera files in $DATA/card, which $FIXTURE names.
+      {"camera-card",
+       [](const fs::path& data, const fs::path&) -> Built { return write_camera_card(data / "card"); }},
+      // The same files in a folder outside the data folder, which no command
+      // may read until the photographer picks it.
+      {"camera-card-outside",
+       [](const fs::path&, const fs::path& scratch) -> Built { return write_camera_card(scratch / "card"); }},
+      // The engagement's manifest as a newer build leaves it.
+      {"manifest-newer",
+       [](const fs::path& data, const fs::path&) -> Built {
+         test_support::write_manifest_with_user_version(fixture_manifest(data), 999);
+         return std::nullopt;
+       }},
+      {"manifest-not-sqlite",
+       [](const fs::path& data, const fs::path&) -> Built {
+         test_support::write_not_a_database(fixture_manifest(data));
+         return std::nullopt;
+       }},
+      // A manifest that opens but fails its integrity check.
+      {"manifest-damaged",
+       [](const fs::path& data, const fs::path&) -> Built {
+         test_support::write_damaged_manifest(fixture_manifest(data));
+         return std::nullopt;
+       }},
+      // A file where the staging folder belongs.
+      {"staging-is-a-file",
+       [](const fs::path& data, const fs::path&) -> Built {
+         std::ofstream(data / "staging") << "in the way";
+         return std::nullopt;
+       }},
+      // The run marker of a run of this version that crashed.
+      {"unclean-exit",
+       [](const fs::path& data, const fs::path&) -> Built {
+         write_run_marker(data, lib::package_version());
+         return std::nullopt;
+       }},
+      // The run marker of an older version: the run ended in an update.
+      {"unclean-exit-older-version",
+       [](const fs::path& data, const fs::path&) -> Built {
+         write_run_marker(data, "0.0.1");
+         return std::nullopt;
+       }},
+  };
+  return all;
+}
+
+// "manifest-vN": the engagement's manifest at schema N, as the build of that
+// time left it, with one photo.
+std::optional<std::uint32_t> manifest_version(std::string_view name) {
+  constexpr std::string_view k_prefix = "manifest-v";
+  if (!name.starts_with(k_prefix)) return std::nullopt;
+  const auto digits = name.substr(k_prefix.size());
+  std::uint32_t version = 0;
+  const auto [stop, error] = std::from_chars(digits.data(), digits.data() + digits.size(), version);
+  if (digits.empty() || error != std::errc() || stop != digits.data() + digits.size() ||
+      version > cache::manifest::schema::LATEST_VERSION)
+    return std::nullopt;
+  return version;
+}
+
+}  // namespace
+
+base::Result<std::optional<fs::path>, std::string> build_fixture(std::string_view name, const fs::path& data_dir,
+                                                                 const fs::path& scratch) {
+  if (const auto version = manifest_version(name)) {
+    test_support::write_manifest_at_version(fixture_manifest(data_dir), *version);
+    return Built();
+  }
+  for (const auto& fixture : fixtures())
+    if (fixture.name == name) return fixture.build(data_dir, scratch);
+  std::string known = "manifest-v0 .. manifest-v" + std::to_string(cache::manifest::schema::LATEST_VERSION);
+  for (const auto& fixture : fixtures()) known += ", " + std::string(fixture.name);
+  return base::fail("unknown fixture `" + std::string(name) + "`; known: " + known);
+}
+
+}  // namespace acceptance
