@@ -55,7 +55,9 @@ TEST(XdgAppFolders, NoHomeMeansNoDataFolder) {
   // The password database may still know a home; only without one does the
   // lookup fail, and then with the manifest's own error.
   const auto dir = folders.data_dir();
-  if (!dir) EXPECT_EQ(dir.error().kind(), errors::ManifestErrorKind::AppDataDirUnavailable);
+  if (!dir) {
+    EXPECT_EQ(dir.error().kind(), errors::ManifestErrorKind::AppDataDirUnavailable);
+  }
 }
 
 }  // namespace
