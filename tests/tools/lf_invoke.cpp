@@ -23,6 +23,7 @@
 #include "app/on_setup.hpp"
 #include "app/platform_services.hpp"
 #include "app/run_marker.hpp"
+#include "base/json_string.hpp"
 #include "lib/app_handle.hpp"
 #include "lib/command_call.hpp"
 #include "lib/invoke_handler.hpp"
@@ -33,7 +34,7 @@ namespace {
 class LinePrinter final : public lib::EventEmitter {
  public:
   base::Result<void, std::string> deliver(std::string_view name, std::string_view payload_json) override {
-    line("{\"event\":" + lib::json_string(name) + ",\"payload\":" + std::string(payload_json) + "}");
+    line("{\"event\":" + base::json_string(name) + ",\"payload\":" + std::string(payload_json) + "}");
     return {};
   }
   void line(const std::string& text) {

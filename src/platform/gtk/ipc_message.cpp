@@ -3,6 +3,8 @@
 #include <nlohmann/json.hpp>
 #include <random>
 
+#include "base/json_string.hpp"
+
 namespace platform::gtk {
 
 base::Result<IpcRequest, std::string> parse_ipc_message(std::string_view text, std::string_view token) {
@@ -41,7 +43,7 @@ std::string new_ipc_token() {
 }
 
 std::string event_script(std::string_view name, std::string_view payload_json) {
-  return "window.__LUMENFOLD_IPC__&&window.__LUMENFOLD_IPC__.deliver(" + lib::json_string(name) + "," +
+  return "window.__LUMENFOLD_IPC__&&window.__LUMENFOLD_IPC__.deliver(" + base::json_string(name) + "," +
          std::string(payload_json) + ");";
 }
 
@@ -89,7 +91,7 @@ std::string glue_script(std::string_view token) {
     configurable: false,
   });
 )JS";
-  return "(() => {\n  const token = " + lib::json_string(token) + ";" + std::string(k_body) + "})();\n";
+  return "(() => {\n  const token = " + base::json_string(token) + ";" + std::string(k_body) + "})();\n";
 }
 
 }  // namespace platform::gtk
