@@ -8,8 +8,8 @@
 
 #include "base/json_string.hpp"
 #include "base/utf8.hpp"
+#include "imaging/media/byte_source.hpp"
 #include "imaging/media/embedded_preview.hpp"
-#include "imaging/media/exif/buffered_file.hpp"
 #include "imaging/media/exif/container.hpp"
 #include "imaging/media/exif/tiff_reader.hpp"
 #include "logging/log.hpp"
@@ -149,7 +149,7 @@ base::Result<RawMetadata, errors::ImagingError> extract_jpeg_metadata(const std:
   if (!file_exists(path)) return base::fail(not_found("Image file not found: " + shown));
 
   ExifFields fields;
-  if (auto file = exif::BufferedFile::open(path); !file) {
+  if (auto file = FileSource::open(path); !file) {
     LF_WARN(k_target, "EXIF: cannot open " + shown + ": " + exif::read_error(file.error()).message());
   } else if (const auto parsed = exif::read_container(*file); !parsed) {
     LF_WARN(k_target, "EXIF: parse failed for " + shown + ": " + parsed.error().message());
