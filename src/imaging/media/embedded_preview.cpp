@@ -29,8 +29,7 @@ bool bytes_are(std::span<const std::uint8_t> bytes, std::size_t at, std::string_
   return bytes.size() >= at + text.size() && std::memcmp(bytes.data() + at, text.data(), text.size()) == 0;
 }
 
-base::Result<ContainerInspection, errors::ImagingError> inspect_raf(const ByteSource& source,
-                                                            bool for_metadata) {
+base::Result<ContainerInspection, errors::ImagingError> inspect_raf(const ByteSource& source, bool for_metadata) {
   const auto header = source.read_at(0, k_raf_header, k_raf_header);
   if (!header) return base::fail(header.error());
   ByteReader in(*header, ByteOrder::Big);
@@ -54,8 +53,7 @@ base::Result<ContainerInspection, errors::ImagingError> inspect_raf(const ByteSo
   return out;
 }
 
-base::Result<ContainerInspection, errors::ImagingError> inspect_tiff(const ByteSource& source,
-                                                             bool for_metadata) {
+base::Result<ContainerInspection, errors::ImagingError> inspect_tiff(const ByteSource& source, bool for_metadata) {
   auto walked = tiff::scan(source);
   if (!walked) return base::fail(std::move(walked).error());
   ContainerInspection out;
@@ -77,8 +75,7 @@ base::Result<ContainerInspection, errors::ImagingError> inspect_tiff(const ByteS
   return out;
 }
 
-base::Result<ContainerInspection, errors::ImagingError> inspect_cr3(const ByteSource& source,
-                                                            bool for_metadata) {
+base::Result<ContainerInspection, errors::ImagingError> inspect_cr3(const ByteSource& source, bool for_metadata) {
   auto walked = bmff::scan(source);
   if (!walked) return base::fail(std::move(walked).error());
   ContainerInspection out;
@@ -99,8 +96,7 @@ base::Result<ContainerInspection, errors::ImagingError> inspect_path(const std::
 
 }  // namespace
 
-base::Result<ContainerInspection, errors::ImagingError> inspect_source(const ByteSource& source,
-                                                               bool for_metadata) {
+base::Result<ContainerInspection, errors::ImagingError> inspect_source(const ByteSource& source, bool for_metadata) {
   if (source.len() < k_min_container) return raw_decode("file too small to be a RAW container");
   const auto head = source.read_at(0, std::min(source.len(), k_sniff_cap), k_sniff_cap);
   if (!head) return base::fail(head.error());
@@ -120,7 +116,7 @@ base::Result<ContainerInspection, errors::ImagingError> inspect_raw_metadata(con
 }
 
 base::Result<std::vector<std::uint8_t>, errors::ImagingError> read_preview_bytes(const std::filesystem::path& path,
-                                                                         const EmbeddedJpeg& candidate) {
+                                                                                 const EmbeddedJpeg& candidate) {
   const auto source = FileSource::open(path);
   if (!source) return base::fail(source.error());
   return source->read_at(candidate.offset, candidate.length, k_max_candidate_bytes);

@@ -31,12 +31,11 @@ base::Result<ContainerInspection, errors::ImagingError> inspect_raw_metadata(con
 
 /// The bytes of one preview, read in one go (at most 64 MiB).
 base::Result<std::vector<std::uint8_t>, errors::ImagingError> read_preview_bytes(const std::filesystem::path& path,
-                                                                         const EmbeddedJpeg& candidate);
+                                                                                 const EmbeddedJpeg& candidate);
 
 /// Recognises the container by its first bytes and inspects it, for a
 /// metadata request when `for_metadata`, else for a preview request.
-base::Result<ContainerInspection, errors::ImagingError> inspect_source(const ByteSource& source,
-                                                               bool for_metadata);
+base::Result<ContainerInspection, errors::ImagingError> inspect_source(const ByteSource& source, bool for_metadata);
 
 /// Keeps the candidates that hold a JPEG stream with a usable frame header
 /// (8-bit baseline, extended or progressive Huffman, each side 1..16384, at

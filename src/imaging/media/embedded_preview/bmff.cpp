@@ -33,16 +33,15 @@ const BoxHdr* first_child(const std::vector<BoxHdr>& boxes, std::string_view typ
   return it == boxes.end() ? nullptr : &*it;
 }
 
-std::optional<std::vector<BoxHdr>> children(const ByteSource& source, const BoxHdr& box,
-                                            std::uint32_t& budget) {
+std::optional<std::vector<BoxHdr>> children(const ByteSource& source, const BoxHdr& box, std::uint32_t& budget) {
   auto listed = list_boxes(source, box.payload_start, box.end, budget, /*lenient=*/false);
   if (!listed) return std::nullopt;
   return std::move(listed).value();
 }
 
 // First `want` (at most) bytes of a box's payload, when at least `need` are there.
-std::optional<std::vector<std::uint8_t>> payload_head(const ByteSource& source, const BoxHdr& box,
-                                                       std::uint64_t want, std::uint64_t need) {
+std::optional<std::vector<std::uint8_t>> payload_head(const ByteSource& source, const BoxHdr& box, std::uint64_t want,
+                                                      std::uint64_t need) {
   const std::uint64_t length = std::min(box.end - box.payload_start, want);
   if (length < need) return std::nullopt;
   auto bytes = source.read_at(box.payload_start, length, want);
@@ -78,8 +77,8 @@ void scan_preview_box(const ByteSource& source, const BoxHdr& box, Cr3Scan& out)
   }
 }
 
-std::optional<std::vector<std::uint8_t>> cmt_payload(const ByteSource& source,
-                                                     const std::vector<BoxHdr>& boxes, std::string_view type) {
+std::optional<std::vector<std::uint8_t>> cmt_payload(const ByteSource& source, const std::vector<BoxHdr>& boxes,
+                                                     std::string_view type) {
   const BoxHdr* cmt = first_child(boxes, type);
   if (!cmt) return std::nullopt;
   auto bytes = source.read_at(cmt->payload_start, cmt->end - cmt->payload_start, k_cmt_cap);
@@ -87,8 +86,7 @@ std::optional<std::vector<std::uint8_t>> cmt_payload(const ByteSource& source,
   return std::move(bytes).value();
 }
 
-void scan_metadata_box(const ByteSource& source, const BoxHdr& box, std::uint32_t& budget,
-                       Cr3Scan& out) {
+void scan_metadata_box(const ByteSource& source, const BoxHdr& box, std::uint32_t& budget, Cr3Scan& out) {
   const auto boxes = children(source, box, budget);
   if (!boxes) return;
   if (auto cmt1 = cmt_payload(source, *boxes, "CMT1")) {
@@ -161,7 +159,8 @@ void scan_movie(const ByteSource& source, const BoxHdr& moov, std::uint32_t& bud
 }  // namespace
 
 base::Result<std::vector<BoxHdr>, errors::ImagingError> list_boxes(const ByteSource& source, std::uint64_t start,
-                                                           std::uint64_t end, std::uint32_t& budget, bool lenient) {
+                                                                   std::uint64_t end, std::uint32_t& budget,
+                                                                   bool lenient) {
   std::vector<BoxHdr> boxes;
   std::uint64_t pos = start;
   while (pos <= end && end - pos >= 8) {

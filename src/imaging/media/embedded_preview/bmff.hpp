@@ -34,7 +34,8 @@ struct Cr3Scan {
 /// `budget`, which all lists of one walk share. A box running past `end`
 /// ends the list quietly when `lenient`, and is an error otherwise.
 base::Result<std::vector<BoxHdr>, errors::ImagingError> list_boxes(const ByteSource& source, std::uint64_t start,
-                                                           std::uint64_t end, std::uint32_t& budget, bool lenient);
+                                                                   std::uint64_t end, std::uint32_t& budget,
+                                                                   bool lenient);
 
 /// Walks a CR3 file. Fails only when the top-level list fails; any error
 /// deeper drops just that branch.
