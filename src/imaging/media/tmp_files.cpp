@@ -15,8 +15,6 @@ errors::ImagingError codec_error(std::string detail) {
 
 }  // namespace
 
-std::filesystem::path unique_tmp_sibling(const std::filesystem::path& target) { return base::temp_sibling(target); }
-
 base::Result<void, base::IoError> write_bytes_atomic(const std::filesystem::path& target,
                                                      std::span<const std::uint8_t> bytes) {
   return base::replace_file(target, bytes, k_derivative);

@@ -13,12 +13,8 @@
 
 namespace imaging::media {
 
-/// The temporary sibling a derivative is written to first: see
-/// `base::temp_sibling`.
-std::filesystem::path unique_tmp_sibling(const std::filesystem::path& target);
-
-/// Writes `bytes` to a temporary sibling and renames it onto `target`. The
-/// temporary file is removed after any failure.
+/// Writes `bytes` to a temporary sibling (see `base::temp_sibling`) and
+/// renames it onto `target`. The temporary file is removed after any failure.
 base::Result<void, base::IoError> write_bytes_atomic(const std::filesystem::path& target,
                                                      std::span<const std::uint8_t> bytes);
 
