@@ -5,8 +5,8 @@
 
 #include <cerrno>
 #include <nlohmann/json.hpp>
-#include <system_error>
 
+#include "base/atomic_file.hpp"
 #include "base/unique_fd.hpp"
 #include "platform/linux/proc_info.hpp"
 
@@ -115,20 +115,8 @@ ReadOutcome read_file(const std::filesystem::path& path, std::string& out) {
   }
 }
 
-bool write_all(int fd, std::string_view bytes) {
-  while (!bytes.empty()) {
-    const ssize_t n = ::write(fd, bytes.data(), bytes.size());
-    if (n < 0) {
-      if (errno == EINTR) continue;
-      return false;
-    }
-    bytes.remove_prefix(static_cast<std::size_t>(n));
-  }
-  return true;
-}
-
-// Written to a temporary sibling, flushed to stable storage and renamed over
-// the marker, so a crash leaves either the old marker or the new one whole.
+// Flushed before and after the rename, so a crash or power cut leaves either
+// the old marker or the new one whole.
 bool write_marker(const std::filesystem::path& marker, std::string_view current_version, std::uint64_t now_secs) {
   std::string bytes;
   try {
@@ -139,20 +127,7 @@ bool write_marker(const std::filesystem::path& marker, std::string_view current_
   } catch (const nlohmann::ordered_json::exception&) {
     return false;
   }
-  std::error_code ec;
-  std::filesystem::create_directories(marker.parent_path(), ec);
-  if (ec) return false;
-  auto temp = marker;
-  temp += ".tmp";
-  base::UniqueFd fd(::open(temp.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666));
-  if (!fd) return false;
-  if (!write_all(fd.get(), bytes) || ::fsync(fd.get()) != 0) return false;
-  if (::close(fd.release()) != 0) return false;
-  if (::rename(temp.c_str(), marker.c_str()) != 0) {
-    ::unlink(temp.c_str());
-    return false;
-  }
-  return true;
+  return base::replace_file(marker, bytes, {base::Durability::Flushed, /*create_folders=*/true}).has_value();
 }
 
 PreviousRun classify(const std::filesystem::path& marker, std::string_view current_version, std::uint64_t boot_secs) {

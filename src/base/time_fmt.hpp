@@ -42,4 +42,7 @@ CivilTime to_civil(std::int64_t unix_seconds);
 /// Days since 1970-01-01 of a proleptic Gregorian date (month 1..12).
 std::int64_t days_from_civil(std::int64_t year, unsigned month, unsigned day);
 
+/// Days in `month` (1..12) of the proleptic Gregorian `year`.
+unsigned days_in_month(std::int64_t year, unsigned month);
+
 }  // namespace base::time_fmt

@@ -9,6 +9,7 @@
 #include <nlohmann/json.hpp>
 #include <system_error>
 
+#include "base/atomic_file.hpp"
 #include "base/canonical_path.hpp"
 #include "base/unique_fd.hpp"
 #include "base/utf8.hpp"
@@ -22,7 +23,6 @@ namespace fs = std::filesystem;
 namespace {
 
 constexpr std::string_view k_file_name = "trusted-roots.v1";
-constexpr std::string_view k_temp_file_name = "trusted-roots.v1.tmp";
 constexpr std::string_view k_header = "lumenfold trusted-roots v1";
 constexpr std::string_view k_log_target = "lumenfold_photographer_lib::commands::configured_roots";
 
@@ -43,20 +43,6 @@ bool read_whole_file(const fs::path& path, std::string& out) {
     }
     out.append(buffer, static_cast<std::size_t>(n));
   }
-}
-
-bool write_whole_file(const fs::path& path, std::string_view text) {
-  base::UniqueFd fd(::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666));
-  if (!fd) return false;
-  while (!text.empty()) {
-    const auto n = ::write(fd.get(), text.data(), text.size());
-    if (n < 0) {
-      if (errno == EINTR) continue;
-      return false;
-    }
-    text.remove_prefix(static_cast<std::size_t>(n));
-  }
-  return ::close(fd.release()) == 0;
 }
 
 // Lines end with LF or CR LF; a last line may lack its terminator.
@@ -188,12 +174,11 @@ base::Result<fs::path, std::string> persist_root_at(const fs::path& data_dir, Co
   const std::lock_guard lock(trusted_roots_write_lock);
   auto roots = load(data_dir);
   roots.insert(kind, *canonical);
-  fs::create_directories(data_dir, ec);
-  if (ec) return base::fail("Cannot save trusted folders");
-  const auto temp = data_dir / k_temp_file_name;
-  if (!write_whole_file(temp, serialize(roots))) return base::fail("Cannot save trusted folders");
-  fs::rename(temp, data_dir / k_file_name, ec);
-  if (ec) return base::fail("Cannot save trusted folders");
+  // Moved into place without a flush: a crash may lose the newest entry,
+  // never leave half a file.
+  const base::ReplaceOptions options{base::Durability::Unflushed, /*create_folders=*/true};
+  if (!base::replace_file(data_dir / k_file_name, serialize(roots), options))
+    return base::fail("Cannot save trusted folders");
   return std::move(*canonical);
 }
 

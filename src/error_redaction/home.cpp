@@ -78,45 +78,12 @@ int percent_byte(std::string_view t, std::size_t p) {
   return hi < 0 || lo < 0 ? -1 : hi * 16 + lo;
 }
 
-// The well-formed UTF-8 character at the start of `bytes`, with its length;
-// length 0 when the bytes do not start with one.
-Char decode_utf8(const unsigned char* bytes, std::size_t avail) {
-  const unsigned b0 = bytes[0];
-  if (b0 < 0x80) return {b0, 1};
-  std::size_t len;
-  char32_t cp;
-  unsigned lo = 0x80, hi = 0xBF;
-  if (b0 >= 0xC2 && b0 <= 0xDF) {
-    len = 2;
-    cp = b0 & 0x1F;
-  } else if (b0 >= 0xE0 && b0 <= 0xEF) {
-    len = 3;
-    cp = b0 & 0x0F;
-    if (b0 == 0xE0) lo = 0xA0;
-    if (b0 == 0xED) hi = 0x9F;  // surrogates
-  } else if (b0 >= 0xF0 && b0 <= 0xF4) {
-    len = 4;
-    cp = b0 & 0x07;
-    if (b0 == 0xF0) lo = 0x90;
-    if (b0 == 0xF4) hi = 0x8F;  // above U+10FFFF
-  } else {
-    return {0, 0};
-  }
-  if (avail < len) return {0, 0};
-  for (std::size_t k = 1; k < len; ++k) {
-    const unsigned b = bytes[k];
-    if (b < (k == 1 ? lo : 0x80) || b > (k == 1 ? hi : 0xBF)) return {0, 0};
-    cp = cp << 6 | (b & 0x3F);
-  }
-  return {cp, len};
-}
-
 // The character at `p` (which must be before the end), taking ill-formed
 // bytes one at a time.
 Char decode_at(std::string_view t, std::size_t p) {
-  const auto c = decode_utf8(reinterpret_cast<const unsigned char*>(t.data()) + p, t.size() - p);
-  if (c.len == 0) return {k_raw_byte_base + byte_at(t, p), 1};
-  return c;
+  const auto c = base::decode_utf8(t, p);
+  if (c.length == 0) return {k_raw_byte_base + byte_at(t, p), 1};
+  return {c.value, c.length};
 }
 
 // The character a reader of the text sees at `p`: a plain character, or one
@@ -144,9 +111,9 @@ std::optional<Char> char_at(std::string_view t, std::size_t p) {
     if (b < 0) return percent;
     bytes[k] = static_cast<unsigned char>(b);
   }
-  const auto c = decode_utf8(bytes.data(), n);
-  if (c.len != n) return percent;
-  return Char{c.cp, 3 * n};
+  const auto c = base::decode_utf8(std::string_view(reinterpret_cast<const char*>(bytes.data()), n));
+  if (c.length != n) return percent;
+  return Char{c.value, 3 * n};
 }
 
 // --- Unicode classes -------------------------------------------------------

@@ -3,6 +3,8 @@
 #include <atomic>
 #include <nlohmann/json.hpp>
 
+#include "base/json_string.hpp"
+
 namespace lib {
 
 struct Resolver::State {
@@ -23,16 +25,11 @@ bool Resolver::resolve(std::string json) const { return answer({AnswerKind::Reso
 
 bool Resolver::reject(std::string json) const { return answer({AnswerKind::Rejected, std::move(json)}); }
 
-bool Resolver::reject_text(std::string_view text) const { return reject(json_string(text)); }
+bool Resolver::reject_text(std::string_view text) const { return reject(base::json_string(text)); }
 
 CommandCall make_call(std::string name, nlohmann::ordered_json args, Resolver resolver) {
   return CommandCall{std::move(name), std::make_shared<const nlohmann::ordered_json>(std::move(args)),
                      std::move(resolver)};
-}
-
-std::string json_string(std::string_view text) {
-  return nlohmann::ordered_json(std::string(text))
-      .dump(-1, ' ', false, nlohmann::ordered_json::error_handler_t::replace);
 }
 
 }  // namespace lib

@@ -51,7 +51,4 @@ struct CommandCall {
 
 CommandCall make_call(std::string name, nlohmann::ordered_json args, Resolver resolver);
 
-/// `text` as a JSON string; bytes that are not UTF-8 become U+FFFD.
-std::string json_string(std::string_view text);
-
 }  // namespace lib

@@ -31,6 +31,14 @@ std::string read_text(const fs::path& path) {
   return out.str();
 }
 
+// The temporary files a marker write left behind in `dir`.
+std::vector<std::string> temporaries(const fs::path& dir) {
+  std::vector<std::string> names;
+  for (const auto& entry : fs::directory_iterator(dir))
+    if (entry.path().extension() == ".tmp") names.push_back(entry.path().filename().string());
+  return names;
+}
+
 std::string marker(const std::string& version, std::uint64_t started) {
   return R"({"appVersion":")" + version + R"(","startedAtSecs":)" + std::to_string(started) + "}";
 }
@@ -106,19 +114,23 @@ TEST_P(BeginRun, ClassifiesThePreviousRunAndWritesANewMarker) {
   EXPECT_EQ(previous, c.expected);
   EXPECT_EQ(app::run_marker::report_json(app::run_marker::report_for(previous)).dump(), c.report);
   EXPECT_EQ(read_text(dir.path() / "run-marker.json"), marker(c.current_version, 2'000'000));
-  EXPECT_FALSE(fs::exists(dir.path() / "run-marker.json.tmp"));
+  EXPECT_EQ(temporaries(dir.path()), std::vector<std::string>{});
 }
 
 INSTANTIATE_TEST_SUITE_P(Cases, BeginRun, testing::ValuesIn(marker_cases()),
                          [](const auto& info) { return info.param.name; });
 
-TEST(RunMarker, WritesIntoAMissingDirectoryOverALeftoverTemporary) {
+TEST(RunMarker, WritesIntoAMissingDirectoryBesideALeftoverTemporary) {
   test_support::TempDir dir;
   const auto data_dir = dir.path() / "a" / "b";
-  write_text(data_dir / "run-marker.json.tmp", "half a marker from a failed write");
   EXPECT_EQ(app::run_marker::begin_run(data_dir, "0.1.0", 7, 0).kind, PreviousRunKind::NotDetected);
   EXPECT_EQ(read_text(data_dir / "run-marker.json"), marker("0.1.0", 7));
-  EXPECT_FALSE(fs::exists(data_dir / "run-marker.json.tmp"));
+  EXPECT_EQ(temporaries(data_dir), std::vector<std::string>{});
+  // A temporary file left by a crashed write is never taken for the marker.
+  write_text(data_dir / "run-marker.json.1-0.tmp", "half a marker from a failed write");
+  EXPECT_EQ(app::run_marker::begin_run(data_dir, "0.1.0", 8, 0).kind, PreviousRunKind::Unclean);
+  EXPECT_EQ(read_text(data_dir / "run-marker.json"), marker("0.1.0", 8));
+  EXPECT_EQ(temporaries(data_dir), std::vector<std::string>{"run-marker.json.1-0.tmp"});
 }
 
 TEST(RunMarker, UnreadableMarkerIsNotDetectedAndTheFailedWriteLeavesNoTemporary) {
@@ -126,7 +138,7 @@ TEST(RunMarker, UnreadableMarkerIsNotDetectedAndTheFailedWriteLeavesNoTemporary)
   fs::create_directories(dir.path() / "run-marker.json");  // a folder cannot be read as a marker
   EXPECT_EQ(app::run_marker::begin_run(dir.path(), "0.1.0", 7, 0).kind, PreviousRunKind::NotDetected);
   EXPECT_TRUE(fs::is_directory(dir.path() / "run-marker.json"));
-  EXPECT_FALSE(fs::exists(dir.path() / "run-marker.json.tmp"));
+  EXPECT_EQ(temporaries(dir.path()), std::vector<std::string>{});
 }
 
 TEST(RunMarker, EndRunRemovesTheMarkerAndToleratesItsAbsence) {

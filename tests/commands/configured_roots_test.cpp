@@ -32,6 +32,14 @@ void write_file(const fs::path& file, std::string_view text) {
   std::ofstream(file, std::ios::binary) << text;
 }
 
+// The temporary files a write left behind in `dir`.
+std::vector<std::string> temporaries(const fs::path& dir) {
+  std::vector<std::string> names;
+  for (const auto& entry : fs::directory_iterator(dir))
+    if (entry.path().extension() == ".tmp") names.push_back(entry.path().filename().string());
+  return names;
+}
+
 class ConfiguredRoots : public testing::Test {
  protected:
   // A fresh folder outside the data directory, as a dialog would return it.
@@ -62,7 +70,7 @@ TEST_F(ConfiguredRoots, PersistWritesTheExactFileAndReturnsTheCanonicalPath) {
   ASSERT_TRUE(persist_root_at(data_, ConfiguredRootKind::EditorOutbox, out));
   EXPECT_EQ(file_text(),
             std::string(k_header) + "staging\t" + card.string() + "\neditorOutbox\t" + out.string() + "\n");
-  EXPECT_FALSE(fs::exists(data_ / "trusted-roots.v1.tmp"));
+  EXPECT_EQ(temporaries(data_), std::vector<std::string>{});
 
   const auto roots = load(data_);
   ASSERT_EQ(roots.entries().size(), 2u);
@@ -175,10 +183,11 @@ TEST_F(ConfiguredRoots, PersistRefusals) {
   EXPECT_EQ(persist_root_at(data_, ConfiguredRootKind::Staging, dir).error(), "Cannot save trusted folders");
 }
 
-TEST_F(ConfiguredRoots, FailedRenameRefusesAndLeavesTheTemporaryFile) {
+TEST_F(ConfiguredRoots, FailedRenameRefusesAndRemovesTheTemporaryFile) {
   fs::create_directories(data_ / "trusted-roots.v1" / "occupied");  // a folder in the file's place
   EXPECT_EQ(persist_root_at(data_, ConfiguredRootKind::Staging, folder("d")).error(), "Cannot save trusted folders");
-  EXPECT_TRUE(fs::exists(data_ / "trusted-roots.v1.tmp"));
+  EXPECT_TRUE(fs::is_directory(data_ / "trusted-roots.v1" / "occupied"));
+  EXPECT_EQ(temporaries(data_), std::vector<std::string>{});
 }
 
 TEST_F(ConfiguredRoots, WithoutAFileOnlyTheDefaultFolderIsARoot) {

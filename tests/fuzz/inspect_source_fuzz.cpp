@@ -13,7 +13,7 @@
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   namespace ep = imaging::media::embedded_preview;
   namespace exif = imaging::media::exif;
-  const ep::bounded::SliceSource source(std::span(data, size));
+  const imaging::media::SliceSource source(std::span(data, size));
   for (const bool for_metadata : {false, true}) {
     const auto result = ep::inspect_source(source, for_metadata);
     if (!result) continue;

@@ -30,6 +30,22 @@ int main(int argc, char** argv) {
       {"orf_mm", cam::orf(small, "MMOR")},                {"rw2", cam::rw2(small)},
       {"raf", cam::raf(small)},                           {"cr3", cam::cr3(cr3)},
   };
+  // Walks that meet the IFD walker's limits: a chain and sub-IFDs that loop
+  // back, and sub-IFDs one level deeper than it follows.
+  cam::TiffLayout loop;
+  const auto looped_sub = loop.ifd({cam::short_(cam::tag::k_orientation, 6)});
+  const auto looped_first =
+      loop.ifd({cam::long_(cam::tag::k_jpeg_offset, 8), cam::long_(cam::tag::k_jpeg_length, 4),
+                cam::longs(cam::tag::k_sub_ifds, {looped_sub, looped_sub})},
+               looped_sub);
+  loop.set_next(looped_sub, looped_first);
+  loop.set_first_ifd(looped_first);
+  cam::TiffLayout deep;
+  std::uint32_t level = deep.ifd({cam::short_(cam::tag::k_compression, 7)});
+  for (int i = 0; i < 4; ++i) level = deep.ifd({cam::long_(cam::tag::k_sub_ifds, level)});
+  deep.set_first_ifd(level);
+  const std::vector<std::pair<std::string, cam::Bytes>> walks = {{"tiff_loop", loop.take()}, {"tiff_deep", deep.take()}};
+
   const auto exif = cam::exif_tiff(cam::typical_exif(6));
   const std::vector<std::pair<std::string, cam::Bytes>> photos = {
       {"jpeg", cam::jpeg(16, 16, exif)},
@@ -37,10 +53,16 @@ int main(int argc, char** argv) {
       {"png", cam::png_with_exif(exif)},
       {"webp", cam::webp_with_exif(exif, true)},
       {"heif", cam::heif_with_exif(exif)},
+      // IFD0 whose EXIF pointer leads back to itself.
+      {"exif_loop", {'I', 'I', 42, 0, 8, 0, 0, 0, 1, 0, 0x69, 0x87, 4, 0, 1, 0, 0, 0, 8, 0, 0, 0, 0, 0, 0, 0}},
   };
   std::filesystem::create_directories(out / "inspect_source");
   std::filesystem::create_directories(out / "exif_reader");
   for (const auto& [name, bytes] : raws) cam::write_file(out / "inspect_source" / ("seed_" + name), bytes);
+  for (const auto& [name, bytes] : walks) {
+    cam::write_file(out / "inspect_source" / ("seed_" + name), bytes);
+    cam::write_file(out / "exif_reader" / ("seed_" + name), bytes);
+  }
   for (const auto& [name, bytes] : photos) cam::write_file(out / "exif_reader" / ("seed_" + name), bytes);
   cam::write_file(out / "exif_reader" / "seed_cr2", raws[0].second);
   return 0;

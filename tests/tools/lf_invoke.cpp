@@ -37,6 +37,7 @@
 #include "app/on_setup.hpp"
 #include "app/platform_services.hpp"
 #include "app/run_marker.hpp"
+#include "base/json_string.hpp"
 #include "lib/app_handle.hpp"
 #include "lib/test_settings.hpp"
 #include "logging/facility.hpp"

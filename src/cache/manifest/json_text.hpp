@@ -42,9 +42,9 @@ class JsonText {
   std::size_t capacity_ = 0;
 };
 
-/// Writes `text` as a JSON string. Ill-formed UTF-8 is written as U+FFFD,
-/// or, when `strict`, nothing is written and the offset of the first bad
-/// byte is returned.
+/// Writes `text` as a JSON string. Ill-formed UTF-8 is written as U+FFFD, as
+/// `base::append_json_string` does, or, when `strict`, nothing is written and
+/// the offset of the first bad byte is returned.
 std::optional<std::size_t> write_json_string(JsonText& out, std::string_view text, bool strict);
 
 }  // namespace cache::manifest

@@ -2,54 +2,12 @@
 
 #include <sqlite3.h>
 
-#include <cstring>
 #include <utility>
 
+#include "base/utf8.hpp"
 #include "cache/sqlite/connection.hpp"
 
 namespace cache::sqlite {
-
-std::optional<std::size_t> first_invalid_utf8(std::string_view bytes) {
-  const auto* s = reinterpret_cast<const unsigned char*>(bytes.data());
-  const std::size_t n = bytes.size();
-  std::size_t i = 0;
-  while (i < n) {
-    // Most stored text is ASCII: skip it eight bytes at a time.
-    while (i + 8 <= n) {
-      std::uint64_t word;
-      std::memcpy(&word, s + i, 8);
-      if (word & 0x8080808080808080ULL) break;
-      i += 8;
-    }
-    if (i >= n) break;
-    const unsigned char c = s[i];
-    if (c < 0x80) {
-      ++i;
-      continue;
-    }
-    std::size_t len;
-    unsigned char lo = 0x80, hi = 0xBF;
-    if (c >= 0xC2 && c <= 0xDF) {
-      len = 2;
-    } else if (c >= 0xE0 && c <= 0xEF) {
-      len = 3;
-      if (c == 0xE0) lo = 0xA0;  // overlong
-      if (c == 0xED) hi = 0x9F;  // surrogates
-    } else if (c >= 0xF0 && c <= 0xF4) {
-      len = 4;
-      if (c == 0xF0) lo = 0x90;  // overlong
-      if (c == 0xF4) hi = 0x8F;  // above U+10FFFF
-    } else {
-      return i;
-    }
-    if (n - i < len) return i;
-    if (s[i + 1] < lo || s[i + 1] > hi) return i;
-    for (std::size_t k = 2; k < len; ++k)
-      if ((s[i + k] & 0xC0) != 0x80) return i;
-    i += len;
-  }
-  return std::nullopt;
-}
 
 Statement::Statement(Statement&& other) noexcept
     : db_(other.db_), stmt_(std::exchange(other.stmt_, nullptr)), bind_rc_(other.bind_rc_) {}
@@ -155,7 +113,7 @@ base::Result<std::string_view, SqliteError> Statement::text_view(int index) cons
   if (sqlite3_column_type(stmt_, index) != SQLITE_TEXT) return base::fail(invalid_type(index));
   const auto* bytes = reinterpret_cast<const char*>(sqlite3_column_text(stmt_, index));
   const std::string_view text(bytes != nullptr ? bytes : "", static_cast<std::size_t>(sqlite3_column_bytes(stmt_, index)));
-  if (const auto bad = first_invalid_utf8(text))
+  if (const auto bad = base::first_invalid_utf8(text))
     return base::fail(SqliteError::utf8("invalid utf-8 sequence at byte " + std::to_string(*bad), index));
   return text;
 }

@@ -77,7 +77,4 @@ class Statement {
   int bind_rc_ = 0;  // first failed bind, reported by step()
 };
 
-/// Offset of the first byte of an ill-formed UTF-8 sequence, or none.
-std::optional<std::size_t> first_invalid_utf8(std::string_view bytes);
-
 }  // namespace cache::sqlite

@@ -5,8 +5,8 @@
 #include <cstring>
 #include <string>
 
+#include "imaging/media/byte_reader.hpp"
 #include "imaging/media/embedded_preview/bmff.hpp"
-#include "imaging/media/embedded_preview/endian.hpp"
 #include "imaging/media/embedded_preview/tiff.hpp"
 #include "imaging/media/exif/container.hpp"
 
@@ -16,6 +16,8 @@ namespace {
 constexpr std::uint64_t k_min_container = 12;
 constexpr std::uint64_t k_sniff_cap = 16;
 constexpr std::uint64_t k_raf_header = 92;
+// Where the RAF header gives the embedded JPEG's offset, then its length.
+constexpr std::uint64_t k_raf_jpeg_pointer = 84;
 constexpr std::uint64_t k_exif_block_cap = 1'048'576;
 constexpr std::uint64_t k_tiff_prefix_cap = 16'777'216;
 
@@ -27,12 +29,13 @@ bool bytes_are(std::span<const std::uint8_t> bytes, std::size_t at, std::string_
   return bytes.size() >= at + text.size() && std::memcmp(bytes.data() + at, text.data(), text.size()) == 0;
 }
 
-base::Result<ContainerInspection, errors::ImagingError> inspect_raf(const bounded::BoundedSource& source,
-                                                            bool for_metadata) {
+base::Result<ContainerInspection, errors::ImagingError> inspect_raf(const ByteSource& source, bool for_metadata) {
   const auto header = source.read_at(0, k_raf_header, k_raf_header);
   if (!header) return base::fail(header.error());
-  const std::uint64_t offset = be32(header->data() + 84);
-  const std::uint64_t length = be32(header->data() + 88);
+  ByteReader in(*header, ByteOrder::Big);
+  in.seek(k_raf_jpeg_pointer);
+  const std::uint64_t offset = in.u32().value_or(0);
+  const std::uint64_t length = in.u32().value_or(0);
   ContainerInspection out;
   if (length == 0) return out;
   if (offset + length > source.len()) return raw_decode("RAF JPEG range runs past the end of the file");
@@ -50,8 +53,7 @@ base::Result<ContainerInspection, errors::ImagingError> inspect_raf(const bounde
   return out;
 }
 
-base::Result<ContainerInspection, errors::ImagingError> inspect_tiff(const bounded::BoundedSource& source,
-                                                             bool for_metadata) {
+base::Result<ContainerInspection, errors::ImagingError> inspect_tiff(const ByteSource& source, bool for_metadata) {
   auto walked = tiff::scan(source);
   if (!walked) return base::fail(std::move(walked).error());
   ContainerInspection out;
@@ -73,8 +75,7 @@ base::Result<ContainerInspection, errors::ImagingError> inspect_tiff(const bound
   return out;
 }
 
-base::Result<ContainerInspection, errors::ImagingError> inspect_cr3(const bounded::BoundedSource& source,
-                                                            bool for_metadata) {
+base::Result<ContainerInspection, errors::ImagingError> inspect_cr3(const ByteSource& source, bool for_metadata) {
   auto walked = bmff::scan(source);
   if (!walked) return base::fail(std::move(walked).error());
   ContainerInspection out;
@@ -88,22 +89,21 @@ base::Result<ContainerInspection, errors::ImagingError> inspect_cr3(const bounde
 }
 
 base::Result<ContainerInspection, errors::ImagingError> inspect_path(const std::filesystem::path& path, bool for_metadata) {
-  const auto source = bounded::FileSource::open(path);
+  const auto source = FileSource::open(path);
   if (!source) return base::fail(source.error());
   return inspect_source(*source, for_metadata);
 }
 
 }  // namespace
 
-base::Result<ContainerInspection, errors::ImagingError> inspect_source(const bounded::BoundedSource& source,
-                                                               bool for_metadata) {
+base::Result<ContainerInspection, errors::ImagingError> inspect_source(const ByteSource& source, bool for_metadata) {
   if (source.len() < k_min_container) return raw_decode("file too small to be a RAW container");
   const auto head = source.read_at(0, std::min(source.len(), k_sniff_cap), k_sniff_cap);
   if (!head) return base::fail(head.error());
   const std::span<const std::uint8_t> first(*head);
   if (bytes_are(first, 0, "FUJIFILMCCD-RAW")) return inspect_raf(source, for_metadata);
   if (bytes_are(first, 4, "ftyp") && bytes_are(first, 8, "crx ")) return inspect_cr3(source, for_metadata);
-  if (tiff::parse_header(first.data())) return inspect_tiff(source, for_metadata);
+  if (tiff::parse_header(first)) return inspect_tiff(source, for_metadata);
   return raw_decode("unrecognised RAW container");
 }
 
@@ -116,13 +116,13 @@ base::Result<ContainerInspection, errors::ImagingError> inspect_raw_metadata(con
 }
 
 base::Result<std::vector<std::uint8_t>, errors::ImagingError> read_preview_bytes(const std::filesystem::path& path,
-                                                                         const EmbeddedJpeg& candidate) {
-  const auto source = bounded::FileSource::open(path);
+                                                                                 const EmbeddedJpeg& candidate) {
+  const auto source = FileSource::open(path);
   if (!source) return base::fail(source.error());
   return source->read_at(candidate.offset, candidate.length, k_max_candidate_bytes);
 }
 
-base::Result<std::vector<std::uint8_t>, errors::ImagingError> standard_tiff_prefix(const bounded::BoundedSource& source) {
+base::Result<std::vector<std::uint8_t>, errors::ImagingError> standard_tiff_prefix(const ByteSource& source) {
   auto prefix = source.read_at(0, std::min(source.len(), k_tiff_prefix_cap), k_tiff_prefix_cap);
   if (!prefix) return prefix;
   auto& bytes = prefix.value();

@@ -1,8 +1,8 @@
 #pragma once
 // Finds the JPEG renderings and EXIF blocks a camera embeds in its RAW files
 // (Fujifilm RAF, Canon CR3, and the TIFF family: CR2, NEF, ARW, DNG, PEF, ORF,
-// RW2) without decoding sensor data. Every byte is read through a bounded
-// source, so a damaged or hostile file can neither make it read outside the
+// RW2) without decoding sensor data. Every byte is read through a
+// `ByteSource`, so a damaged or hostile file can neither make it read outside the
 // file nor allocate more than one read's cap.
 #include <cstdint>
 #include <filesystem>
@@ -11,7 +11,7 @@
 
 #include "base/result.hpp"
 #include "errors/imaging_error.hpp"
-#include "imaging/media/embedded_preview/bounded.hpp"
+#include "imaging/media/byte_source.hpp"
 #include "imaging/media/embedded_preview/types.hpp"
 
 namespace imaging::media::embedded_preview {
@@ -31,21 +31,20 @@ base::Result<ContainerInspection, errors::ImagingError> inspect_raw_metadata(con
 
 /// The bytes of one preview, read in one go (at most 64 MiB).
 base::Result<std::vector<std::uint8_t>, errors::ImagingError> read_preview_bytes(const std::filesystem::path& path,
-                                                                         const EmbeddedJpeg& candidate);
+                                                                                 const EmbeddedJpeg& candidate);
 
 /// Recognises the container by its first bytes and inspects it, for a
 /// metadata request when `for_metadata`, else for a preview request.
-base::Result<ContainerInspection, errors::ImagingError> inspect_source(const bounded::BoundedSource& source,
-                                                               bool for_metadata);
+base::Result<ContainerInspection, errors::ImagingError> inspect_source(const ByteSource& source, bool for_metadata);
 
 /// Keeps the candidates that hold a JPEG stream with a usable frame header
 /// (8-bit baseline, extended or progressive Huffman, each side 1..16384, at
 /// most 200,000,000 pixels), largest area first, then longest; ties keep
 /// discovery order; at most 8.
-std::vector<EmbeddedJpeg> probe_previews(const bounded::BoundedSource& source, std::span<const JpegLoc> candidates);
+std::vector<EmbeddedJpeg> probe_previews(const ByteSource& source, std::span<const JpegLoc> candidates);
 
 /// The first min(length, 16 MiB) bytes of an ORF or RW2 file with the magic
 /// rewritten to the standard 42, so an EXIF reader takes them as plain TIFF.
-base::Result<std::vector<std::uint8_t>, errors::ImagingError> standard_tiff_prefix(const bounded::BoundedSource& source);
+base::Result<std::vector<std::uint8_t>, errors::ImagingError> standard_tiff_prefix(const ByteSource& source);
 
 }  // namespace imaging::media::embedded_preview

@@ -2,6 +2,8 @@
 
 #include <cstdint>
 
+#include "base/utf8.hpp"
+
 namespace imaging::media {
 namespace {
 
@@ -26,19 +28,9 @@ class CodePoints {
 
  private:
   char32_t decode(std::size_t& length) const {
-    const auto lead = static_cast<unsigned char>(text_[pos_]);
-    length = 1;
-    if (lead < 0x80) return lead;
-    std::size_t extra = lead >= 0xF0 ? 3 : lead >= 0xE0 ? 2 : lead >= 0xC0 ? 1 : 0;
-    if (extra == 0 || pos_ + extra >= text_.size()) return k_replacement;
-    char32_t value = lead & (0x3F >> extra);
-    for (std::size_t i = 1; i <= extra; ++i) {
-      const auto next = static_cast<unsigned char>(text_[pos_ + i]);
-      if ((next & 0xC0) != 0x80) return k_replacement;
-      value = value << 6 | (next & 0x3F);
-    }
-    length = extra + 1;
-    return value;
+    const auto c = base::decode_utf8(text_, pos_);
+    length = c.length == 0 ? 1 : c.length;
+    return c.length == 0 ? k_replacement : c.value;
   }
 
   std::string_view text_;

@@ -1,6 +1,7 @@
 #pragma once
-// Writing a file so that readers never see it half-written: the bytes go to a
-// uniquely named sibling first, which is then renamed over the target.
+// The derivatives (previews, thumbnails) are written through a temporary
+// sibling and renamed into place without a flush: a reader never sees half a
+// file, and a file lost to a crash is made again from its source.
 #include <cstdint>
 #include <filesystem>
 #include <span>
@@ -12,20 +13,15 @@
 
 namespace imaging::media {
 
-/// "{folder}/{name}.{pid}-{n}.tmp" beside `target`, n from a process-wide
-/// counter that starts at 0; "cache" stands in for a missing name. Unique
-/// among all writers of this process and, through the pid, of others.
-std::filesystem::path unique_tmp_sibling(const std::filesystem::path& target);
-
-/// Writes `bytes` to a temporary sibling and renames it onto `target`. A
-/// failed write leaves the temporary file; a failed rename removes it.
+/// Writes `bytes` to a temporary sibling (see `base::temp_sibling`) and
+/// renames it onto `target`. The temporary file is removed after any failure.
 base::Result<void, base::IoError> write_bytes_atomic(const std::filesystem::path& target,
                                                      std::span<const std::uint8_t> bytes);
 
 /// Encodes `image` as JPEG of quality 75 (alpha dropped) into a temporary
 /// sibling and renames it onto `target`. Creating, encoding and writing fail
-/// with `ImageCodec`, the rename with `FileIo`; the temporary file is removed
-/// after any failure.
+/// with `ImageCodec`, closing and the rename with `FileIo`; the temporary file
+/// is removed after any failure.
 base::Result<void, errors::ImagingError> write_via_tmp(const std::filesystem::path& target, const Image& image);
 
 }  // namespace imaging::media

@@ -3,6 +3,7 @@
 #include <nlohmann/json.hpp>
 #include <random>
 
+#include "base/json_string.hpp"
 #include "lib/call_json.hpp"
 
 namespace platform::gtk {
@@ -45,7 +46,7 @@ std::string new_ipc_token() {
 }
 
 std::string event_script(std::string_view name, std::string_view payload_json) {
-  return "window.__LUMENFOLD_IPC__&&window.__LUMENFOLD_IPC__.deliver(" + lib::json_string(name) + "," +
+  return "window.__LUMENFOLD_IPC__&&window.__LUMENFOLD_IPC__.deliver(" + base::json_string(name) + "," +
          std::string(payload_json) + ");";
 }
 
@@ -93,7 +94,7 @@ std::string glue_script(std::string_view token) {
     configurable: false,
   });
 )JS";
-  return "(() => {\n  const token = " + lib::json_string(token) + ";" + std::string(k_body) + "})();\n";
+  return "(() => {\n  const token = " + base::json_string(token) + ";" + std::string(k_body) + "})();\n";
 }
 
 }  // namespace platform::gtk

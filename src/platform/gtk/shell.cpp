@@ -8,6 +8,7 @@
 #include <nlohmann/json.hpp>
 
 #include "app/command_registry.hpp"
+#include "base/json_string.hpp"
 #include "lib/command_call.hpp"
 #include "lib/invoke_handler.hpp"
 #include "logging/log.hpp"
@@ -198,14 +199,14 @@ struct Shell::Impl final : ShellOperationHost {
       post_to_main([pending, answer = std::move(answer)] { pending->send(answer); });
     };
     if (!page_is_ours() || !jsc_value_is_string(value)) {
-      answer_on_main({lib::AnswerKind::Rejected, lib::json_string("call refused: not from the application's page")});
+      answer_on_main({lib::AnswerKind::Rejected, base::json_string("call refused: not from the application's page")});
       return;
     }
     char* text = jsc_value_to_string(value);
     auto request = parse_ipc_message(text != nullptr ? text : "", token);
     g_free(text);
     if (!request) {
-      answer_on_main({lib::AnswerKind::Rejected, lib::json_string("call refused: " + request.error())});
+      answer_on_main({lib::AnswerKind::Rejected, base::json_string("call refused: " + request.error())});
       return;
     }
     lib::CommandCall call{std::move(request.value().command), std::move(request.value().args),

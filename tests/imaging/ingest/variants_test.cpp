@@ -3,7 +3,6 @@
 #include <gtest/gtest.h>
 #include <openssl/evp.h>
 #include <sys/stat.h>
-#include <unistd.h>
 
 #include <string>
 #include <vector>
@@ -255,16 +254,6 @@ TEST(CacheKey, HashesTheContentKey) {
   const auto key = imaging::media::thumbnails::cache_key_for(k_sha);
   EXPECT_EQ(key, sha256_hex("v3:" + k_sha));
   EXPECT_EQ(key.size(), 64u);
-}
-
-TEST(TmpFiles, NamesAreSiblingsWithPidAndACounter) {
-  const auto first = imaging::media::unique_tmp_sibling("/x/ab/abc.jpg");
-  const std::string prefix = "/x/ab/abc.jpg." + std::to_string(getpid()) + "-";
-  ASSERT_EQ(first.string().rfind(prefix, 0), 0u) << first;
-  ASSERT_EQ(first.extension(), ".tmp");
-  const auto n = std::stoull(first.string().substr(prefix.size()));
-  EXPECT_EQ(imaging::media::unique_tmp_sibling("/x/ab/abc.jpg").string(), prefix + std::to_string(n + 1) + ".tmp");
-  EXPECT_EQ(imaging::media::unique_tmp_sibling("/x/ab/\xff.jpg").filename().string().rfind("\xef\xbf\xbd.jpg.", 0), 0u);
 }
 
 TEST(TmpFiles, AtomicWritesReplaceTheTargetAndCleanUp) {

@@ -82,7 +82,7 @@ INSTANTIATE_TEST_SUITE_P(
     [](const auto& info) { return info.param.name; });
 
 base::Result<ContainerInspection, errors::ImagingError> inspect_bytes(const cam::Bytes& bytes, bool for_metadata) {
-  const bounded::SliceSource source(bytes);
+  const SliceSource source(bytes);
   return inspect_source(source, for_metadata);
 }
 
@@ -154,7 +154,7 @@ TEST(InspectRawMetadata, StandardTiffGetsNoBlobButOrfAndRw2GetTheirPrefix) {
   EXPECT_EQ(r->orientation, 3);
 
   const auto big = cam::orf(raw_spec(1), "MMOR");
-  const bounded::SliceSource source(big);
+  const SliceSource source(big);
   const auto prefix = standard_tiff_prefix(source);
   ASSERT_TRUE(prefix);
   EXPECT_EQ((*prefix)[2], 0x00);
@@ -206,9 +206,9 @@ TEST(ReadPreviewBytes, RefusesARangePastTheEndOrOverTheCap) {
 
 // Counts what an inspection reads, to show it touches only headers and small
 // pieces however large the file is.
-class CountingSource final : public bounded::BoundedSource {
+class CountingSource final : public ByteSource {
  public:
-  explicit CountingSource(const cam::Bytes& bytes) : BoundedSource(bytes.size()), inner_(bytes) {}
+  explicit CountingSource(const cam::Bytes& bytes) : ByteSource(bytes.size()), inner_(bytes) {}
   mutable std::uint64_t total = 0;
   mutable std::uint64_t largest = 0;
 
@@ -220,7 +220,7 @@ class CountingSource final : public bounded::BoundedSource {
   }
 
  private:
-  bounded::SliceSource inner_;
+  SliceSource inner_;
 };
 
 cam::Bytes with_sensor_data(std::string_view magic, std::size_t sensor_bytes) {
@@ -273,7 +273,7 @@ Laid lay_out(const std::vector<cam::Bytes>& jpegs) {
 }
 
 std::vector<EmbeddedJpeg> probe(const Laid& laid) {
-  const bounded::SliceSource source(laid.file);
+  const SliceSource source(laid.file);
   return probe_previews(source, laid.locs);
 }
 

@@ -5,7 +5,7 @@
 #include <string>
 #include <string_view>
 
-#include "imaging/media/embedded_preview/endian.hpp"
+#include "imaging/media/byte_reader.hpp"
 #include "imaging/media/embedded_preview/tiff.hpp"
 
 namespace imaging::media::embedded_preview::bmff {
@@ -33,16 +33,15 @@ const BoxHdr* first_child(const std::vector<BoxHdr>& boxes, std::string_view typ
   return it == boxes.end() ? nullptr : &*it;
 }
 
-std::optional<std::vector<BoxHdr>> children(const bounded::BoundedSource& source, const BoxHdr& box,
-                                            std::uint32_t& budget) {
+std::optional<std::vector<BoxHdr>> children(const ByteSource& source, const BoxHdr& box, std::uint32_t& budget) {
   auto listed = list_boxes(source, box.payload_start, box.end, budget, /*lenient=*/false);
   if (!listed) return std::nullopt;
   return std::move(listed).value();
 }
 
 // First `want` (at most) bytes of a box's payload, when at least `need` are there.
-std::optional<std::vector<std::uint8_t>> payload_head(const bounded::BoundedSource& source, const BoxHdr& box,
-                                                       std::uint64_t want, std::uint64_t need) {
+std::optional<std::vector<std::uint8_t>> payload_head(const ByteSource& source, const BoxHdr& box, std::uint64_t want,
+                                                      std::uint64_t need) {
   const std::uint64_t length = std::min(box.end - box.payload_start, want);
   if (length < need) return std::nullopt;
   auto bytes = source.read_at(box.payload_start, length, want);
@@ -50,7 +49,7 @@ std::optional<std::vector<std::uint8_t>> payload_head(const bounded::BoundedSour
   return std::move(bytes).value();
 }
 
-void scan_preview_box(const bounded::BoundedSource& source, const BoxHdr& box, Cr3Scan& out) {
+void scan_preview_box(const ByteSource& source, const BoxHdr& box, Cr3Scan& out) {
   const auto head = payload_head(source, box, k_prefix_cap, 0);
   if (!head) return;
   constexpr std::string_view k_prvw = "PRVW";
@@ -59,9 +58,11 @@ void scan_preview_box(const bounded::BoundedSource& source, const BoxHdr& box, C
   // The four bytes before the type are the PRVW box's size.
   if (at == std::string_view::npos || at < 4) return;
   const std::uint64_t prvw_start = box.payload_start + at - 4;
-  const std::uint64_t size = be32(head->data() + at - 4);
+  ByteReader size_field(*head, ByteOrder::Big);
+  size_field.seek(at - 4);
+  const std::uint64_t size = size_field.u32().value_or(0);
   std::uint64_t prvw_end = box.end;
-  if (size >= 8 && prvw_start <= UINT64_MAX - size && prvw_start + size <= box.end) prvw_end = prvw_start + size;
+  if (const auto end = checked_add(prvw_start, size); size >= 8 && end && *end <= box.end) prvw_end = *end;
 
   const std::uint64_t after_type = box.payload_start + at + k_prvw.size();
   if (after_type >= prvw_end) return;
@@ -76,8 +77,8 @@ void scan_preview_box(const bounded::BoundedSource& source, const BoxHdr& box, C
   }
 }
 
-std::optional<std::vector<std::uint8_t>> cmt_payload(const bounded::BoundedSource& source,
-                                                     const std::vector<BoxHdr>& boxes, std::string_view type) {
+std::optional<std::vector<std::uint8_t>> cmt_payload(const ByteSource& source, const std::vector<BoxHdr>& boxes,
+                                                     std::string_view type) {
   const BoxHdr* cmt = first_child(boxes, type);
   if (!cmt) return std::nullopt;
   auto bytes = source.read_at(cmt->payload_start, cmt->end - cmt->payload_start, k_cmt_cap);
@@ -85,12 +86,11 @@ std::optional<std::vector<std::uint8_t>> cmt_payload(const bounded::BoundedSourc
   return std::move(bytes).value();
 }
 
-void scan_metadata_box(const bounded::BoundedSource& source, const BoxHdr& box, std::uint32_t& budget,
-                       Cr3Scan& out) {
+void scan_metadata_box(const ByteSource& source, const BoxHdr& box, std::uint32_t& budget, Cr3Scan& out) {
   const auto boxes = children(source, box, budget);
   if (!boxes) return;
   if (auto cmt1 = cmt_payload(source, *boxes, "CMT1")) {
-    const bounded::SliceSource slice(*cmt1);
+    const SliceSource slice(*cmt1);
     if (const auto walked = tiff::scan(slice)) out.orientation = walked->orientation;
     out.exif_blobs.push_back({ExifBlobForm::Tiff, std::move(*cmt1)});
   }
@@ -98,7 +98,7 @@ void scan_metadata_box(const bounded::BoundedSource& source, const BoxHdr& box, 
 }
 
 // The first sample of a track, which in a CR3 may be a full-size JPEG.
-void scan_track(const bounded::BoundedSource& source, const BoxHdr& trak, std::uint32_t& budget, Cr3Scan& out) {
+void scan_track(const ByteSource& source, const BoxHdr& trak, std::uint32_t& budget, Cr3Scan& out) {
   const BoxHdr* level = &trak;
   std::optional<std::vector<BoxHdr>> boxes;
   for (const std::string_view type : {"mdia", "minf", "stbl"}) {
@@ -112,30 +112,37 @@ void scan_track(const bounded::BoundedSource& source, const BoxHdr& trak, std::u
 
   const BoxHdr* stsz = first_child(*stbl, "stsz");
   if (!stsz) return;
+  // Version and flags, the size every sample shares (0 when they differ),
+  // the sample count, then the first sample's own size.
   const auto sizes = payload_head(source, *stsz, 16, 8);
   if (!sizes) return;
-  std::uint64_t sample_size = be32(sizes->data() + 4);
+  ByteReader in(*sizes, ByteOrder::Big);
+  in.skip(4);
+  std::uint64_t sample_size = in.u32().value_or(0);
   if (sample_size == 0) {
-    if (sizes->size() < 16) return;
-    sample_size = be32(sizes->data() + 12);
+    const auto first = in.skip(4) ? in.u32() : std::nullopt;
+    if (!first) return;
+    sample_size = *first;
   }
 
-  std::uint64_t chunk_offset = 0;
+  // Version and flags, the entry count, then the first chunk's offset.
+  std::optional<std::uint64_t> chunk_offset;
   if (const BoxHdr* stco = first_child(*stbl, "stco")) {
     const auto offsets = payload_head(source, *stco, 12, 12);
     if (!offsets) return;
-    chunk_offset = be32(offsets->data() + 8);
+    ByteReader in(*offsets, ByteOrder::Big);
+    if (in.skip(8)) chunk_offset = in.u32();
   } else if (const BoxHdr* co64 = first_child(*stbl, "co64")) {
     const auto offsets = payload_head(source, *co64, 16, 16);
     if (!offsets) return;
-    chunk_offset = be64(offsets->data() + 8);
-  } else {
-    return;
+    ByteReader in(*offsets, ByteOrder::Big);
+    if (in.skip(8)) chunk_offset = in.u64();
   }
-  out.candidates.push_back({chunk_offset, sample_size});
+  if (!chunk_offset) return;
+  out.candidates.push_back({*chunk_offset, sample_size});
 }
 
-void scan_movie(const bounded::BoundedSource& source, const BoxHdr& moov, std::uint32_t& budget, Cr3Scan& out) {
+void scan_movie(const ByteSource& source, const BoxHdr& moov, std::uint32_t& budget, Cr3Scan& out) {
   const auto boxes = children(source, moov, budget);
   if (!boxes) return;
   std::size_t tracks = 0;
@@ -151,8 +158,9 @@ void scan_movie(const bounded::BoundedSource& source, const BoxHdr& moov, std::u
 
 }  // namespace
 
-base::Result<std::vector<BoxHdr>, errors::ImagingError> list_boxes(const bounded::BoundedSource& source, std::uint64_t start,
-                                                           std::uint64_t end, std::uint32_t& budget, bool lenient) {
+base::Result<std::vector<BoxHdr>, errors::ImagingError> list_boxes(const ByteSource& source, std::uint64_t start,
+                                                                   std::uint64_t end, std::uint32_t& budget,
+                                                                   bool lenient) {
   std::vector<BoxHdr> boxes;
   std::uint64_t pos = start;
   while (pos <= end && end - pos >= 8) {
@@ -162,22 +170,23 @@ base::Result<std::vector<BoxHdr>, errors::ImagingError> list_boxes(const bounded
     if (auto ok = source.read_into(pos, header, 8); !ok) return base::fail(std::move(ok).error());
     BoxHdr box;
     std::copy_n(header.begin() + 4, 4, box.box_type.begin());
-    std::uint64_t size = be32(header.data());
+    std::uint64_t size = ByteReader(header, ByteOrder::Big).u32().value_or(0);
     std::uint64_t header_len = 8;
     if (size == 1) {
       std::array<std::uint8_t, 8> large{};
       if (auto ok = source.read_into(pos + 8, large, 8); !ok) return base::fail(std::move(ok).error());
-      size = be64(large.data());
+      size = ByteReader(large, ByteOrder::Big).u64().value_or(0);
       header_len = 16;
     } else if (size == 0) {
       size = end - pos;
     }
     if (size < header_len) return raw_decode("box size " + std::to_string(size) + " smaller than its header");
-    if (pos > UINT64_MAX - size || pos + size > end) {
+    const auto box_end = checked_add(pos, size);
+    if (!box_end || *box_end > end) {
       if (lenient) break;
       return raw_decode("box extends past its parent");
     }
-    box.end = pos + size;
+    box.end = *box_end;
     box.payload_start = pos + header_len;
     box.is_uuid = is(box, "uuid");
     if (box.is_uuid) {
@@ -191,7 +200,7 @@ base::Result<std::vector<BoxHdr>, errors::ImagingError> list_boxes(const bounded
   return boxes;
 }
 
-base::Result<Cr3Scan, errors::ImagingError> scan(const bounded::BoundedSource& source) {
+base::Result<Cr3Scan, errors::ImagingError> scan(const ByteSource& source) {
   std::uint32_t budget = k_box_budget;
   auto top = list_boxes(source, 0, source.len(), budget, /*lenient=*/true);
   if (!top) return base::fail(std::move(top).error());

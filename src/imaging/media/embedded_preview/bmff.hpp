@@ -7,7 +7,7 @@
 
 #include "base/result.hpp"
 #include "errors/imaging_error.hpp"
-#include "imaging/media/embedded_preview/bounded.hpp"
+#include "imaging/media/byte_source.hpp"
 #include "imaging/media/embedded_preview/types.hpp"
 
 namespace imaging::media::embedded_preview::bmff {
@@ -33,11 +33,12 @@ struct Cr3Scan {
 /// The sibling boxes in [start, end). Every box listed costs one from
 /// `budget`, which all lists of one walk share. A box running past `end`
 /// ends the list quietly when `lenient`, and is an error otherwise.
-base::Result<std::vector<BoxHdr>, errors::ImagingError> list_boxes(const bounded::BoundedSource& source, std::uint64_t start,
-                                                           std::uint64_t end, std::uint32_t& budget, bool lenient);
+base::Result<std::vector<BoxHdr>, errors::ImagingError> list_boxes(const ByteSource& source, std::uint64_t start,
+                                                                   std::uint64_t end, std::uint32_t& budget,
+                                                                   bool lenient);
 
 /// Walks a CR3 file. Fails only when the top-level list fails; any error
 /// deeper drops just that branch.
-base::Result<Cr3Scan, errors::ImagingError> scan(const bounded::BoundedSource& source);
+base::Result<Cr3Scan, errors::ImagingError> scan(const ByteSource& source);
 
 }  // namespace imaging::media::embedded_preview::bmff

@@ -3,12 +3,13 @@
 // CR3): finds embedded JPEG locations without reading any image data.
 #include <cstdint>
 #include <optional>
+#include <span>
 #include <vector>
 
 #include "base/result.hpp"
 #include "errors/imaging_error.hpp"
-#include "imaging/media/embedded_preview/bounded.hpp"
-#include "imaging/media/embedded_preview/endian.hpp"
+#include "imaging/media/byte_reader.hpp"
+#include "imaging/media/byte_source.hpp"
 #include "imaging/media/embedded_preview/types.hpp"
 
 namespace imaging::media::embedded_preview::tiff {
@@ -16,21 +17,14 @@ namespace imaging::media::embedded_preview::tiff {
 /// Standard TIFF (magic 42), Panasonic RW2 (85) or Olympus ORF ("RO"/"RS").
 enum class Variant : std::uint8_t { Standard, Orf, Rw2 };
 
-/// Byte order and variant of a TIFF header's first 4 bytes, when they are one.
+/// Byte order, variant and first IFD of a TIFF header's first 8 bytes, when
+/// they are one.
 struct Header {
   ByteOrder order;
   Variant variant;
+  std::uint32_t first_ifd;
 };
-std::optional<Header> parse_header(const std::uint8_t* first4);
-
-/// What one IFD contributed during a walk.
-struct IfdOut {
-  std::vector<JpegLoc> candidates;
-  std::vector<std::uint32_t> sub_ifds;
-  std::uint32_t next_ifd = 0;  // 0 ends the chain
-  std::optional<std::uint8_t> orientation;  // 1..8; first IFD only
-  std::optional<JpegLoc> jpg_from_raw;      // tag 46; first IFD only
-};
+std::optional<Header> parse_header(std::span<const std::uint8_t> first8);
 
 struct Scan {
   std::vector<JpegLoc> candidates;  // of all IFDs, in processing order
@@ -40,9 +34,9 @@ struct Scan {
   std::uint8_t orientation = 1;  // of the first IFD; 1 when absent
 };
 
-/// Walks the IFD tree: at most 32 IFDs, 1024 entries each, 16 sub-IFDs per
-/// tag, sub-IFDs three levels deep; a cycle visits each IFD once. Fails only
-/// on the header or the first IFD; a bad later IFD is skipped.
-base::Result<Scan, errors::ImagingError> scan(const bounded::BoundedSource& source);
+/// Walks the IFD tree with the walk's limits (see `ifd::Walker`), following
+/// each IFD's chain and its SubIFDs entries. Fails only on the header or the
+/// first IFD; a bad later IFD is skipped.
+base::Result<Scan, errors::ImagingError> scan(const ByteSource& source);
 
 }  // namespace imaging::media::embedded_preview::tiff

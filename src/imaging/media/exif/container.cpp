@@ -6,19 +6,12 @@
 #include <optional>
 #include <string_view>
 
-#include "imaging/media/exif/buffered_file.hpp"
+#include "imaging/media/byte_reader.hpp"
 #include "imaging/media/exif/heif_reader.hpp"
 #include "imaging/media/exif/tiff_reader.hpp"
 
 namespace imaging::media::exif {
 namespace {
-
-using embedded_preview::be16;
-using embedded_preview::be32;
-using embedded_preview::ByteOrder;
-using embedded_preview::load_u32;
-using embedded_preview::bounded::BoundedSource;
-using embedded_preview::bounded::SliceSource;
 
 constexpr std::string_view k_exif_prefix{"Exif\0\0", 6};
 
@@ -30,7 +23,7 @@ bool starts_with(std::span<const std::uint8_t> bytes, std::string_view prefix) {
 
 // Segments up to the first scan; the EXIF is the APP1 segment that begins
 // with "Exif\0\0".
-base::Result<Exif, ExifError> read_jpeg(const BoundedSource& source) {
+base::Result<Exif, ExifError> read_jpeg(const ByteSource& source) {
   std::uint64_t pos = 2;
   std::array<std::uint8_t, 1> byte{};
   std::array<std::uint8_t, 2> length_bytes{};
@@ -48,7 +41,7 @@ base::Result<Exif, ExifError> read_jpeg(const BoundedSource& source) {
     if (marker == 0x01 || (marker >= 0xD0 && marker <= 0xD8)) continue;
     if (marker == 0xD9 || marker == 0xDA) return error("no EXIF data found");
     if (!source.read_into(pos, length_bytes, 2)) return error("truncated JPEG");
-    const std::uint16_t length = be16(length_bytes.data());
+    const std::uint16_t length = ByteReader(length_bytes, ByteOrder::Big).u16().value_or(0);
     if (length < 2) return error("invalid JPEG segment length");
     if (marker == 0xE1 && length >= 2 + prefix.size() && source.read_into(pos + 2, prefix, prefix.size()) &&
         starts_with(prefix, k_exif_prefix)) {
@@ -59,12 +52,12 @@ base::Result<Exif, ExifError> read_jpeg(const BoundedSource& source) {
 }
 
 // Chunks up to IEND; the EXIF is the eXIf chunk.
-base::Result<Exif, ExifError> read_png(const BoundedSource& source) {
+base::Result<Exif, ExifError> read_png(const ByteSource& source) {
   std::uint64_t pos = 8;
   std::array<std::uint8_t, 8> head{};
   for (;;) {
     if (!source.read_into(pos, head, 8)) return error("truncated PNG");
-    const std::uint64_t length = be32(head.data());
+    const std::uint64_t length = ByteReader(head, ByteOrder::Big).u32().value_or(0);
     const std::string_view kind(reinterpret_cast<const char*>(head.data() + 4), 4);
     if (length > 0x7FFF'FFFF) return error("invalid PNG chunk length");
     if (kind == "eXIf") return parse_tiff_block(source, pos + 8, length);
@@ -75,15 +68,17 @@ base::Result<Exif, ExifError> read_png(const BoundedSource& source) {
 
 // RIFF chunks after the form type; the EXIF is the "EXIF" chunk, with or
 // without the JPEG-style prefix some writers leave in it.
-base::Result<Exif, ExifError> read_webp(const BoundedSource& source) {
+base::Result<Exif, ExifError> read_webp(const ByteSource& source) {
   std::array<std::uint8_t, 8> head{};
   if (!source.read_into(4, std::span(head.data(), 4), 4)) return error("truncated WebP");
-  const std::uint64_t riff_end = std::min<std::uint64_t>(8 + std::uint64_t{load_u32(head.data(), ByteOrder::Little)},
-                                                         source.len());
+  const std::uint64_t riff_size = ByteReader(head, ByteOrder::Little).u32().value_or(0);
+  const std::uint64_t riff_end = std::min<std::uint64_t>(8 + riff_size, source.len());
   std::uint64_t pos = 12;
   while (pos + 8 <= riff_end) {
     if (!source.read_into(pos, head, 8)) return error("truncated WebP");
-    const std::uint64_t length = load_u32(head.data() + 4, ByteOrder::Little);
+    ByteReader in(head, ByteOrder::Little);
+    in.skip(4);
+    const std::uint64_t length = in.u32().value_or(0);
     if (std::string_view(reinterpret_cast<const char*>(head.data()), 4) == "EXIF") {
       std::uint64_t start = pos + 8, size = length;
       std::array<std::uint8_t, 6> prefix{};
@@ -101,7 +96,7 @@ base::Result<Exif, ExifError> read_webp(const BoundedSource& source) {
 
 }  // namespace
 
-base::Result<Exif, ExifError> read_container(const BoundedSource& source) {
+base::Result<Exif, ExifError> read_container(const ByteSource& source) {
   std::array<std::uint8_t, 12> head{};
   const std::size_t n = static_cast<std::size_t>(std::min<std::uint64_t>(source.len(), head.size()));
   if (auto ok = source.read_into(0, std::span(head.data(), n), head.size()); !ok) {
@@ -123,7 +118,7 @@ base::Result<Exif, ExifError> read_container(std::span<const std::uint8_t> bytes
 }
 
 base::Result<Exif, ExifError> read_container_file(const std::filesystem::path& path) {
-  auto file = BufferedFile::open(path);
+  auto file = FileSource::open(path);
   if (!file) return base::fail(read_error(file.error()));
   return read_container(*file);
 }

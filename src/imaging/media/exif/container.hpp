@@ -6,7 +6,7 @@
 #include <span>
 
 #include "base/result.hpp"
-#include "imaging/media/embedded_preview/bounded.hpp"
+#include "imaging/media/byte_source.hpp"
 #include "imaging/media/exif/exif.hpp"
 
 namespace imaging::media::exif {
@@ -14,7 +14,7 @@ namespace imaging::media::exif {
 /// Detects the container from the first bytes of `source` and parses its
 /// EXIF. Reads only what the container's structure points at; never reads
 /// outside `source`.
-base::Result<Exif, ExifError> read_container(const embedded_preview::bounded::BoundedSource& source);
+base::Result<Exif, ExifError> read_container(const ByteSource& source);
 
 /// The same over bytes in memory, such as the start of an embedded JPEG.
 base::Result<Exif, ExifError> read_container(std::span<const std::uint8_t> bytes);

@@ -5,6 +5,8 @@
 #include <string_view>
 #include <vector>
 
+#include "imaging/media/byte_reader.hpp"
+
 namespace imaging::media::exif {
 namespace {
 
@@ -73,21 +75,15 @@ void append_number(std::string& out, T value) {
 
 template <class T>
 T load(const Field& field, std::size_t index) {
-  std::uint64_t bits = 0;
-  const std::uint8_t* p = field.bytes.data() + index * sizeof(T);
-  if constexpr (sizeof(T) == 1) bits = p[0];
-  if constexpr (sizeof(T) == 2) bits = embedded_preview::load_u16(p, field.order);
-  if constexpr (sizeof(T) == 4) bits = embedded_preview::load_u32(p, field.order);
-  if constexpr (sizeof(T) == 8) bits = embedded_preview::load_u64(p, field.order);
+  using Bits = std::conditional_t<
+      sizeof(T) == 1, std::uint8_t,
+      std::conditional_t<sizeof(T) == 2, std::uint16_t,
+                         std::conditional_t<sizeof(T) == 4, std::uint32_t, std::uint64_t>>>;
+  ByteReader in(field.bytes, field.order);
+  const auto bits = in.seek(std::uint64_t{index} * sizeof(T)) ? in.uint(sizeof(T)) : std::nullopt;
+  const Bits narrow = static_cast<Bits>(bits.value_or(0));
   T value;
-  if constexpr (sizeof(T) == 1) {
-    value = static_cast<T>(bits);
-  } else {
-    using Bits = std::conditional_t<sizeof(T) == 2, std::uint16_t,
-                                    std::conditional_t<sizeof(T) == 4, std::uint32_t, std::uint64_t>>;
-    const Bits narrow = static_cast<Bits>(bits);
-    std::memcpy(&value, &narrow, sizeof value);
-  }
+  std::memcpy(&value, &narrow, sizeof value);
   return value;
 }
 

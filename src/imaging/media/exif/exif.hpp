@@ -6,11 +6,10 @@
 #include <string>
 #include <vector>
 
-#include "imaging/media/embedded_preview/endian.hpp"
+#include "imaging/media/byte_reader.hpp"
+#include "imaging/media/ifd_walker.hpp"
 
 namespace imaging::media::exif {
-
-using ByteOrder = embedded_preview::ByteOrder;
 
 /// The directory a tag is expected in.
 enum class Context : std::uint8_t {
@@ -19,23 +18,7 @@ enum class Context : std::uint8_t {
 };
 
 /// TIFF field types.
-namespace type {
-inline constexpr std::uint16_t k_byte = 1;
-inline constexpr std::uint16_t k_ascii = 2;
-inline constexpr std::uint16_t k_short = 3;
-inline constexpr std::uint16_t k_long = 4;
-inline constexpr std::uint16_t k_rational = 5;
-inline constexpr std::uint16_t k_sbyte = 6;
-inline constexpr std::uint16_t k_undefined = 7;
-inline constexpr std::uint16_t k_sshort = 8;
-inline constexpr std::uint16_t k_slong = 9;
-inline constexpr std::uint16_t k_srational = 10;
-inline constexpr std::uint16_t k_float = 11;
-inline constexpr std::uint16_t k_double = 12;
-inline constexpr std::uint16_t k_ifd = 13;
-/// Bytes per value, 0 for a type this reader does not know.
-std::uint32_t size_of(std::uint16_t type);
-}  // namespace type
+namespace type = ifd::type;
 
 /// One field with its value bytes, still in the file's byte order.
 struct Field {

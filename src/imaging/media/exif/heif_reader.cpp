@@ -6,17 +6,14 @@
 #include <optional>
 #include <string_view>
 
+#include "imaging/media/byte_reader.hpp"
 #include "imaging/media/embedded_preview/bmff.hpp"
-#include "imaging/media/embedded_preview/endian.hpp"
 #include "imaging/media/exif/tiff_reader.hpp"
 
 namespace imaging::media::exif {
 namespace {
 
-using embedded_preview::be16;
-using embedded_preview::be32;
-using embedded_preview::be64;
-using embedded_preview::bounded::BoundedSource;
+using embedded_preview::bmff::BoxHdr;
 
 // The item location box of an image with many tiles stays far below this.
 constexpr std::uint64_t k_max_iloc = 16'777'216;
@@ -30,44 +27,38 @@ bool is_heif_brand(std::string_view brand) {
   return false;
 }
 
-// A big-endian unsigned integer of 0, 4 or 8 bytes, as the item location box
-// sizes its fields.
-std::optional<std::uint64_t> sized_field(std::span<const std::uint8_t> bytes, std::size_t& at, unsigned size) {
+// A field of 0, 4 or 8 bytes, as the item location box sizes its fields.
+std::optional<std::uint64_t> sized_field(ByteReader& in, unsigned size) {
   if (size != 0 && size != 4 && size != 8) return std::nullopt;
-  if (bytes.size() - at < size) return std::nullopt;
-  std::uint64_t value = size == 4 ? be32(bytes.data() + at) : size == 8 ? be64(bytes.data() + at) : 0;
-  at += size;
-  return value;
+  return in.uint(size);
 }
 
-std::optional<std::uint32_t> item_id(std::span<const std::uint8_t> bytes, std::size_t& at, bool wide) {
-  const std::size_t size = wide ? 4 : 2;
-  if (bytes.size() - at < size) return std::nullopt;
-  const std::uint32_t id = wide ? be32(bytes.data() + at) : be16(bytes.data() + at);
-  at += size;
-  return id;
+// An item id: 2 bytes, or 4 in the wider form of newer box versions.
+std::optional<std::uint32_t> item_id(ByteReader& in, bool wide) {
+  if (wide) return in.u32();
+  return in.u16();
 }
 
 // The id of the first item of type "Exif" in an item information box.
-std::optional<std::uint32_t> exif_item(const BoundedSource& source, const embedded_preview::bmff::BoxHdr& iinf,
-                                       std::uint32_t& budget) {
+std::optional<std::uint32_t> exif_item(const ByteSource& source, const BoxHdr& iinf, std::uint32_t& budget) {
   const std::uint64_t header = std::min<std::uint64_t>(iinf.end - iinf.payload_start, 8);
   const auto head = source.read_at(iinf.payload_start, header, 8);
   if (!head || head->size() < 6) return std::nullopt;
+  // Version 0 counts its entries in 2 bytes, later versions in 4.
   const std::uint64_t entries_start = iinf.payload_start + ((*head)[0] == 0 ? 6 : 8);
   const auto infes = embedded_preview::bmff::list_boxes(source, entries_start, iinf.end, budget, false);
   if (!infes) return std::nullopt;
   for (const auto& infe : *infes) {
     if (std::memcmp(infe.box_type.data(), "infe", 4) != 0) continue;
     const auto body = source.read_at(infe.payload_start, std::min<std::uint64_t>(infe.end - infe.payload_start, 16), 16);
-    if (!body || body->size() < 4) continue;
-    const std::uint8_t version = (*body)[0];
-    if (version < 2) continue;  // older entries carry no item type
-    std::size_t at = 4;
-    const auto id = item_id(*body, at, version >= 3);
-    at += 2;  // protection index
-    if (!id || body->size() < at + 4) continue;
-    if (std::memcmp(body->data() + at, "Exif", 4) == 0) return id;
+    if (!body) continue;
+    // Version and flags, the item id, the protection index, the item type.
+    ByteReader in(*body, ByteOrder::Big);
+    const auto version = in.u8();
+    if (!version || *version < 2 || !in.skip(3)) continue;  // older entries carry no item type
+    const auto id = item_id(in, *version >= 3);
+    const auto type = id && in.skip(2) ? in.take(4) : std::nullopt;
+    if (type && std::memcmp(type->data(), "Exif", 4) == 0) return id;
   }
   return std::nullopt;
 }
@@ -78,46 +69,48 @@ struct Extent {
 };
 
 // Where the item's bytes lie in the file, from the item location box.
-std::optional<Extent> item_extent(const BoundedSource& source, const embedded_preview::bmff::BoxHdr& iloc,
-                                  std::uint32_t item) {
+std::optional<Extent> item_extent(const ByteSource& source, const BoxHdr& iloc, std::uint32_t item) {
   const auto body = source.read_at(iloc.payload_start, iloc.end - iloc.payload_start, k_max_iloc);
-  if (!body || body->size() < 8) return std::nullopt;
-  const std::span<const std::uint8_t> b(*body);
-  const std::uint8_t version = b[0];
-  if (version > 2) return std::nullopt;
-  const unsigned offset_size = b[4] >> 4, length_size = b[4] & 15, base_size = b[5] >> 4;
-  const unsigned index_size = version >= 1 ? b[5] & 15 : 0;
-  std::size_t at = 6;
-  const auto count = item_id(b, at, version == 2);
+  if (!body) return std::nullopt;
+  // Version and flags, then the sizes of the offset, length, base offset and
+  // (from version 1) index fields, four bits each.
+  ByteReader in(*body, ByteOrder::Big);
+  const auto version = in.u8();
+  if (!version || *version > 2 || !in.skip(3)) return std::nullopt;
+  const auto sizes = in.u16();
+  if (!sizes) return std::nullopt;
+  const unsigned offset_size = *sizes >> 12, length_size = *sizes >> 8 & 15, base_size = *sizes >> 4 & 15;
+  const unsigned index_size = *version >= 1 ? *sizes & 15 : 0;
+  const bool wide = *version == 2;
+  const auto count = item_id(in, wide);
   if (!count) return std::nullopt;
   for (std::uint32_t i = 0; i < *count; ++i) {
-    const auto id = item_id(b, at, version == 2);
+    const auto id = item_id(in, wide);
     if (!id) return std::nullopt;
     unsigned method = 0;
-    if (version >= 1) {
-      if (b.size() - at < 2) return std::nullopt;
-      method = be16(b.data() + at) & 15;
-      at += 2;
+    if (*version >= 1) {
+      const auto construction = in.u16();
+      if (!construction) return std::nullopt;
+      method = *construction & 15;
     }
-    if (b.size() - at < 2) return std::nullopt;
-    at += 2;  // data reference index
-    const auto base = sized_field(b, at, base_size);
-    if (!base || b.size() - at < 2) return std::nullopt;
-    const std::uint16_t extents = be16(b.data() + at);
-    at += 2;
+    const auto base = in.skip(2) ? sized_field(in, base_size) : std::nullopt;  // after the data reference index
+    const auto extents = base ? in.u16() : std::nullopt;
+    if (!extents) return std::nullopt;
     std::optional<Extent> first;
-    for (std::uint16_t k = 0; k < extents; ++k) {
-      if (index_size != 0 && !sized_field(b, at, index_size)) return std::nullopt;
-      const auto offset = sized_field(b, at, offset_size);
-      const auto length = sized_field(b, at, length_size);
-      if (!offset || !length) return std::nullopt;
+    for (std::uint16_t k = 0; k < *extents; ++k) {
+      if (index_size != 0 && !sized_field(in, index_size)) return std::nullopt;
+      const auto offset = sized_field(in, offset_size);
+      const auto length = offset ? sized_field(in, length_size) : std::nullopt;
+      if (!length) return std::nullopt;
       if (k == 0) first = Extent{*offset, *length};
     }
     if (*id != item) continue;
     // Only items stored at file offsets, in one piece, as cameras and
     // phones write their EXIF.
-    if (method != 0 || extents != 1 || *base > UINT64_MAX - first->offset) return std::nullopt;
-    return Extent{*base + first->offset, first->length};
+    if (method != 0 || *extents != 1) return std::nullopt;
+    const auto start = checked_add(*base, first->offset);
+    if (!start) return std::nullopt;
+    return Extent{*start, first->length};
   }
   return std::nullopt;
 }
@@ -126,10 +119,10 @@ std::optional<Extent> item_extent(const BoundedSource& source, const embedded_pr
 
 // The ftyp box: its major brand, then its compatible brands after a 4-byte
 // minor version.
-bool is_heif(const BoundedSource& source, const std::array<std::uint8_t, 12>& head) {
+bool is_heif(const ByteSource& source, const std::array<std::uint8_t, 12>& head) {
   if (std::memcmp(head.data() + 4, "ftyp", 4) != 0) return false;
   if (is_heif_brand(std::string_view(reinterpret_cast<const char*>(head.data() + 8), 4))) return true;
-  const std::uint64_t size = std::min<std::uint64_t>(be32(head.data()), 256);
+  const std::uint64_t size = std::min<std::uint64_t>(ByteReader(head, ByteOrder::Big).u32().value_or(0), 256);
   if (size < 16) return false;
   const auto box = source.read_at(0, size, 256);
   if (!box) return false;
@@ -141,7 +134,7 @@ bool is_heif(const BoundedSource& source, const std::array<std::uint8_t, 12>& he
 
 // The Exif item of the meta box: a 4-byte offset to the TIFF header, then the
 // TIFF structure.
-base::Result<Exif, ExifError> read_heif(const BoundedSource& source) {
+base::Result<Exif, ExifError> read_heif(const ByteSource& source) {
   std::uint32_t budget = embedded_preview::bmff::k_box_budget;
   const auto top = embedded_preview::bmff::list_boxes(source, 0, source.len(), budget, true);
   if (!top) return error("invalid HEIF box structure");
@@ -150,7 +143,7 @@ base::Result<Exif, ExifError> read_heif(const BoundedSource& source) {
   if (meta == top->end() || meta->end - meta->payload_start < 4) return error("no EXIF data found");
   const auto boxes = embedded_preview::bmff::list_boxes(source, meta->payload_start + 4, meta->end, budget, false);
   if (!boxes) return error("invalid HEIF box structure");
-  const auto child = [&](const char* type) -> const embedded_preview::bmff::BoxHdr* {
+  const auto child = [&](const char* type) -> const BoxHdr* {
     const auto it = std::find_if(boxes->begin(), boxes->end(),
                                  [&](const auto& b) { return std::memcmp(b.box_type.data(), type, 4) == 0; });
     return it == boxes->end() ? nullptr : &*it;
@@ -164,7 +157,7 @@ base::Result<Exif, ExifError> read_heif(const BoundedSource& source) {
   if (!extent || extent->length < 4) return error("invalid HEIF Exif item");
   std::array<std::uint8_t, 4> skip{};
   if (!source.read_into(extent->offset, skip, 4)) return error("invalid HEIF Exif item");
-  const std::uint64_t tiff_offset = be32(skip.data());
+  const std::uint64_t tiff_offset = ByteReader(skip, ByteOrder::Big).u32().value_or(0);
   if (tiff_offset > extent->length - 4) return error("invalid HEIF Exif item");
   return parse_tiff_block(source, extent->offset + 4 + tiff_offset, extent->length - 4 - tiff_offset);
 }

@@ -3,9 +3,8 @@
 #include <charconv>
 #include <cstdio>
 
-#include "imaging/media/exif/display.hpp"
-
 #include "base/time_fmt.hpp"
+#include "imaging/media/exif/display.hpp"
 
 namespace imaging::media::raw_decode {
 namespace {
@@ -65,29 +64,6 @@ std::string lower(std::string_view text) {
   return out;
 }
 
-struct Civil {
-  std::int64_t year;
-  unsigned month, day;
-};
-
-Civil civil_from_days(std::int64_t z) {
-  z += 719468;
-  const std::int64_t era = (z >= 0 ? z : z - 146096) / 146097;
-  const unsigned doe = static_cast<unsigned>(z - era * 146097);
-  const unsigned yoe = (doe - doe / 1460 + doe / 36524 - doe / 146096) / 365;
-  const unsigned doy = doe - (365 * yoe + yoe / 4 - yoe / 100);
-  const unsigned mp = (5 * doy + 2) / 153;
-  const unsigned d = doy - (153 * mp + 2) / 5 + 1;
-  const unsigned m = mp < 10 ? mp + 3 : mp - 9;
-  return {static_cast<std::int64_t>(yoe) + era * 400 + (m <= 2), m, d};
-}
-
-unsigned days_in_month(std::int64_t year, unsigned month) {
-  static constexpr unsigned k_days[] = {31, 28, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31};
-  const bool leap = (year % 4 == 0 && year % 100 != 0) || year % 400 == 0;
-  return month == 2 && leap ? 29 : k_days[month - 1];
-}
-
 constexpr std::int64_t k_min_year = -9999;
 constexpr std::int64_t k_max_year = 9999;
 
@@ -104,8 +80,8 @@ std::optional<std::string> capture_time(const std::optional<std::string>& date_t
   const auto second = parse_int<std::int8_t>(s.substr(17, 2));
   if (!year || !month || !day || !hour || !minute || !second) return std::nullopt;
   if (*year < k_min_year || *year > k_max_year || *month < 1 || *month > 12 || *day < 1 ||
-      static_cast<unsigned>(*day) > days_in_month(*year, static_cast<unsigned>(*month)) || *hour < 0 || *hour > 23 ||
-      *minute < 0 || *minute > 59 || *second < 0 || *second > 59) {
+      static_cast<unsigned>(*day) > base::time_fmt::days_in_month(*year, static_cast<unsigned>(*month)) ||
+      *hour < 0 || *hour > 23 || *minute < 0 || *minute > 59 || *second < 0 || *second > 59) {
     return std::nullopt;
   }
   std::int64_t seconds = base::time_fmt::days_from_civil(*year, static_cast<unsigned>(*month), static_cast<unsigned>(*day)) * 86400 +
@@ -113,15 +89,12 @@ std::optional<std::string> capture_time(const std::optional<std::string>& date_t
   if (offset_text) {
     if (const auto offset = parse_utc_offset_to_seconds(*offset_text)) seconds -= *offset;  // local - offset = UTC
   }
-  const std::int64_t days = seconds >= 0 ? seconds / 86400 : (seconds - 86399) / 86400;
-  const std::int64_t in_day = seconds - days * 86400;
-  const Civil date = civil_from_days(days);
-  if (date.year < k_min_year || date.year > k_max_year) return std::nullopt;
+  const auto t = base::time_fmt::to_civil(seconds);
+  if (t.year < k_min_year || t.year > k_max_year) return std::nullopt;
   char buffer[64];
-  const long long abs_year = date.year < 0 ? -date.year : date.year;
-  std::snprintf(buffer, sizeof buffer, "%s%04lld-%02u-%02uT%02lld:%02lld:%02lldZ", date.year < 0 ? "-" : "",
-                abs_year, date.month, date.day, static_cast<long long>(in_day / 3600),
-                static_cast<long long>(in_day / 60 % 60), static_cast<long long>(in_day % 60));
+  const long long abs_year = t.year < 0 ? -t.year : t.year;
+  std::snprintf(buffer, sizeof buffer, "%s%04lld-%02u-%02uT%02u:%02u:%02uZ", t.year < 0 ? "-" : "", abs_year, t.month,
+                t.day, t.hour, t.minute, t.second);
   return std::string(buffer);
 }
 

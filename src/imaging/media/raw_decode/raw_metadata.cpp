@@ -6,9 +6,10 @@
 #include <charconv>
 #include <cmath>
 
+#include "base/json_string.hpp"
 #include "base/utf8.hpp"
+#include "imaging/media/byte_source.hpp"
 #include "imaging/media/embedded_preview.hpp"
-#include "imaging/media/exif/buffered_file.hpp"
 #include "imaging/media/exif/container.hpp"
 #include "imaging/media/exif/tiff_reader.hpp"
 #include "logging/log.hpp"
@@ -18,41 +19,15 @@ namespace {
 
 constexpr const char* k_target = "imaging::raw_decode";
 
-void append_string(std::string& out, std::string_view text) {
-  static constexpr char k_hex[] = "0123456789abcdef";
-  out += '"';
-  for (const char ch : text) {
-    const auto c = static_cast<unsigned char>(ch);
-    switch (c) {
-      case '"': out += "\\\""; break;
-      case '\\': out += "\\\\"; break;
-      case '\n': out += "\\n"; break;
-      case '\r': out += "\\r"; break;
-      case '\t': out += "\\t"; break;
-      case '\b': out += "\\b"; break;
-      case '\f': out += "\\f"; break;
-      default:
-        if (c < 0x20) {
-          out += "\\u00";
-          out += k_hex[c >> 4];
-          out += k_hex[c & 15];
-        } else {
-          out += ch;
-        }
-    }
-  }
-  out += '"';
-}
-
 void append_key(std::string& out, std::string_view key) {
   if (out.size() > 1) out += ',';
-  append_string(out, key);
+  base::append_json_string(out, key);
   out += ':';
 }
 
 void append_optional(std::string& out, const std::optional<std::string>& text) {
   if (text) {
-    append_string(out, base::utf8_lossy(*text));
+    base::append_json_string(out, *text);
   } else {
     out += "null";
   }
@@ -90,13 +65,13 @@ errors::ImagingError not_found(std::string text) {
 std::string to_json(const RawMetadata& m) {
   std::string out = "{";
   append_key(out, "camera_make");
-  append_string(out, base::utf8_lossy(m.camera_make));
+  base::append_json_string(out, m.camera_make);
   append_key(out, "camera_make_clean");
-  append_string(out, base::utf8_lossy(m.camera_make_clean));
+  base::append_json_string(out, m.camera_make_clean);
   append_key(out, "camera_model");
-  append_string(out, base::utf8_lossy(m.camera_model));
+  base::append_json_string(out, m.camera_model);
   append_key(out, "camera_model_clean");
-  append_string(out, base::utf8_lossy(m.camera_model_clean));
+  base::append_json_string(out, m.camera_model_clean);
   append_key(out, "camera_serial");
   append_optional(out, m.camera_serial);
   append_key(out, "capture_time");
@@ -174,7 +149,7 @@ base::Result<RawMetadata, errors::ImagingError> extract_jpeg_metadata(const std:
   if (!file_exists(path)) return base::fail(not_found("Image file not found: " + shown));
 
   ExifFields fields;
-  if (auto file = exif::BufferedFile::open(path); !file) {
+  if (auto file = FileSource::open(path); !file) {
     LF_WARN(k_target, "EXIF: cannot open " + shown + ": " + exif::read_error(file.error()).message());
   } else if (const auto parsed = exif::read_container(*file); !parsed) {
     LF_WARN(k_target, "EXIF: parse failed for " + shown + ": " + parsed.error().message());

@@ -12,7 +12,7 @@ namespace {
 namespace cam = test_support::camera;
 
 base::Result<Cr3Scan, errors::ImagingError> scan_bytes(const cam::Bytes& bytes) {
-  const bounded::SliceSource source(bytes);
+  const SliceSource source(bytes);
   return scan(source);
 }
 
@@ -143,7 +143,7 @@ class ListBoxes : public testing::TestWithParam<ListCase> {};
 
 TEST_P(ListBoxes, ListsOrFails) {
   const auto& c = GetParam();
-  const bounded::SliceSource source(c.bytes);
+  const SliceSource source(c.bytes);
   std::uint32_t budget = k_box_budget;
   const auto r = list_boxes(source, 0, c.bytes.size(), budget, c.lenient);
   std::string got;
@@ -188,7 +188,7 @@ INSTANTIATE_TEST_SUITE_P(
 
 TEST(ListBoxes, SpentBudgetFailsAtOnce) {
   const auto bytes = cam::box("free", {});
-  const bounded::SliceSource source(bytes);
+  const SliceSource source(bytes);
   std::uint32_t budget = 0;
   const auto r = list_boxes(source, 0, bytes.size(), budget, true);
   ASSERT_FALSE(r);

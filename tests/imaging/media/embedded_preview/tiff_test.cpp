@@ -21,7 +21,7 @@ std::vector<JpegLoc> locs(std::initializer_list<std::pair<std::uint64_t, std::ui
 }
 
 base::Result<Scan, errors::ImagingError> scan_bytes(const cam::Bytes& bytes) {
-  const bounded::SliceSource source(bytes);
+  const SliceSource source(bytes);
   return scan(source);
 }
 

@@ -120,6 +120,21 @@ TEST(ParseTiff, RefusesOtherMagicNumbers) {
   EXPECT_EQ(parse_tiff(std::span<const std::uint8_t>(junk)).error().message(), "invalid TIFF byte order");
 }
 
+TEST(ParseTiff, WalksWithinTheSharedLimits) {
+  // More entries than any camera writes: IFD0 itself is refused.
+  cam::TiffLayout crowded;
+  crowded.set_first_ifd(crowded.ifd_count_only(1025));
+  const auto crowded_bytes = crowded.take();
+  EXPECT_EQ(parse_tiff(std::span<const std::uint8_t>(crowded_bytes)).error().message(), "IFD declares 1025 entries");
+
+  // An EXIF pointer back at IFD0 is not read twice.
+  const cam::Bytes looped = {'I', 'I', 42, 0, 8, 0, 0, 0, 1, 0, 0x69, 0x87, 4, 0, 1, 0, 0, 0, 8, 0, 0, 0, 0, 0, 0, 0};
+  const auto r = parse_tiff(std::span<const std::uint8_t>(looped));
+  ASSERT_TRUE(r);
+  EXPECT_NE(r->find(Context::Tiff, tag::k_exif_ifd), nullptr);
+  EXPECT_EQ(r->find(Context::Exif, tag::k_exif_ifd), nullptr);
+}
+
 TEST(Orientation, IsTheFirstValueOfAnIntegerFieldInOneToEight) {
   const auto orientation_of = [](cam::Field f) {
     cam::ExifSpec spec;

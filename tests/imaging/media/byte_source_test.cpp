@@ -1,4 +1,4 @@
-#include "imaging/media/embedded_preview/bounded.hpp"
+#include "imaging/media/byte_source.hpp"
 
 #include <gtest/gtest.h>
 #include <unistd.h>
@@ -9,7 +9,7 @@
 #include "support/camera_fixtures.hpp"
 #include "support/temp_dir.hpp"
 
-namespace imaging::media::embedded_preview::bounded {
+namespace imaging::media {
 namespace {
 
 struct RangeCase {
@@ -74,5 +74,29 @@ TEST(FileSource, FileThatShrankAfterOpeningFailsWithFileIo) {
   EXPECT_EQ(source->read_at(990, 11, 100).error().kind(), errors::ImagingErrorKind::RawDecode);
 }
 
+// Small reads go through a window over the file; whatever the mix of sizes
+// and places, each read gives exactly the file's bytes.
+TEST(FileSource, ReadsThroughItsWindowGiveTheFileBytes) {
+  test_support::TempDir dir;
+  std::vector<std::uint8_t> data(3 * FileSource::k_window + 100);
+  for (std::size_t i = 0; i < data.size(); ++i) data[i] = static_cast<std::uint8_t>(i * 7 + i / 251);
+  test_support::camera::write_file(dir / "a.raf", data);
+  const auto source = FileSource::open(dir / "a.raf");
+  ASSERT_TRUE(source);
+  const std::uint64_t w = FileSource::k_window;
+  const std::vector<std::pair<std::uint64_t, std::uint64_t>> reads = {
+      {0, 2},          {10, 4},     {w - 2, 4},  // across the window's end
+      {5, w},          {w - 1, 1},  {2 * w, 3},  {0, 1},
+      {data.size() - 3, 3},  // the window is cut at the end of the file
+      {data.size() - w - 1, 2}, {3, 2 * w}, {0, 0}, {data.size(), 0},
+  };
+  for (const auto& [offset, length] : reads) {
+    const auto got = source->read_at(offset, length, 4 * w);
+    ASSERT_TRUE(got) << offset << "+" << length;
+    EXPECT_EQ(*got, std::vector<std::uint8_t>(data.begin() + offset, data.begin() + offset + length))
+        << offset << "+" << length;
+  }
+}
+
 }  // namespace
-}  // namespace imaging::media::embedded_preview::bounded
+}  // namespace imaging::media
