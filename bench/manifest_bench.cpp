@@ -12,8 +12,8 @@
 #include "base/time_fmt.hpp"
 #include "bench_support.hpp"
 #include "cache/manifest/decode.hpp"
-#include "cache/manifest/photos.hpp"
 #include "cache/manifest/manifest.hpp"
+#include "cache/manifest/photos.hpp"
 #include "cache/manifest/types_json.hpp"
 
 namespace {

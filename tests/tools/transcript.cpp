@@ -1,3 +1,4 @@
+#include "base/json_string.hpp"
 #include "tools/transcript.hpp"
 
 #include <utility>
@@ -8,7 +9,7 @@ Transcript::Transcript(std::function<void(std::string_view)> write_line, AnswerF
     : write_line_(std::move(write_line)), form_(form) {}
 
 base::Result<void, std::string> Transcript::deliver(std::string_view name, std::string_view payload_json) {
-  const std::string line = "{\"event\":" + lib::json_string(name) + ",\"payload\":" + std::string(payload_json) + "}";
+  const std::string line = "{\"event\":" + base::json_string(name) + ",\"payload\":" + std::string(payload_json) + "}";
   std::lock_guard lock(mutex_);
   write_line_(line);
   const auto it = events_.find(name);
@@ -24,7 +25,7 @@ void Transcript::answered(std::size_t index, std::string_view command, const lib
   const bool resolved = answer.kind == lib::AnswerKind::Resolved;
   const std::string line = form_ == AnswerForm::Bare
                                ? answer.json
-                               : "{\"call\":" + std::to_string(index) + ",\"command\":" + lib::json_string(command) +
+                               : "{\"call\":" + std::to_string(index) + ",\"command\":" + base::json_string(command) +
                                      (resolved ? ",\"result\":" : ",\"error\":") + answer.json + "}";
   std::lock_guard lock(mutex_);
   write_line_(line);

@@ -5,8 +5,8 @@
 #include <fstream>
 #include <nlohmann/json.hpp>
 
-#include "cache/manifest/photos.hpp"
 #include "cache/manifest/manifest.hpp"
+#include "cache/manifest/photos.hpp"
 #include "lib/dispatch_probe.hpp"
 #include "support/app_fixture.hpp"
 #include "support/manifest_fixtures.hpp"
