@@ -74,7 +74,8 @@ int main(int argc, char** argv) {
   lib::AppConfig config;
   config.emitter = printer;
   const lib::AppHandle app(config);
-  app::install_platform_services(app, app::identity_for(app::build_env()).identifier, data_dir);
+  app::install_platform_services(app, app::identity_for(app::build_env()).identifier, data_dir,
+                                 std::filesystem::path(LF_RAW_RENDER_HELPER_PATH));
   const auto startup = app::on_setup(app);
 
   auto answered = std::make_shared<std::promise<lib::Answer>>();
