@@ -101,8 +101,9 @@ base::Result<base::UniqueFd, std::string> open_input(const std::filesystem::path
   return fd;
 }
 
-// Everything the child needs, made before fork: after it, in a process that
-// may have other threads, the child calls only async-signal-safe functions.
+// Everything the child needs, made before it starts: it shares this
+// process's memory until exec, so it calls only async-signal-safe functions
+// and writes nothing but its own descriptors and limits.
 struct ChildPlan {
   const char* helper = nullptr;
   char* const* argv = nullptr;
@@ -118,7 +119,9 @@ struct ChildPlan {
 
 rlim_t within_hard(rlim_t wanted, rlim_t hard) { return hard == RLIM_INFINITY ? wanted : std::min(wanted, hard); }
 
-[[noreturn]] void run_child(const ChildPlan& plan) noexcept {
+// Runs in the child between vfork and exec: not instrumented, since a
+// sanitizer's bookkeeping lives in memory the parent owns.
+[[noreturn]] __attribute__((no_sanitize("address", "undefined"))) void run_child(const ChildPlan& plan) noexcept {
   // Its own process group, so that a time-out ends whatever it started too.
   ::setpgid(0, 0);
   ::prctl(PR_SET_PDEATHSIG, SIGKILL);
@@ -278,6 +281,25 @@ class MessageCapture {
   std::size_t dropped_ = 0;
 };
 
+// vfork rather than fork: fork copies the page tables of every mapping of
+// the program, tens of milliseconds for a large one on every file; vfork
+// lends the child this thread's memory until exec, at a cost that does not
+// grow with the program.
+pid_t start_child(const ChildPlan& plan) {
+  // No handler of the program may run in the child while it shares the
+  // program's memory; the child resets every handler before unblocking.
+  sigset_t all;
+  sigset_t previous;
+  ::sigfillset(&all);
+  ::pthread_sigmask(SIG_SETMASK, &all, &previous);
+  const pid_t pid = ::vfork();
+  if (pid == 0) run_child(plan);
+  const int error = errno;
+  ::pthread_sigmask(SIG_SETMASK, &previous, nullptr);
+  errno = error;
+  return pid;
+}
+
 std::string signal_text(int sig) {
   const char* name = ::sigabbrev_np(sig);
   return name ? "SIG" + std::string(name) : "signal " + std::to_string(sig);
@@ -334,9 +356,8 @@ base::Result<RenderedRaw, std::string> IsolatedRawRenderer::render(const std::fi
   plan.cpu = {within_hard(limits_.cpu_seconds, current.rlim_max),
               within_hard(limits_.cpu_seconds + 1, current.rlim_max)};
 
-  const pid_t pid = ::fork();
+  const pid_t pid = start_child(plan);
   if (pid < 0) return base::fail("cannot start the RAW render helper: " + errno_text(errno));
-  if (pid == 0) run_child(plan);
   // Also from this side: whichever runs first, the group exists before any
   // kill below is aimed at it.
   ::setpgid(pid, pid);

@@ -113,8 +113,15 @@ inline Dng dng(std::uint32_t w, std::uint32_t h, const Sample& sample, Layout la
   for (std::size_t i = 0; i < first_rows.size(); ++i) {
     const std::uint32_t rows = std::min(rows_per_strip, h - first_rows[i]);
     file.strip_offsets.push_back(static_cast<std::uint32_t>(out.size()));
-    for (std::uint32_t y = first_rows[i]; y < first_rows[i] + rows; ++y)
-      for (std::uint32_t x = 0; x < w; ++x) out.u16(sample(x, y));
+    Bytes row(std::size_t{w} * 2);
+    for (std::uint32_t y = first_rows[i]; y < first_rows[i] + rows; ++y) {
+      for (std::uint32_t x = 0; x < w; ++x) {
+        const std::uint16_t v = sample(x, y);
+        row[2 * x] = static_cast<std::uint8_t>(v);
+        row[2 * x + 1] = static_cast<std::uint8_t>(v >> 8);
+      }
+      out.bytes(row);
+    }
     out.patch_u32(file.offsets_at + 4 * i, file.strip_offsets[i]);
     out.patch_u32(file.counts_at + 4 * i, rows * w * 2);
   }

@@ -132,7 +132,11 @@ void chatter() {
 int main(int argc, char** argv) {
   // Blocks that LibRaw allocates and then never fills (a decoder that stops
   // early) must not carry earlier contents into an image: glibc now hands
-  // out every block zeroed.
+  // out every block zeroed. Blocks up to 32 MiB are then reused from the
+  // heap, already mapped, rather than mapped afresh each time: zeroing a
+  // page already touched costs far less than faulting in a new one.
+  ::mallopt(M_MMAP_THRESHOLD, 32 << 20);
+  ::mallopt(M_TRIM_THRESHOLD, 1 << 30);
   ::mallopt(M_PERTURB, 0xff);
   // No core file of a render, whatever the system's settings say.
   ::prctl(PR_SET_DUMPABLE, 0);
