@@ -305,6 +305,111 @@ std::string signal_text(int sig) {
   return name ? "SIG" + std::string(name) : "signal " + std::to_string(sig);
 }
 
+struct Ending {
+  int status = 0;          // as waitpid gives it
+  bool timed_out = false;  // the helper was killed at the deadline
+  int wait_error = 0;      // errno of a poll that failed
+};
+
+// Reads the helper's answer and messages as they come until it has ended
+// and closed both pipes, an answer is known to be unusable, or the deadline
+// passes; then ends whatever is left of its process group and reaps it.
+Ending wait_for(pid_t pid, int answer_fd, int messages_fd, Clock::time_point deadline, AnswerReader& answer,
+                MessageCapture& captured) {
+  // Polls readable once the child has ended (glibc's own wrapper lacks C
+  // linkage in this release).
+  const base::UniqueFd exit_watch(static_cast<int>(::syscall(SYS_pidfd_open, pid, 0)));
+  Ending ending;
+  bool answer_open = true;
+  bool messages_open = true;
+  bool exited = false;
+  while ((answer_open || messages_open || !exited) && !answer.problem()) {
+    const auto left = std::chrono::ceil<std::chrono::milliseconds>(deadline - Clock::now());
+    if (left.count() <= 0) {
+      ending.timed_out = true;
+      break;
+    }
+    std::array<pollfd, 3> fds{};
+    nfds_t count = 0;
+    if (answer_open) fds[count++] = {answer_fd, POLLIN, 0};
+    if (messages_open) fds[count++] = {messages_fd, POLLIN, 0};
+    if (!exited && exit_watch) fds[count++] = {exit_watch.get(), POLLIN, 0};
+    // Without a process descriptor the exit is noticed by asking often.
+    const auto wait = exit_watch || exited ? left : std::min(left, std::chrono::milliseconds(5));
+    if (::poll(fds.data(), count, static_cast<int>(std::min<std::int64_t>(wait.count(), 60'000))) < 0 &&
+        errno != EINTR) {
+      ending.wait_error = errno;
+      break;
+    }
+    if (answer_open) answer_open = answer.read_from(answer_fd);
+    if (messages_open) messages_open = captured.read_from(messages_fd);
+    if (!exited) {
+      siginfo_t info{};
+      // WNOWAIT leaves the child a zombie, so its process group id cannot be
+      // taken by a new process before the kill below. ECHILD: a program that
+      // ignores SIGCHLD has it reaped already.
+      const int rc = ::waitid(P_PID, static_cast<id_t>(pid), &info, WEXITED | WNOHANG | WNOWAIT);
+      if (rc == 0 && info.si_pid == pid) {
+        exited = true;
+        ::kill(-pid, SIGKILL);  // anything it left behind holding the pipes
+      } else if (rc < 0 && errno == ECHILD) {
+        exited = true;
+      }
+    }
+  }
+  if (!exited) {
+    ::kill(-pid, SIGKILL);
+    ::kill(pid, SIGKILL);
+  }
+  while (::waitpid(pid, &ending.status, 0) < 0 && errno == EINTR) {
+  }
+  return ending;
+}
+
+// The plan's limits and inherited parts; the caller adds the helper and
+// the descriptors.
+ChildPlan limited_plan(const RawRenderLimits& limits) {
+  ChildPlan plan;
+  plan.envp = environ;
+  plan.parent = ::getpid();
+  rlimit current{};
+#if defined(__SANITIZE_ADDRESS__)
+  // The sanitizer reserves terabytes of shadow address space at start: a
+  // sanitized helper cannot run under an address-space limit.
+  plan.limit_address_space = false;
+#else
+  plan.limit_address_space = true;
+  ::getrlimit(RLIMIT_AS, &current);
+  const rlim_t space = within_hard(limits.address_space_bytes, current.rlim_max);
+  plan.address_space = {space, space};
+#endif
+  // The soft limit sends SIGXCPU, which names the cause; the hard one a
+  // second later kills a helper that ignores it.
+  ::getrlimit(RLIMIT_CPU, &current);
+  plan.cpu = {within_hard(limits.cpu_seconds, current.rlim_max), within_hard(limits.cpu_seconds + 1, current.rlim_max)};
+  return plan;
+}
+
+// What the render comes to: the first thing that went wrong, or the answer.
+base::Result<RenderedRaw, std::string> outcome(const Ending& ending, AnswerReader answer,
+                                               const RawRenderLimits& limits) {
+  if (ending.timed_out) return base::fail("the RAW render helper was stopped after " + duration_text(limits.wall_time));
+  if (ending.wait_error != 0)
+    return base::fail("cannot wait for the RAW render helper: " + errno_text(ending.wait_error));
+  if (answer.problem()) return base::fail(*answer.problem());
+  if (WIFSIGNALED(ending.status)) {
+    const int sig = WTERMSIG(ending.status);
+    if (sig == SIGXCPU)
+      return base::fail("the RAW render helper ran out of CPU time (" + std::to_string(limits.cpu_seconds) + " s)");
+    return base::fail("the RAW render helper crashed (" + signal_text(sig) + ")");
+  }
+  const int code = WIFEXITED(ending.status) ? WEXITSTATUS(ending.status) : 0;
+  if (code == k_setup_failed) return base::fail(std::string("the RAW render helper's limits could not be set"));
+  if (code == k_exec_failed) return base::fail(std::string("the RAW render helper could not be started"));
+  if (code != 0) return base::fail("the RAW render helper exited with status " + std::to_string(code));
+  return std::move(answer).finish();
+}
+
 }  // namespace
 
 std::filesystem::path IsolatedRawRenderer::default_helper_path() {
@@ -331,101 +436,26 @@ base::Result<RenderedRaw, std::string> IsolatedRawRenderer::render(const std::fi
   const std::string max_text = std::to_string(max_pixel_size);
   const std::array<char*, 3> argv = {const_cast<char*>(helper_.c_str()), const_cast<char*>(max_text.c_str()),
                                      nullptr};
-  ChildPlan plan;
+  ChildPlan plan = limited_plan(limits_);
   plan.helper = helper_.c_str();
   plan.argv = argv.data();
-  plan.envp = environ;
-  plan.parent = ::getpid();
   plan.input = input.value().get();
   plan.output = output.value().write.get();
   plan.messages = messages.value().write.get();
-  rlimit current{};
-#if defined(__SANITIZE_ADDRESS__)
-  // The sanitizer reserves terabytes of shadow address space at start: a
-  // sanitized helper cannot run under an address-space limit.
-  plan.limit_address_space = false;
-#else
-  plan.limit_address_space = true;
-  ::getrlimit(RLIMIT_AS, &current);
-  const rlim_t space = within_hard(limits_.address_space_bytes, current.rlim_max);
-  plan.address_space = {space, space};
-#endif
-  // The soft limit sends SIGXCPU, which names the cause; the hard one a
-  // second later kills a helper that ignores it.
-  ::getrlimit(RLIMIT_CPU, &current);
-  plan.cpu = {within_hard(limits_.cpu_seconds, current.rlim_max),
-              within_hard(limits_.cpu_seconds + 1, current.rlim_max)};
-
   const pid_t pid = start_child(plan);
   if (pid < 0) return base::fail("cannot start the RAW render helper: " + errno_text(errno));
   // Also from this side: whichever runs first, the group exists before any
-  // kill below is aimed at it.
+  // kill is aimed at it.
   ::setpgid(pid, pid);
   input.value().reset();
   output.value().write.reset();
   messages.value().write.reset();
-  // A descriptor that polls readable once the child has ended (glibc's own
-  // wrapper lacks C linkage in this release).
-  const base::UniqueFd exit_watch(static_cast<int>(::syscall(SYS_pidfd_open, pid, 0)));
 
-  const auto deadline = Clock::now() + limits_.wall_time;
   AnswerReader answer(max_pixel_size);
   MessageCapture captured;
-  bool answer_open = true;
-  bool messages_open = true;
-  bool exited = false;
-  bool timed_out = false;
-  while ((answer_open || messages_open || !exited) && !answer.problem()) {
-    const auto left = std::chrono::ceil<std::chrono::milliseconds>(deadline - Clock::now());
-    if (left.count() <= 0) {
-      timed_out = true;
-      break;
-    }
-    std::array<pollfd, 3> fds{};
-    nfds_t count = 0;
-    if (answer_open) fds[count++] = {output.value().read.get(), POLLIN, 0};
-    if (messages_open) fds[count++] = {messages.value().read.get(), POLLIN, 0};
-    if (!exited && exit_watch) fds[count++] = {exit_watch.get(), POLLIN, 0};
-    // Without a process descriptor the exit is noticed by asking often.
-    const auto wait = exit_watch || exited ? left : std::min(left, std::chrono::milliseconds(5));
-    if (::poll(fds.data(), count, static_cast<int>(std::min<std::int64_t>(wait.count(), 60'000))) < 0 &&
-        errno != EINTR)
-      break;
-    if (answer_open) answer_open = answer.read_from(output.value().read.get());
-    if (messages_open) messages_open = captured.read_from(messages.value().read.get());
-    if (!exited) {
-      siginfo_t info{};
-      // WNOWAIT leaves the child a zombie, so its process group id cannot be
-      // taken by a new process before the kill below.
-      if (::waitid(P_PID, static_cast<id_t>(pid), &info, WEXITED | WNOHANG | WNOWAIT) == 0 && info.si_pid == pid) {
-        exited = true;
-        ::kill(-pid, SIGKILL);  // anything it left behind holding the pipes
-      }
-    }
-  }
-  if (!exited) {
-    ::kill(-pid, SIGKILL);
-    ::kill(pid, SIGKILL);
-  }
-  int status = 0;
-  while (::waitpid(pid, &status, 0) < 0 && errno == EINTR) {
-  }
-
-  auto result = [&]() -> base::Result<RenderedRaw, std::string> {
-    if (timed_out) return base::fail("the RAW render helper was stopped after " + duration_text(limits_.wall_time));
-    if (answer.problem()) return base::fail(*answer.problem());
-    if (WIFSIGNALED(status)) {
-      const int sig = WTERMSIG(status);
-      if (sig == SIGXCPU)
-        return base::fail("the RAW render helper ran out of CPU time (" + std::to_string(limits_.cpu_seconds) + " s)");
-      return base::fail("the RAW render helper crashed (" + signal_text(sig) + ")");
-    }
-    const int code = WIFEXITED(status) ? WEXITSTATUS(status) : 0;
-    if (code == k_setup_failed) return base::fail(std::string("the RAW render helper's limits could not be set"));
-    if (code == k_exec_failed) return base::fail(std::string("the RAW render helper could not be started"));
-    if (code != 0) return base::fail("the RAW render helper exited with status " + std::to_string(code));
-    return std::move(answer).finish();
-  }();
+  const Ending ending = wait_for(pid, output.value().read.get(), messages.value().read.get(),
+                                 Clock::now() + limits_.wall_time, answer, captured);
+  auto result = outcome(ending, std::move(answer), limits_);
   captured.log(result ? logging::Level::Info : logging::Level::Warn);
   return result;
 }
