@@ -306,11 +306,12 @@ TEST_F(RawRenderFiles, HelperMessagesBecomeRedactedBoundedLogRecords) {
 // --- Sizes and set-up ------------------------------------------------------------------
 
 TEST(RawRenderLimits, RenderAFiftyMegapixelSensorAtHalfSize) {
+  if (sanitized_build()) GTEST_SKIP() << "sanitized helpers run without an address-space limit";
   test_support::TempDir dir;
   constexpr std::uint32_t w = 8192, h = 6144;
   write(dir / "big.dng", dng(w, h, quarter(w, h), {.strips = 16}).bytes);
   RawRenderLimits limits;
-  limits.wall_time = std::chrono::minutes(3);  // a sanitized build on a busy machine
+  limits.wall_time = std::chrono::minutes(2);  // a debug build on a busy machine
   const auto image = renderer(limits).render(dir / "big.dng", 1600);
   ASSERT_TRUE(image) << image.error();
   EXPECT_EQ(image.value().width, 1600u);

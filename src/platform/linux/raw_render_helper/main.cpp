@@ -1,7 +1,8 @@
 // The RAW render helper: renders the RAW file on its standard input with
-// LibRaw and writes the answer (see render_answer.hpp) to its standard
-// output. The program starts one per file, with resource limits, so that a
-// crash, a hang or a wild write in LibRaw ends with this process.
+// LibRaw and writes its answer, a fixed header then the pixels or the reason
+// it failed, to its standard output. The program starts one per file, with
+// resource limits, so that a crash, a hang or a wild write in LibRaw ends
+// with this process.
 //
 //   lumenfold-raw-render MAX_PIXEL_SIZE < file.raw > answer
 #include <dirent.h>
@@ -17,7 +18,6 @@
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
-#include <cstring>
 #include <string>
 #include <string_view>
 #include <vector>
