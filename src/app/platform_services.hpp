@@ -12,8 +12,11 @@ namespace app {
 
 /// Registers the Linux services with `app`: the XDG folders named by
 /// `identifier` (the data folder at `data_override` when given) and the RAW
-/// renderer. A service `app` manages already stays.
+/// renderer, whose helper program is `raw_render_helper` when given and
+/// otherwise the one beside the running executable. A service `app` manages
+/// already stays.
 void install_platform_services(const lib::AppHandle& app, std::string identifier,
-                               std::optional<std::filesystem::path> data_override = std::nullopt);
+                               std::optional<std::filesystem::path> data_override = std::nullopt,
+                               std::optional<std::filesystem::path> raw_render_helper = std::nullopt);
 
 }  // namespace app

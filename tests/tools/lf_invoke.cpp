@@ -94,7 +94,8 @@ int run(const harness::CommandLine& line, const std::vector<harness::ScriptStep>
   auto settings = std::make_shared<lib::TestSettings>();
   for (const auto& [key, value] : line.settings) settings->set(key, value);
   (void)app.manage(std::move(settings));
-  app::install_platform_services(app, app::identity_for(app::build_env()).identifier, line.data_dir);
+  app::install_platform_services(app, app::identity_for(app::build_env()).identifier, line.data_dir,
+                                 std::filesystem::path(LF_RAW_RENDER_HELPER_PATH));
 
   int status = harness::k_exit_timeout;
   const auto startup = app::on_setup(app);

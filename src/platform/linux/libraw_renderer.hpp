@@ -1,5 +1,7 @@
 #pragma once
-// The RAW renderer of this platform: LibRaw.
+// LibRaw inside the calling process. A hostile file can crash, hang or
+// corrupt that process, so the program registers IsolatedRawRenderer
+// instead; this one remains for tools and to measure what isolation costs.
 #include "platform/raw_renderer.hpp"
 
 namespace platform::linux {

@@ -1,4 +1,4 @@
-#include "platform/linux/libraw_renderer.hpp"
+#include "platform/linux/isolated_raw_renderer.hpp"
 
 #include <gtest/gtest.h>
 
@@ -13,6 +13,11 @@ namespace {
 
 namespace fs = std::filesystem;
 
+// LibRaw as the program runs it: in the helper process.
+platform::linux::IsolatedRawRenderer renderer() {
+  return platform::linux::IsolatedRawRenderer(LF_RAW_RENDER_HELPER_PATH);
+}
+
 int brightness(const platform::RenderedRaw& image, std::uint32_t x, std::uint32_t y) {
   const std::uint8_t* p = &image.rgb[(static_cast<std::size_t>(y) * image.width + x) * 3];
   return p[0] + p[1] + p[2];
@@ -21,7 +26,7 @@ int brightness(const platform::RenderedRaw& image, std::uint32_t x, std::uint32_
 TEST(RawRender, RendersSensorDataUpright) {
   test_support::TempDir dir;
   media_fixtures::write_dng(dir / "shot.dng", 128, 96, 6);
-  const auto image = platform::linux::LibRawRenderer().render(dir / "shot.dng", 1600);
+  const auto image = renderer().render(dir / "shot.dng", 1600);
   ASSERT_TRUE(image) << image.error();
   // Orientation 6 turns the frame a quarter clockwise: the bright top-left
   // quarter ends up top right.
@@ -35,7 +40,7 @@ TEST(RawRender, RendersSensorDataUpright) {
 TEST(RawRender, KeepsWithinTheRequestedSize) {
   test_support::TempDir dir;
   media_fixtures::write_dng(dir / "big.dng", 400, 300, 1);
-  const auto image = platform::linux::LibRawRenderer().render(dir / "big.dng", 100);
+  const auto image = renderer().render(dir / "big.dng", 100);
   ASSERT_TRUE(image) << image.error();
   EXPECT_EQ(image.value().width, 100u);
   EXPECT_EQ(image.value().height, 75u);
@@ -43,11 +48,11 @@ TEST(RawRender, KeepsWithinTheRequestedSize) {
 
 TEST(RawRender, SaysWhyItCannotRender) {
   test_support::TempDir dir;
-  const auto missing = platform::linux::LibRawRenderer().render(dir / "missing.NEF", 1600);
+  const auto missing = renderer().render(dir / "missing.NEF", 1600);
   ASSERT_FALSE(missing);
   EXPECT_FALSE(missing.error().empty());
   std::ofstream(dir / "junk.CR2") << std::string(10000, 'j');
-  EXPECT_FALSE(platform::linux::LibRawRenderer().render(dir / "junk.CR2", 1600));
+  EXPECT_FALSE(renderer().render(dir / "junk.CR2", 1600));
 }
 
 }  // namespace
