@@ -79,7 +79,8 @@ base::Result<ScanDirectoryResponse, CommandError> scan_directory_blocking(const 
   while (auto file = walk.next()) {
     struct stat file_info {};
     if (::lstat(file->c_str(), &file_info) != 0) {
-      LF_WARN(k_log_target, "Skipping source entry with unreadable metadata: " + media::describe_io_kind(errno));
+      LF_WARN(k_log_target, "Skipping source entry with unreadable metadata: " + media::describe_io_kind(errno) + ": " +
+                                base::display_path(*file));
       continue;
     }
     response.files.push_back(describe(*file, static_cast<std::uint64_t>(file_info.st_size)));

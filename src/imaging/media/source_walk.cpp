@@ -6,6 +6,7 @@
 
 #include <cerrno>
 
+#include "base/utf8.hpp"
 #include "imaging/media/io_error_kind.hpp"
 #include "logging/log.hpp"
 
@@ -18,6 +19,12 @@ void warn_unreadable(int err) {
   LF_WARN(k_log_target, "Skipping unreadable source entry: " + describe_io_kind(err));
 }
 
+// Names what is left out, so that a file the walk cannot reach is never
+// dropped without a trace.
+void warn_unreadable(int err, const std::filesystem::path& path) {
+  LF_WARN(k_log_target, "Skipping unreadable source entry: " + describe_io_kind(err) + ": " + base::display_path(path));
+}
+
 unsigned char type_from_mode(mode_t mode) {
   if (S_ISREG(mode)) return DT_REG;
   if (S_ISDIR(mode)) return DT_DIR;
@@ -26,10 +33,12 @@ unsigned char type_from_mode(mode_t mode) {
 }
 
 // Opens a folder for listing without following a link in its last component,
-// so a link that replaced the folder since it was listed is not entered.
-DIR* open_folder(const std::filesystem::path& dir, bool follow_link, int& err) {
+// so a link that replaced the folder since it was listed is not entered. With
+// a parent folder open, `dir` is opened by its name in it: the walk then
+// reaches folders whose whole path is longer than the system allows.
+DIR* open_folder(const std::filesystem::path& dir, bool follow_link, int& err, int parent_fd = -1) {
   const int flags = O_RDONLY | O_DIRECTORY | O_CLOEXEC | (follow_link ? 0 : O_NOFOLLOW);
-  const int fd = ::open(dir.c_str(), flags);
+  const int fd = parent_fd >= 0 ? ::openat(parent_fd, dir.filename().c_str(), flags) : ::open(dir.c_str(), flags);
   if (fd < 0) {
     err = errno;
     return nullptr;
@@ -106,9 +115,10 @@ void SourceWalk::buffer_oldest_open_frame() {
 void SourceWalk::enter(std::filesystem::path dir) {
   if (open_ >= k_max_open_folders) buffer_oldest_open_frame();
   int err = 0;
-  DIR* handle = open_folder(dir, false, err);
+  DIR* parent = stack_.empty() ? nullptr : stack_.back().handle;
+  DIR* handle = open_folder(dir, false, err, parent != nullptr ? ::dirfd(parent) : -1);
   if (handle == nullptr) {
-    warn_unreadable(err);
+    warn_unreadable(err, dir);
     return;
   }
   stack_.push_back(Frame{std::move(dir), handle, {}, 0});
@@ -134,8 +144,11 @@ std::optional<std::filesystem::path> SourceWalk::next() {
     unsigned char type = entry->type;
     if (type == DT_UNKNOWN) {
       struct stat info {};
-      if (::lstat(path.c_str(), &info) != 0) {
-        warn_unreadable(errno);
+      DIR* parent = stack_.back().handle;
+      const int rc = parent != nullptr ? ::fstatat(::dirfd(parent), entry->name.c_str(), &info, AT_SYMLINK_NOFOLLOW)
+                                       : ::lstat(path.c_str(), &info);
+      if (rc != 0) {
+        warn_unreadable(errno, path);
         continue;
       }
       type = type_from_mode(info.st_mode);
