@@ -3,6 +3,7 @@
 #include <cstdio>
 #include <filesystem>
 #include <string>
+#include <tuple>
 #include <utility>
 #include <vector>
 
@@ -56,6 +57,37 @@ int main(int argc, char** argv) {
       // IFD0 whose EXIF pointer leads back to itself.
       {"exif_loop", {'I', 'I', 42, 0, 8, 0, 0, 0, 1, 0, 0x69, 0x87, 4, 0, 1, 0, 0, 0, 8, 0, 0, 0, 0, 0, 0, 0}},
   };
+  // decode_image: the first byte picks the format (JPEG, PNG, WebP, TIFF,
+  // BMP, GIF), the rest is the file.
+  const cam::Bytes gif = {0x47, 0x49, 0x46, 0x38, 0x39, 0x61, 0x01, 0x00, 0x01, 0x00, 0x80, 0x00, 0x00, 0xFF, 0xFF,
+                          0xFF, 0x00, 0x00, 0x00, 0x21, 0xF9, 0x04, 0x01, 0x00, 0x00, 0x00, 0x00, 0x2C, 0x00, 0x00,
+                          0x00, 0x00, 0x01, 0x00, 0x01, 0x00, 0x00, 0x02, 0x02, 0x44, 0x01, 0x00, 0x3B};
+  const cam::Bytes bmp = {0x42, 0x4D, 0x3A, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x36, 0x00, 0x00, 0x00, 0x28,
+                          0x00, 0x00, 0x00, 0x01, 0x00, 0x00, 0x00, 0x01, 0x00, 0x00, 0x00, 0x01, 0x00, 0x18, 0x00,
+                          0x00, 0x00, 0x00, 0x00, 0x04, 0x00, 0x00, 0x00, 0x13, 0x0B, 0x00, 0x00, 0x13, 0x0B, 0x00,
+                          0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0xFF, 0x00};
+  const std::vector<std::tuple<std::string, std::uint8_t, cam::Bytes>> images = {
+      {"jpeg", 0, cam::jpeg(16, 16, exif)},   {"png", 1, cam::png_with_exif(exif)},
+      {"webp", 2, cam::webp_with_exif(exif, true)}, {"tiff", 3, cam::tiff_raw(cam::TiffShape::Dng, small)},
+      {"bmp", 4, bmp},                        {"gif", 5, gif},
+  };
+  std::filesystem::create_directories(out / "decode_image");
+  for (const auto& [name, format, bytes] : images) {
+    cam::Bytes seed{format};
+    seed.insert(seed.end(), bytes.begin(), bytes.end());
+    cam::write_file(out / "decode_image" / ("seed_" + name), seed);
+  }
+  // page_message: the glue's calls, and the shapes the reader refuses.
+  const std::vector<std::pair<std::string, std::string>> messages = {
+      {"call", R"({"token":"token","cmd":"list_session_photos","args":{"engagementId":"e1"}})"},
+      {"no_args", R"({"token":"token","cmd":"take_unclean_exit_report","args":null})"},
+      {"nested", R"({"token":"token","cmd":"x","args":{"a":[[{"b":[""[["]}]]}})"},
+      {"other_token", R"({"token":"other","cmd":"x"})"},
+  };
+  std::filesystem::create_directories(out / "page_message");
+  for (const auto& [name, text] : messages)
+    cam::write_file(out / "page_message" / ("seed_" + name), cam::Bytes(text.begin(), text.end()));
+
   std::filesystem::create_directories(out / "inspect_source");
   std::filesystem::create_directories(out / "exif_reader");
   for (const auto& [name, bytes] : raws) cam::write_file(out / "inspect_source" / ("seed_" + name), bytes);
