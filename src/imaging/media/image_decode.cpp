@@ -165,6 +165,13 @@ int gif_read(GifFileType* gif, GifByteType* buffer, int size) {
 
 // The first frame, drawn on the logical screen; pixels it does not cover, and
 // its transparent index, stay transparent.
+// giflib has no text for some of its codes (a frame cut short can leave
+// none at all): those are named by their number.
+std::string gif_error_text(int code) {
+  const char* text = GifErrorString(code);
+  return text != nullptr ? std::string(text) : "GIF error " + std::to_string(code);
+}
+
 base::Result<Image, std::string> decode_gif(std::span<const std::uint8_t> bytes) {
   GifMemory memory{bytes, 0};
   int error = 0;
@@ -172,20 +179,20 @@ base::Result<Image, std::string> decode_gif(std::span<const std::uint8_t> bytes)
     int ignored = 0;
     DGifCloseFile(g, &ignored);
   });
-  if (!gif) return base::fail(std::string(GifErrorString(error)));
+  if (!gif) return base::fail(gif_error_text(error));
   const auto screen_w = static_cast<std::uint32_t>(std::max(gif->SWidth, 0));
   const auto screen_h = static_cast<std::uint32_t>(std::max(gif->SHeight, 0));
   if (auto refused = too_large(screen_w, screen_h, 4)) return base::fail(std::move(*refused));
   int transparent = NO_TRANSPARENT_COLOR;
   for (;;) {
     GifRecordType record = UNDEFINED_RECORD_TYPE;
-    if (DGifGetRecordType(gif.get(), &record) == GIF_ERROR) return base::fail(std::string(GifErrorString(gif->Error)));
+    if (DGifGetRecordType(gif.get(), &record) == GIF_ERROR) return base::fail(gif_error_text(gif->Error));
     if (record == TERMINATE_RECORD_TYPE) return base::fail(std::string("GIF holds no image"));
     if (record == EXTENSION_RECORD_TYPE) {
       int code = 0;
       GifByteType* block = nullptr;
       if (DGifGetExtension(gif.get(), &code, &block) == GIF_ERROR)
-        return base::fail(std::string(GifErrorString(gif->Error)));
+        return base::fail(gif_error_text(gif->Error));
       if (code == GRAPHICS_EXT_FUNC_CODE && block != nullptr && block[0] >= 4) {
         GraphicsControlBlock gcb{};
         DGifExtensionToGCB(block[0], block + 1, &gcb);
@@ -193,11 +200,11 @@ base::Result<Image, std::string> decode_gif(std::span<const std::uint8_t> bytes)
       }
       while (block != nullptr)
         if (DGifGetExtensionNext(gif.get(), &block) == GIF_ERROR)
-          return base::fail(std::string(GifErrorString(gif->Error)));
+          return base::fail(gif_error_text(gif->Error));
       continue;
     }
     if (record != IMAGE_DESC_RECORD_TYPE) continue;
-    if (DGifGetImageDesc(gif.get()) == GIF_ERROR) return base::fail(std::string(GifErrorString(gif->Error)));
+    if (DGifGetImageDesc(gif.get()) == GIF_ERROR) return base::fail(gif_error_text(gif->Error));
     const GifImageDesc& desc = gif->Image;
     const ColorMapObject* colours = desc.ColorMap != nullptr ? desc.ColorMap : gif->SColorMap;
     if (colours == nullptr) return base::fail(std::string("GIF frame has no colour map"));
@@ -210,11 +217,11 @@ base::Result<Image, std::string> decode_gif(std::span<const std::uint8_t> bytes)
       for (int pass = 0; pass < 4; ++pass)
         for (int y = k_start[pass]; y < desc.Height; y += k_step[pass])
           if (DGifGetLine(gif.get(), &indices[static_cast<std::size_t>(y) * desc.Width], desc.Width) == GIF_ERROR)
-            return base::fail(std::string(GifErrorString(gif->Error)));
+            return base::fail(gif_error_text(gif->Error));
     } else {
       for (int y = 0; y < desc.Height; ++y)
         if (DGifGetLine(gif.get(), &indices[static_cast<std::size_t>(y) * desc.Width], desc.Width) == GIF_ERROR)
-          return base::fail(std::string(GifErrorString(gif->Error)));
+          return base::fail(gif_error_text(gif->Error));
     }
     std::vector<std::uint8_t> rgba(static_cast<std::size_t>(screen_w) * screen_h * 4, 0);
     for (int y = 0; y < desc.Height; ++y) {

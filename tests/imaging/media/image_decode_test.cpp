@@ -164,6 +164,18 @@ TEST(DecodeImage, FormatComesFromTheExtension) {
                                             ImageFormat::Jpeg));
 }
 
+// A frame whose data ends where its descriptor should be leaves giflib with an
+// error code it has no text for: the failure still reads as one.
+TEST(DecodeImage, AGifErrorWithoutTextIsStillAFailure) {
+  const std::vector<std::uint8_t> bytes = {0x47, 0x49, 0x46, 0x38, 0x39, 0x61, 0x01, 0x00, 0x01, 0x00, 0x80, 0x00,
+                                           0x00, 0xFF, 0xFF, 0xFF, 0x00, 0x00, 0x00, 0x21, 0xF9, 0x04, 0x01, 0x00,
+                                           0x00, 0x00, 0x00, 0x2C, 0x3A, 0x00, 0x00, 0x00, 0x00, 0x00, 0x04, 0x00,
+                                           0x3B};
+  const auto decoded = imaging::media::decode_image(bytes, ImageFormat::Gif);
+  ASSERT_FALSE(decoded);
+  EXPECT_FALSE(decoded.error().empty());
+}
+
 TEST(DecodeImage, TiffRowsStayAsStored) {
   const auto decoded =
       imaging::media::decode_image(tiff_bytes(media_fixtures::quadrants(20, 10), 3), ImageFormat::Tiff);
