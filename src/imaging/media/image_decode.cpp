@@ -183,6 +183,12 @@ base::Result<Image, std::string> decode_gif(std::span<const std::uint8_t> bytes)
   const auto screen_w = static_cast<std::uint32_t>(std::max(gif->SWidth, 0));
   const auto screen_h = static_cast<std::uint32_t>(std::max(gif->SHeight, 0));
   if (auto refused = too_large(screen_w, screen_h, 4)) return base::fail(std::move(*refused));
+  // LZW codes are at least three bits and stand for at most 4,096 pixels, so
+  // a file cannot hold more pixels than this: a header claiming more is
+  // refused before anything is allocated for it.
+  const std::uint64_t pixels_possible = static_cast<std::uint64_t>(bytes.size()) * 8 / 3 * 4096;
+  if (static_cast<std::uint64_t>(screen_w) * screen_h > pixels_possible)
+    return base::fail(std::string("GIF screen is larger than its data could fill"));
   int transparent = NO_TRANSPARENT_COLOR;
   for (;;) {
     GifRecordType record = UNDEFINED_RECORD_TYPE;
@@ -208,7 +214,8 @@ base::Result<Image, std::string> decode_gif(std::span<const std::uint8_t> bytes)
     const GifImageDesc& desc = gif->Image;
     const ColorMapObject* colours = desc.ColorMap != nullptr ? desc.ColorMap : gif->SColorMap;
     if (colours == nullptr) return base::fail(std::string("GIF frame has no colour map"));
-    if (desc.Width <= 0 || desc.Height <= 0 || static_cast<std::uint64_t>(desc.Width) * desc.Height > k_max_bytes)
+    if (desc.Width <= 0 || desc.Height <= 0 || static_cast<std::uint64_t>(desc.Width) * desc.Height > k_max_bytes ||
+        static_cast<std::uint64_t>(desc.Width) * desc.Height > pixels_possible)
       return base::fail(std::string("GIF frame has an invalid size"));
     std::vector<GifByteType> indices(static_cast<std::size_t>(desc.Width) * desc.Height);
     if (desc.Interlace) {

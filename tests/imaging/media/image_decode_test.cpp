@@ -176,6 +176,17 @@ TEST(DecodeImage, AGifErrorWithoutTextIsStillAFailure) {
   EXPECT_FALSE(decoded.error().empty());
 }
 
+// A few bytes claiming a frame of hundreds of megapixels: refused before
+// anything is allocated for it.
+TEST(DecodeImage, AGifFrameLargerThanItsDataIsRefused) {
+  std::vector<std::uint8_t> bytes = {0x47, 0x49, 0x46, 0x38, 0x39, 0x61, 0x01, 0x00, 0x01, 0x00, 0x80, 0x00,
+                                     0x00, 0xFF, 0xFF, 0xFF, 0x00, 0x00, 0x00, 0x2C, 0x00, 0x00, 0x00, 0x00,
+                                     0xFF, 0x7F, 0xFF, 0x1F, 0x00, 0x02, 0x02, 0x44, 0x01, 0x00, 0x3B};
+  const auto decoded = imaging::media::decode_image(bytes, ImageFormat::Gif);
+  ASSERT_FALSE(decoded);
+  EXPECT_EQ(decoded.error(), "GIF frame has an invalid size");
+}
+
 TEST(DecodeImage, TiffRowsStayAsStored) {
   const auto decoded =
       imaging::media::decode_image(tiff_bytes(media_fixtures::quadrants(20, 10), 3), ImageFormat::Tiff);
