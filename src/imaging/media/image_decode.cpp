@@ -65,16 +65,23 @@ base::Result<Image, std::string> decode_webp(std::span<const std::uint8_t> bytes
   if (features.has_animation) return base::fail(std::string("animated WebP images are not supported"));
   const std::uint8_t channels = features.has_alpha ? 4 : 3;
   if (auto refused = too_large(features.width, features.height, channels)) return base::fail(std::move(*refused));
-  const auto w = static_cast<std::uint32_t>(features.width);
-  const auto h = static_cast<std::uint32_t>(features.height);
-  Image image{w, h, channels, std::vector<std::uint8_t>(static_cast<std::size_t>(w) * h * channels)};
-  const int stride = static_cast<int>(w * channels);
-  const auto* done = features.has_alpha
-                         ? WebPDecodeRGBAInto(bytes.data(), bytes.size(), image.pixels.data(), image.pixels.size(), stride)
-                         : WebPDecodeRGBInto(bytes.data(), bytes.size(), image.pixels.data(), image.pixels.size(), stride);
-  if (done == nullptr) return base::fail(std::string("WebP image data is corrupt"));
-  if (features.has_alpha) return from_rgba(w, h, std::move(image.pixels));
-  return image;
+  // The header's size alone proves nothing: the library allocates the
+  // pixels only once the image data's own headers have been read, so a file
+  // that claims a huge canvas and holds no image costs nothing.
+  int width = 0;
+  int height = 0;
+  std::unique_ptr<std::uint8_t, void (*)(void*)> decoded(
+      features.has_alpha ? WebPDecodeRGBA(bytes.data(), bytes.size(), &width, &height)
+                         : WebPDecodeRGB(bytes.data(), bytes.size(), &width, &height),
+      WebPFree);
+  if (decoded == nullptr || width != features.width || height != features.height)
+    return base::fail(std::string("WebP image data is corrupt"));
+  const auto w = static_cast<std::uint32_t>(width);
+  const auto h = static_cast<std::uint32_t>(height);
+  std::vector<std::uint8_t> pixels(decoded.get(), decoded.get() + static_cast<std::size_t>(w) * h * channels);
+  decoded.reset();
+  if (features.has_alpha) return from_rgba(w, h, std::move(pixels));
+  return Image{w, h, channels, std::move(pixels)};
 }
 
 // libtiff reads through these callbacks from memory.

@@ -187,6 +187,17 @@ TEST(DecodeImage, AGifFrameLargerThanItsDataIsRefused) {
   EXPECT_EQ(decoded.error(), "GIF frame has an invalid size");
 }
 
+// A WebP header claiming a canvas of hundreds of megapixels, and no image:
+// refused without allocating the canvas.
+TEST(DecodeImage, AWebpCanvasWithoutAnImageIsRefused) {
+  const std::vector<std::uint8_t> bytes = {0x52, 0x49, 0x46, 0x46, 0x1E, 0x01, 0x00, 0x00, 0x57, 0x45,
+                                           0x42, 0x50, 0x56, 0x50, 0x38, 0x58, 0x0A, 0x00, 0x00, 0x00,
+                                           0x08, 0x00, 0x00, 0x00, 0xFF, 0x00, 0x00, 0x00, 0x00, 0x07};
+  const auto decoded = imaging::media::decode_image(bytes, ImageFormat::Webp);
+  ASSERT_FALSE(decoded);
+  EXPECT_EQ(decoded.error(), "WebP image data is corrupt");
+}
+
 TEST(DecodeImage, TiffRowsStayAsStored) {
   const auto decoded =
       imaging::media::decode_image(tiff_bytes(media_fixtures::quadrants(20, 10), 3), ImageFormat::Tiff);
