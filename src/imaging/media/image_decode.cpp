@@ -267,6 +267,11 @@ base::Result<Image, std::string> decode_bmp(std::span<const std::uint8_t> bytes)
   if (!stbi_info_from_memory(bytes.data(), length, &w, &h, &n)) return base::fail(std::string(stbi_failure_reason()));
   if (auto refused = too_large(static_cast<std::uint64_t>(std::max(w, 0)), static_cast<std::uint64_t>(std::max(h, 0)), 4))
     return base::fail(std::move(*refused));
+  // The decoder reads uncompressed rows only, at least one bit a pixel: a
+  // header claiming more pixels than the file holds bits is refused before
+  // the decoder allocates them.
+  if (static_cast<std::uint64_t>(w) * static_cast<std::uint64_t>(h) > static_cast<std::uint64_t>(bytes.size()) * 8)
+    return base::fail(std::string("BMP image is larger than its data"));
   std::unique_ptr<stbi_uc, void (*)(void*)> pixels(stbi_load_from_memory(bytes.data(), length, &w, &h, &n, 4),
                                                    stbi_image_free);
   if (!pixels) return base::fail(std::string(stbi_failure_reason()));
