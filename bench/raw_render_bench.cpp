@@ -1,8 +1,8 @@
-// The RAW fallback renderer as the program runs it (the helper process, one
-// per file) beside LibRaw in this process, on the same generated files in the
-// same run: the difference is what the isolation costs per file.
+// The RAW fallback renderer as the program runs it (kept helper processes,
+// each serving file after file) beside LibRaw in this process, on the same
+// generated files in the same run: the difference is what the isolation
+// costs per file.
 #include <benchmark/benchmark.h>
-#include <sys/resource.h>
 
 #include <algorithm>
 #include <cstdint>
@@ -92,15 +92,6 @@ std::string sensor_file(std::uint32_t w, std::uint32_t h) {
   return path;
 }
 
-// Minor page faults so far of this process or of its reaped children: a
-// fresh helper touches all of its working memory anew, which costs far more
-// on some virtual machines than on bare metal.
-long minor_faults(int who) {
-  rusage usage{};
-  ::getrusage(who, &usage);
-  return usage.ru_minflt;
-}
-
 double seconds_of(const platform::RawRenderer& renderer, const std::string& path, bool& ok) {
   const auto start = Clock::now();
   const auto image = renderer.render(path, k_preview_side);
@@ -126,16 +117,10 @@ void BM_raw_render_isolation(benchmark::State& state) {
   seconds_of(in_process, path, ok);
   seconds_of(isolated, path, ok);
   std::vector<double> ours, reference, extra;
-  long in_process_faults = 0;
-  long helper_faults = 0;
   for (auto _ : state) {
     // Alternating, so that both sides see the same machine load.
-    const long self_before = minor_faults(RUSAGE_SELF);
     const double r = seconds_of(in_process, path, ok);
-    in_process_faults += minor_faults(RUSAGE_SELF) - self_before;
-    const long children_before = minor_faults(RUSAGE_CHILDREN);
     const double o = seconds_of(isolated, path, ok);
-    helper_faults += minor_faults(RUSAGE_CHILDREN) - children_before;
     reference.push_back(r);
     ours.push_back(o);
     extra.push_back(o - r);
@@ -144,14 +129,11 @@ void BM_raw_render_isolation(benchmark::State& state) {
   state.counters["in_process_ms"] = median(reference) * 1e3;
   state.counters["isolated_ms"] = median(ours) * 1e3;
   state.counters["extra_ms_per_file"] = median(extra) * 1e3;  // target: under 10
-  const auto runs = static_cast<double>(state.iterations());
-  state.counters["in_process_faults"] = static_cast<double>(in_process_faults) / runs;
-  state.counters["helper_faults"] = static_cast<double>(helper_faults) / runs;
 }
 BENCHMARK(BM_raw_render_isolation)
     ->Args({1024, 768})
     ->Args({6000, 4000})
-    ->Iterations(9)
+    ->Iterations(15)
     ->Unit(benchmark::kMillisecond)
     ->UseRealTime();
 

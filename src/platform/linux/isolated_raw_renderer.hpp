@@ -1,23 +1,16 @@
 #pragma once
-// The RAW renderer of this platform: LibRaw in a helper process of ours, one
-// per file, under resource limits. A crash, a hang, a memory balloon or a
-// nonsense answer in the helper fails that one file; the program goes on.
-#include <chrono>
-#include <cstdint>
+// The RAW renderer of this platform: LibRaw in helper processes of ours,
+// kept as a small pool and each under resource limits. A crash, a hang, a
+// memory balloon or a nonsense answer in a helper fails that one file; the
+// helper is ended and the program goes on.
 #include <filesystem>
+#include <memory>
 #include <string>
 
+#include "platform/linux/raw_helper_process.hpp"
 #include "platform/raw_renderer.hpp"
 
 namespace platform::linux {
-
-/// What one render may spend. The defaults leave room for a 50-megapixel
-/// sensor rendered at half size, several times over.
-struct RawRenderLimits {
-  std::uint64_t address_space_bytes = std::uint64_t{2} << 30;
-  std::uint32_t cpu_seconds = 60;  // all of the helper's threads together
-  std::chrono::milliseconds wall_time{30'000};
-};
 
 class IsolatedRawRenderer final : public RawRenderer {
  public:
@@ -28,16 +21,20 @@ class IsolatedRawRenderer final : public RawRenderer {
   static std::filesystem::path default_helper_path();
 
   explicit IsolatedRawRenderer(std::filesystem::path helper = default_helper_path(), RawRenderLimits limits = {});
+  ~IsolatedRawRenderer() override;
+  IsolatedRawRenderer(IsolatedRawRenderer&&) noexcept;
+  IsolatedRawRenderer& operator=(IsolatedRawRenderer&&) noexcept;
 
-  /// Runs the helper on `path` and checks its answer. The helper's own
-  /// messages become log records, redacted, never the program's standard
-  /// error. Never waits past the wall-time limit; every helper is reaped.
+  /// Hands `path` to an idle helper (or a new one) and checks its answer.
+  /// The helpers' own messages become log records, redacted, never the
+  /// program's standard error. Never waits past the wall-time limit; every
+  /// helper that ends is reaped. Safe to call from several threads at once.
   base::Result<RenderedRaw, std::string> render(const std::filesystem::path& path,
                                                 std::uint32_t max_pixel_size) const override;
 
  private:
-  std::filesystem::path helper_;
-  RawRenderLimits limits_;
+  class Pool;
+  std::unique_ptr<Pool> pool_;
 };
 
 }  // namespace platform::linux

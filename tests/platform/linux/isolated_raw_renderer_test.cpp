@@ -238,12 +238,14 @@ TEST(RawRenderPlaceholders, FallBackToTheEmbeddedThumbnail) {
 // --- Results that do not depend on what ran before ----------------------------------
 
 TEST_F(RawRenderFiles, SameFileGivesTheSameBytesWhateverRanBefore) {
+  // One renderer throughout, so that a kept helper serves the files after
+  // the damaged one; a crash elsewhere between them changes nothing either.
   const auto isolated = renderer();
   const auto first = isolated.render(good_, 100);
   ASSERT_TRUE(first) << first.error();
   {
     const test_support::ScopedEnv mode(k_mode, "crash");
-    EXPECT_FALSE(isolated.render(good_, 100));
+    EXPECT_FALSE(renderer().render(good_, 100));
   }
   const fs::path damaged = dir_ / "damaged.dng";
   write(damaged, cut(dng(128, 96, quarter(128, 96), {.strips = 4}).bytes, 2000));
@@ -254,6 +256,26 @@ TEST_F(RawRenderFiles, SameFileGivesTheSameBytesWhateverRanBefore) {
     ASSERT_TRUE(again) << again.error();
     EXPECT_EQ(again.value().rgb, first.value().rgb);
   }
+}
+
+// A kept helper serves a limited number of files, and one whose idle time
+// ran out has gone: either way the next file gets a fresh helper unnoticed.
+TEST_F(RawRenderFiles, KeptHelpersComeAndGoUnnoticed) {
+  RawRenderLimits limits;
+  limits.idle_time = std::chrono::seconds(1);
+  const auto isolated = renderer(limits);
+  const auto reference = isolated.render(good_, 100);
+  ASSERT_TRUE(reference) << reference.error();
+  for (int i = 0; i < 60; ++i) {
+    const auto image = isolated.render(good_, 100);
+    ASSERT_TRUE(image) << i << ": " << image.error();
+    EXPECT_EQ(image.value().rgb, reference.value().rgb) << i;
+  }
+  std::this_thread::sleep_for(std::chrono::milliseconds(1500));
+  const auto after_idle = isolated.render(good_, 100);
+  ASSERT_TRUE(after_idle) << after_idle.error();
+  EXPECT_EQ(after_idle.value().rgb, reference.value().rgb);
+  expect_no_unreaped_child();
 }
 
 TEST_F(RawRenderFiles, RendersFromSeveralThreadsAtOnce) {
