@@ -192,17 +192,22 @@ class Reader final : public nlohmann::json_sax<Json> {
     }
     if (context() != Context::Window || !pending_) return wrong_type(kind);
     const Field field = *pending_;
-    pending_.reset();
+    // `pending_` stays set until the value is taken, so that a refusal names
+    // the key.
+    const auto taken = [&] {
+      pending_.reset();
+      return true;
+    };
     const auto optional_text = [&](std::optional<std::string>& out) {
-      if (kind == Kind::Null) return true;
+      if (kind == Kind::Null) return taken();
       if (kind != Kind::String) return wrong_type(kind);
       out = std::move(*text);
-      return true;
+      return taken();
     };
     const auto required_text = [&](std::string& out) {
       if (kind != Kind::String) return wrong_type(kind);
       out = std::move(*text);
-      return true;
+      return taken();
     };
     switch (field) {
       case Field::StudentId: return required_text(window_.student_id);
@@ -215,7 +220,7 @@ class Reader final : public nlohmann::json_sax<Json> {
       case Field::CameraOffsetSeconds:
         if (kind != Kind::Number) return wrong_type(kind);
         window_.camera_offset_seconds = *number;
-        return true;
+        return taken();
     }
     return wrong_type(kind);
   }

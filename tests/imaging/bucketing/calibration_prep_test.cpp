@@ -31,6 +31,8 @@ const std::vector<ResizeCase> k_resize_cases = {
     {"Square", {4001, 4001}, {2000, 2000}},           {"Small", {1, 1}, {1, 1}},
 };
 
+void PrintTo(const ResizeCase& c, std::ostream* os) { *os << c.name; }
+
 class CalibrationReducedSize : public testing::TestWithParam<ResizeCase> {};
 
 TEST_P(CalibrationReducedSize, KeepsTheLongerSideAtMost2000) {
@@ -73,6 +75,8 @@ const std::vector<App1Case> k_app1_cases = {
     {"NoApp1", camera::concat({k_soi, k_app0, k_scan}), {}},
     {"APngCarriesNothing", camera::png_with_exif(camera::exif_tiff(camera::typical_exif())), {}},
 };
+
+void PrintTo(const App1Case& c, std::ostream* os) { *os << c.name; }
 
 class CarryFirstApp1 : public testing::TestWithParam<App1Case> {};
 

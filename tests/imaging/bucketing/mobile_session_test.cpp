@@ -56,6 +56,8 @@ const std::vector<DecodeCase> k_cases = {
     {"InvalidUtf8", "{\"data\":[{\"studentId\":\"\xC3\"}]}", "syntax error"},
 };
 
+void PrintTo(const DecodeCase& c, std::ostream* os) { *os << c.name; }
+
 class DecodeMobileSessionWindows : public testing::TestWithParam<DecodeCase> {};
 
 TEST_P(DecodeMobileSessionWindows, AcceptsOnlyWellFormedResponses) {

@@ -107,12 +107,14 @@ const std::vector<MatchCase> k_match_cases = {
      {"p", k_day + "10:00:00Z", "cam"},
      "unassigned"},
     {"AnOffsetIntoTheYear10000IsUnassigned",
-     {{"s-a", "0000-01-01T00:00:00Z", "9999-12-31T23:59:59.999999999Z", "cam", 8e10}},
+     {{"s-a", "0000-01-01T00:00:00Z", "9999-12-31T23:59:59.999999999Z", "cam", 3e11}},
      {"p", k_day + "10:00:00Z", "cam"},
      "unassigned"},
     // A photo that was high and now matches nothing loses its student.
     {"AStudentNoLongerMatchedIsCleared", {}, {"p", k_day + "10:00:00Z"}, "unassigned"},
 };
+
+void PrintTo(const MatchCase& c, std::ostream* os) { *os << c.name; }
 
 class BucketingPassMatch : public testing::TestWithParam<MatchCase> {};
 
