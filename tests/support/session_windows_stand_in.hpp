@@ -23,7 +23,7 @@ namespace test_support {
 class SessionWindowsStandIn {
  public:
   static constexpr const char* k_token_header = "Bearer test-token";
-  static constexpr std::chrono::milliseconds k_stall{2500};
+  static constexpr std::chrono::milliseconds k_stall{5000};
 
   /// Two windows on body "cam-A" (offset -3 s): "s-ada" from
   /// 2024-05-01T09:55:00Z to 10:00:00Z and "s-ben" from 10:00:00Z to

@@ -246,15 +246,24 @@ TEST(BucketingPass, NoPhotosGiveZerosAndNoEvent) {
   EXPECT_TRUE(sink.events().empty());
 }
 
-TEST(BucketingPass, ReportsEveryHundredPhotosAndTheEnd) {
+TEST(BucketingPass, ReportsAtLeastEveryHundredPhotosAndTheEnd) {
   Engagement engagement;
   for (int i = 0; i < 250; ++i) engagement.add(Photo{"p" + std::to_string(i), k_day + "10:00:00Z"});
   RecordingSink sink;
   ASSERT_TRUE(run_bucketing_pass(engagement.manifest(), engagement.id(), {}, sink));
+  // A quick pass reports 100, 200 and 250; a slow one may add reports
+  // after half a second, never leaving more than 100 photos unreported.
   const auto events = sink.events();
-  ASSERT_EQ(events.size(), 3u);
-  for (std::size_t i = 0; i < 3; ++i)
-    EXPECT_EQ(events[i], (imaging::bucketing::BucketProgressEvent{"eng-1", i == 2 ? 250u : (i + 1) * 100u, 250}));
+  ASSERT_GE(events.size(), 3u);
+  std::uint64_t last = 0;
+  for (const auto& e : events) {
+    EXPECT_EQ(e.engagement_id, "eng-1");
+    EXPECT_EQ(e.total, 250u);
+    EXPECT_GT(e.current, last);
+    EXPECT_LE(e.current - last, 100u);
+    last = e.current;
+  }
+  EXPECT_EQ(last, 250u);
 }
 
 TEST(BucketingPass, AFailedWriteStopsThePassAndKeepsWhatWasWritten) {
@@ -271,6 +280,20 @@ TEST(BucketingPass, AFailedWriteStopsThePassAndKeepsWhatWasWritten) {
   EXPECT_EQ(engagement.bucket_of("p1"), "high s-a");
   EXPECT_EQ(engagement.bucket_of("p3"), "none");
   EXPECT_TRUE(sink.events().empty());  // no final event after a failure
+}
+
+TEST(BucketingProgress, ReportsEveryHundredPhotos) {
+  using Clock = imaging::bucketing::progress::ProgressTracker::Clock;
+  RecordingSink sink;
+  const auto t0 = Clock::time_point{};
+  imaging::bucketing::progress::ProgressTracker tracker(sink, "e", 250, t0);
+  std::vector<std::uint64_t> sent;
+  for (std::uint64_t i = 0; i < 250; ++i)
+    if (tracker.due(i, t0)) {
+      tracker.send(i, t0);
+      sent.push_back(i);
+    }
+  EXPECT_EQ(sent, (std::vector<std::uint64_t>{100, 200}));
 }
 
 TEST(BucketingProgress, ReportsAfterHalfASecondWhenSomethingMoved) {
