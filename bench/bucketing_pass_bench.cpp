@@ -119,3 +119,4 @@ void BM_bucketing_pass(benchmark::State& state) {
 BENCHMARK(BM_bucketing_pass)->Unit(benchmark::kMillisecond)->Iterations(5);
 
 }  // namespace
+

@@ -17,7 +17,7 @@ namespace {
 
 using base::time_fmt::Instant;
 using cache::manifest::BucketConfidence;
-using cache::manifest::PhotoRow;
+using cache::manifest::buckets::BucketingCandidate;
 using errors::ImagingError;
 
 constexpr std::string_view k_log_target = "imaging::bucketing";
@@ -78,7 +78,7 @@ Decision classify_photo(const WindowGroups& groups, const std::optional<std::str
 }
 
 // The body a photo is matched on and its offset in seconds.
-std::pair<std::optional<std::string>, double> effective_body(const PhotoRow& photo,
+std::pair<std::optional<std::string>, double> effective_body(const BucketingCandidate& photo,
                                                              const std::unordered_map<std::string, double>& offsets) {
   if (photo.camera_offset_id) {
     const auto it = offsets.find(*photo.camera_offset_id);
@@ -88,26 +88,26 @@ std::pair<std::optional<std::string>, double> effective_body(const PhotoRow& pho
   return {std::nullopt, 0.0};
 }
 
-base::Result<std::vector<PhotoRow>, ImagingError> select_photos(const cache::manifest::Manifest& manifest,
-                                                               std::string_view engagement_id,
-                                                               const std::vector<std::string>& photo_ids) {
-  std::vector<PhotoRow> photos;
+base::Result<std::vector<BucketingCandidate>, ImagingError> select_photos(const cache::manifest::Manifest& manifest,
+                                                                         std::string_view engagement_id,
+                                                                         const std::vector<std::string>& photo_ids) {
+  std::vector<BucketingCandidate> photos;
   if (photo_ids.empty()) {
-    auto all = cache::manifest::photos::list_by_engagement(manifest, engagement_id);
+    auto all = cache::manifest::buckets::list_bucketing_candidates(manifest, engagement_id);
     if (!all) return base::fail(ImagingError(std::move(all).error()));
     photos = std::move(all).value();
   } else {
     for (const auto& id : photo_ids) {
       auto photo = cache::manifest::photos::get_photo(manifest, id);
-      if (photo && photo.value()) photos.push_back(std::move(*std::move(photo).value()));
+      if (photo && photo.value()) photos.push_back(cache::manifest::buckets::bucketing_candidate(*photo.value()));
     }
   }
   // A published photo's student belongs to the cloud gallery.
-  std::erase_if(photos, [](const PhotoRow& p) { return p.gallery_photo_id.has_value(); });
+  std::erase_if(photos, [](const BucketingCandidate& p) { return p.published; });
   return photos;
 }
 
-std::string capture_and_body(const PhotoRow& photo) {
+std::string capture_and_body(const BucketingCandidate& photo) {
   return "[capture_time=" + photo.capture_time +
          ", camera_offset_id=" + cache::manifest::debug_optional(photo.camera_offset_id) + "]";
 }
@@ -171,11 +171,15 @@ base::Result<BucketingSummary, ImagingError> run_bucketing_pass(const cache::man
   if (!photos) return base::fail(std::move(photos).error());
   const std::uint64_t total = photos.value().size();
 
+  // One prepared update for the whole pass; each write still commits alone.
+  auto writer = cache::manifest::buckets::BucketAssignmentWriter::prepare(manifest);
+  if (!writer) return base::fail(ImagingError(std::move(writer).error()));
+
   BucketingSummary summary;
   summary.photos_processed = total;
   progress::ProgressTracker tracker(sink, engagement_id, total);
   std::uint64_t visited = 0;
-  for (const PhotoRow& photo : photos.value()) {
+  for (const BucketingCandidate& photo : photos.value()) {
     if (tracker.due(visited)) tracker.send(visited);
     ++visited;
 
@@ -207,8 +211,7 @@ base::Result<BucketingSummary, ImagingError> run_bucketing_pass(const cache::man
       ++summary.photos_unassigned;
       LF_DEBUG(k_log_target, "photo " + photo.id + " → unassigned (Unassigned) " + capture_and_body(photo));
     }
-    auto written =
-        cache::manifest::buckets::update_bucket_assignment(manifest, photo.id, decision.student_id, confidence);
+    auto written = writer->write(photo.id, decision.student_id, confidence);
     if (!written) return base::fail(ImagingError(std::move(written).error()));
   }
   if (total > 0) tracker.send(total);
