@@ -3,6 +3,7 @@
 // on a copy of the same manifest.
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
@@ -88,19 +89,26 @@ std::string update_script() {
   return script;
 }
 
+double median(std::vector<double> values) {
+  std::sort(values.begin(), values.end());
+  return values[values.size() / 2];
+}
+
 void BM_bucketing_pass(benchmark::State& state) {
-  static const double reference = [] {
-    const std::string script = update_script();
-    const std::string db = bench_file("reference_bucketing_pass.sqlite");
-    return median_seconds("rm -f " + db + " " + db + "-wal " + db + "-shm && cp " + engagement_manifest() + " " + db +
-                          " && sqlite3 " + db + " < " + script);
-  }();
-  if (reference == 0) return state.SkipWithError("reference command failed");
+  static const std::string script = update_script();
+  const std::string reference_db = bench_file("reference_bucketing_pass.sqlite");
+  const std::string shell = "rm -f " + reference_db + " " + reference_db + "-wal " + reference_db + "-shm && cp " +
+                            engagement_manifest() + " " + reference_db + " && sqlite3 " + reference_db + " < " + script;
   const std::string db = bench_file("ours_bucketing_pass.sqlite");
   NoProgress sink;
-  double total = 0;
+  // The shell and the pass take turns, so that both meet the same load on a
+  // shared machine; each side's median is compared.
+  std::vector<double> ours, theirs;
   for (auto _ : state) {
     state.PauseTiming();
+    const double reference = median_seconds(shell, 1);
+    if (reference == 0) return state.SkipWithError("reference command failed");
+    theirs.push_back(reference);
     remove_sqlite_files(db);
     std::filesystem::copy_file(engagement_manifest(), db);
     auto manifest = Manifest::open(db);
@@ -108,15 +116,14 @@ void BM_bucketing_pass(benchmark::State& state) {
     state.ResumeTiming();
     const auto start = Clock::now();
     const auto summary = imaging::bucketing::run_bucketing_pass(*manifest, k_engagement, {}, sink);
-    total += seconds_since(start);
+    ours.push_back(seconds_since(start));
     if (!summary) return state.SkipWithError(summary.error().message().c_str());
     if (summary.value().photos_assigned_high != k_photos) return state.SkipWithError("photos missed their windows");
   }
-  const double ours = total / static_cast<double>(state.iterations());
-  state.counters["us_per_photo"] = ours / k_photos * 1e6;
-  state.counters["speed_vs_sqlite3_shell"] = reference / ours;  // 1.0 = as fast as the shell
+  state.counters["us_per_photo"] = median(ours) / k_photos * 1e6;
+  state.counters["speed_vs_sqlite3_shell"] = median(theirs) / median(ours);  // 1.0 = as fast as the shell
 }
-BENCHMARK(BM_bucketing_pass)->Unit(benchmark::kMillisecond)->Iterations(5);
+BENCHMARK(BM_bucketing_pass)->Unit(benchmark::kMillisecond)->Iterations(7);
 
 }  // namespace
 
