@@ -2,7 +2,9 @@
 
 #include "app/commands.hpp"
 #include "commands/commands.hpp"
+#include "imaging/bucketing/commands.hpp"
 #include "imaging/edit_bridge/commands.hpp"
+#include "imaging/ingest/camera_offsets.hpp"
 #include "imaging/ingest/commands.hpp"
 #include "imaging/publish/commands.hpp"
 
@@ -16,8 +18,10 @@ const lib::CommandTable& command_table() {
     auto* t = new lib::CommandTable();
     app::register_commands(*t);
     commands::register_commands(*t);
+    imaging::bucketing::register_commands(*t);
     imaging::edit_bridge::register_commands(*t);
     imaging::ingest::register_commands(*t);
+    imaging::ingest::camera_offsets::register_commands(*t);
     imaging::publish::register_commands(*t);
     return t;
   }();

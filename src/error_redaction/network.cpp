@@ -82,7 +82,8 @@ constexpr std::array k_reason_phrases{
     ReasonPhrase{511, "Network Authentication Required"},
 };
 
-// "404 Not Found"; a code without a registered phrase stands alone.
+}  // namespace
+
 std::string status_text(int status) {
   std::string text = std::to_string(status);
   for (const auto& phrase : k_reason_phrases) {
@@ -94,6 +95,8 @@ std::string status_text(int status) {
   }
   return text;
 }
+
+namespace {
 
 std::string_view kind_word(http_client::ErrorKind kind) {
   using enum http_client::ErrorKind;

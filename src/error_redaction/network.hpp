@@ -13,6 +13,10 @@ struct HttpError;
 
 namespace error_redaction {
 
+/// The status code and its standard reason phrase, e.g. "404 Not Found"; a
+/// code without a registered phrase stands alone.
+std::string status_text(int status);
+
 /// "<kind> error", with " (<status> <reason>)" for status errors and
 /// " for <url>" when the URL is known; the URL loses its query, fragment and
 /// user information.

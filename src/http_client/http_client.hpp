@@ -129,6 +129,9 @@ const Client& upload();
 /// time-out instead; never follows redirects.
 const Client& transfer_no_redirect();
 
+/// The service base URL this build was configured with (may be empty).
+std::string_view build_api_base_url();
+
 /// The session-windows resource of `engagement_id` under the service base URL
 /// of this build; none for an invalid id or a build without a service URL.
 std::optional<std::string> mobile_session_windows_url(std::string_view engagement_id);

@@ -23,6 +23,8 @@ std::string_view trim_ascii_space(std::string_view text) {
 
 }  // namespace
 
+std::string_view build_api_base_url() { return LF_SERVICE_API_BASE_URL; }
+
 std::optional<std::string> mobile_session_windows_url(std::string_view engagement_id) {
   return mobile_session_windows_url(engagement_id, LF_SERVICE_API_BASE_URL);
 }

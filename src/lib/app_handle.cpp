@@ -4,6 +4,8 @@
 #include <nlohmann/json.hpp>
 #include <unordered_map>
 
+#include "http_client/http_client.hpp"
+
 #ifndef LF_APP_VERSION
 #define LF_APP_VERSION "0.0.0"
 #endif
@@ -11,6 +13,8 @@
 namespace lib {
 
 std::string_view package_version() { return LF_APP_VERSION; }
+
+std::string_view build_service_api_base_url() { return http_client::build_api_base_url(); }
 
 struct AppHandle::Inner {
   explicit Inner(AppConfig c) : config(std::move(c)), state(std::make_shared<AppState>()) {}

@@ -22,6 +22,9 @@ struct CommandCall;
 /// The application's package version, e.g. "0.1.0".
 std::string_view package_version();
 
+/// The service's API base URL this build was configured with.
+std::string_view build_service_api_base_url();
+
 /// Delivers events to the interface: the desktop shell implements it with its
 /// web view, tools and tests by printing or recording.
 class EventEmitter {
@@ -42,6 +45,9 @@ struct AppConfig {
   std::shared_ptr<EventEmitter> emitter;
   /// No check: every command is allowed.
   PermissionCheck permission_check;
+  /// The service's API base URL the core calls (session windows). Tests and
+  /// the test harness point it at a stand-in; the desktop shell never sets it.
+  std::string service_api_base_url = std::string(build_service_api_base_url());
 };
 
 class AppHandle {

@@ -139,7 +139,7 @@ base::Result<std::vector<AcceptanceCase>, std::string> parse_cases(std::string_v
       if (awaiting_expectation) return at(d.line, "the call above has no `result` or `error`");
       if (!is_name(d.rest)) return at(d.line, "a case is named with letters, digits and '_', not `" + d.rest + "`");
       if (!names.insert(d.rest).second) return at(d.line, "a second case named " + d.rest);
-      cases.push_back({d.rest, d.line, {}, {}});
+      cases.push_back({d.rest, d.line, {}, false, {}});
       continue;
     }
     if (cases.empty()) return at(d.line, "`" + d.word + "` before the first `case`");
@@ -150,6 +150,10 @@ base::Result<std::vector<AcceptanceCase>, std::string> parse_cases(std::string_v
       if (d.rest.empty() || d.rest.find_first_of(k_blanks) != std::string::npos)
         return at(d.line, "`fixture` takes one name");
       current.fixture = d.rest;
+    } else if (d.word == "service") {
+      if (!current.calls.empty() || current.service) return at(d.line, "one `service` per case, before its first call");
+      if (!d.rest.empty()) return at(d.line, "`service` takes nothing");
+      current.service = true;
     } else if (d.word == "call") {
       if (awaiting_expectation) return at(d.line, "the call above has no `result` or `error`");
       auto [command, args] = split_word(d.rest);

@@ -27,6 +27,8 @@ struct AcceptanceCase {
   std::size_t line = 0;
   /// Empty: no fixture, only an empty data folder.
   std::string fixture;
+  /// True when the case runs against the service stand-in (`service`).
+  bool service = false;
   std::vector<ExpectedCall> calls;
 };
 

@@ -15,7 +15,7 @@ std::string summary(const std::string& text) {
   std::string out;
   for (const auto& c : cases.value()) {
     if (!out.empty()) out += " | ";
-    out += c.name + "@" + std::to_string(c.line) + "[" + c.fixture + "]:";
+    out += c.name + "@" + std::to_string(c.line) + "[" + c.fixture + (c.service ? "+service" : "") + "]:";
     for (const auto& call : c.calls)
       out += " " + call.command + "@" + std::to_string(call.line) + " " + call.args_json + " -> " +
              (call.rejected ? "error " : "result ") + call.expected_json + ";";
@@ -65,6 +65,10 @@ const std::vector<FileCase> k_files = {
      "error: line 4: one `fixture` per case, before its first call"},
     {"FixtureWithTwoNames", "case A\nfixture a b", "error: line 2: `fixture` takes one name"},
     {"UnknownDirective", "case A\nexpect 1", "error: line 2: unknown directive `expect`"},
+    {"WithTheService", "case A\nfixture f\nservice\ncall x {}\nresult 1", "A@1[f+service]: x@4 {} -> result 1;"},
+    {"ServiceAfterCall", "case A\ncall x {}\nresult 1\nservice",
+     "error: line 4: one `service` per case, before its first call"},
+    {"ServiceWithAName", "case A\nservice stand-in", "error: line 2: `service` takes nothing"},
 };
 
 class ParseCases : public testing::TestWithParam<FileCase> {};

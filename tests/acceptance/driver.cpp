@@ -8,6 +8,8 @@
 //
 //   case ListsTheFilesOfACard          a name: letters, digits and '_'
 //   fixture camera-card                optional: a named set-up (fixtures.cpp)
+//   service                            optional: the service's stand-in runs
+//                                      and the harness calls it ($SERVICE)
 //   call scan_directory {"path": "$FIXTURE"}
 //   result {"files": [...], "total_count": 5, ...}
 //   call scan_directory {}             further calls run in order, in the
@@ -34,6 +36,7 @@
 #include <fstream>
 #include <map>
 #include <nlohmann/json.hpp>
+#include <optional>
 #include <sstream>
 #include <string>
 #include <utility>
@@ -42,6 +45,7 @@
 #include "acceptance/cases_file.hpp"
 #include "acceptance/fixtures.hpp"
 #include "lib/app_handle.hpp"
+#include "support/session_windows_stand_in.hpp"
 #include "support/temp_dir.hpp"
 
 namespace {
@@ -67,9 +71,9 @@ struct HarnessRun {
   int status = -1;
 };
 
-HarnessRun run_harness(const std::string& harness, const fs::path& data_dir, const fs::path& script,
-                       const fs::path& err_file) {
-  const std::string command = quoted(harness) + " --data-dir " + quoted(data_dir.string()) + " --script " +
+HarnessRun run_harness(const std::string& harness, const fs::path& data_dir, const std::string& settings,
+                       const fs::path& script, const fs::path& err_file) {
+  const std::string command = quoted(harness) + " --data-dir " + quoted(data_dir.string()) + settings + " --script " +
                               quoted(script.string()) + " 2>" + quoted(err_file.string());
   HarnessRun run;
   FILE* pipe = ::popen(command.c_str(), "r");
@@ -96,6 +100,15 @@ class CaseTest : public testing::Test {
     const auto data_dir = fs::canonical(data_holder.path());
     std::map<std::string, std::string> values = {{"$DATA", data_dir.string()},
                                                   {"$VERSION", std::string(lib::package_version())}};
+    // The service's stand-in lives as long as the case; the harness calls it
+    // in place of the build's service.
+    std::optional<test_support::SessionWindowsStandIn> service;
+    std::string settings;
+    if (case_.service) {
+      service.emplace();
+      values["$SERVICE"] = service->base_url();
+      settings = " --set " + quoted("service.api_base_url=" + service->base_url());
+    }
     if (!case_.fixture.empty()) {
       const auto built = acceptance::build_fixture(case_.fixture, data_dir, scratch.path());
       ASSERT_TRUE(built) << built.error();
@@ -116,7 +129,7 @@ class CaseTest : public testing::Test {
     }
     std::ofstream(scratch / "script.txt") << script;
 
-    const auto run = run_harness(harness_, data_dir, scratch / "script.txt", scratch / "stderr.txt");
+    const auto run = run_harness(harness_, data_dir, settings, scratch / "script.txt", scratch / "stderr.txt");
     ASSERT_TRUE(run.status == 0 || run.status == 1) << "lf_invoke exited " << run.status << "\n" << run.err;
 
     std::map<std::size_t, std::pair<bool, std::string>> answers;  // call -> (rejected, JSON)

@@ -75,6 +75,24 @@ const std::vector<Fixture>& fixtures() {
          test_support::write_damaged_manifest(fixture_manifest(data));
          return std::nullopt;
        }},
+      // Engagement eng-1's photos from two camera bodies and from none:
+      // cam-A has a photo assigned to s-1, an unassigned one and one never
+      // bucketed; cam-B one unassigned photo; photo-1 has no body.
+      {"camera-bodies",
+       [](const fs::path& data, const fs::path&) -> Built {
+         const auto manifest = fixture_manifest(data);
+         test_support::write_manifest_at_version(manifest, cache::manifest::schema::LATEST_VERSION);
+         test_support::execute_sql(
+             manifest,
+             "UPDATE photos SET bucket_student_id = 's-2', bucket_confidence = 'high';"
+             "INSERT INTO photos (id, engagement_id, staging_path, thumbnail_path, preview_path, capture_time, "
+             "exif_json, created_at, updated_at, camera_offset_id, bucket_student_id, bucket_confidence) VALUES "
+             "('a1', 'eng-1', '/s/a1', '', '', '2024-05-01T10:01:00Z', '{}', 'x', 'x', 'cam-A', 's-1', 'high'),"
+             "('a2', 'eng-1', '/s/a2', '', '', '2024-05-01T10:02:00Z', '{}', 'x', 'x', 'cam-A', NULL, 'unassigned'),"
+             "('a3', 'eng-1', '/s/a3', '', '', '2024-05-01T10:03:00Z', '{}', 'x', 'x', 'cam-A', NULL, NULL),"
+             "('b1', 'eng-1', '/s/b1', '', '', '2024-05-01T10:04:00Z', '{}', 'x', 'x', 'cam-B', NULL, 'unassigned');");
+         return std::nullopt;
+       }},
       // A file where the staging folder belongs.
       {"staging-is-a-file",
        [](const fs::path& data, const fs::path&) -> Built {

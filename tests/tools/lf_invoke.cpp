@@ -87,6 +87,9 @@ int run(const harness::CommandLine& line, const std::vector<harness::ScriptStep>
   auto transcript = std::make_shared<harness::Transcript>([](std::string_view text) { write_to(stdout, text); }, form);
   lib::AppConfig config;
   config.emitter = transcript;
+  // The service stand-in of a test run replaces the build's service.
+  for (const auto& [key, value] : line.settings)
+    if (key == "service.api_base_url") config.service_api_base_url = value;
   const lib::AppHandle app(config);
 
   // Registered even without `--set`, so that every harness run offers the

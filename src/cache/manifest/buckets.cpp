@@ -12,6 +12,8 @@ namespace cache::manifest::buckets {
 namespace {
 
 constexpr std::string_view k_log_target = "lumenfold_photographer_lib::cache::manifest::buckets";
+constexpr std::string_view k_update_bucket_sql =
+    "UPDATE photos SET bucket_student_id = ?1, bucket_confidence = ?2, updated_at = ?3 WHERE id = ?4";
 
 }  // namespace
 
@@ -58,15 +60,71 @@ base::Result<void, ManifestError> write_bucket_verdicts_atomic(const Manifest& m
 base::Result<void, ManifestError> update_bucket_assignment(const Manifest& manifest, std::string_view photo_id,
                                                            const std::optional<std::string>& student_id,
                                                            BucketConfidence confidence) {
+  auto writer = BucketAssignmentWriter::prepare(manifest);
+  if (!writer) return base::fail(std::move(writer).error());
+  return writer->write(photo_id, student_id, confidence);
+}
+
+base::Result<BucketAssignmentWriter, ManifestError> BucketAssignmentWriter::prepare(const Manifest& manifest) {
+  auto statement = manifest.connection().prepare(k_update_bucket_sql);
+  if (!statement) return base::fail(ManifestError(std::move(statement).error()));
+  return BucketAssignmentWriter(manifest, std::move(statement).value());
+}
+
+base::Result<void, ManifestError> BucketAssignmentWriter::write(std::string_view photo_id,
+                                                               const std::optional<std::string>& student_id,
+                                                               BucketConfidence confidence) {
   const std::string now = steps::now_text();
-  auto updated = steps::update_photo(
-      manifest.connection(),
-      "UPDATE photos SET bucket_student_id = ?1, bucket_confidence = ?2, updated_at = ?3 WHERE id = ?4", photo_id,
-      [&](sqlite::Statement& s) { s.bind(1, student_id).bind(2, to_text(confidence)).bind(3, now).bind(4, photo_id); });
-  if (!updated) return updated;
+  statement_.reset();
+  auto changed = steps::changed_rows(statement_, manifest_->connection(), [&](sqlite::Statement& s) {
+    s.bind(1, student_id).bind(2, to_text(confidence)).bind(3, now).bind(4, photo_id);
+  });
+  if (!changed) return base::fail(ManifestError(std::move(changed).error()));
+  if (*changed == 0) return base::fail(ManifestError::PhotoNotFound{std::string(photo_id)});
   LF_DEBUG(k_log_target, "manifest bucket update: photo=" + std::string(photo_id) + " confidence=" +
                              std::string(to_text(confidence)) + " student=" + debug_optional(student_id));
   return {};
+}
+
+BucketingCandidate bucketing_candidate(const PhotoRow& photo) {
+  return {photo.id, photo.capture_time, photo.camera_offset_id, photo.gallery_photo_id.has_value(),
+          photo.bucket_confidence};
+}
+
+base::Result<std::vector<BucketingCandidate>, ManifestError> list_bucketing_candidates(
+    const Manifest& manifest, std::string_view engagement_id) {
+  auto statement = manifest.connection().prepare(
+      "SELECT id, capture_time, camera_offset_id, gallery_photo_id IS NOT NULL, bucket_confidence FROM photos "
+      "WHERE engagement_id = ?1 ORDER BY capture_time ASC");
+  if (!statement) return base::fail(ManifestError(std::move(statement).error()));
+  statement->bind(1, engagement_id);
+  std::vector<BucketingCandidate> out;
+  for (;;) {
+    auto row = statement->step();
+    if (!row) return base::fail(ManifestError(std::move(row).error()));
+    if (!*row) return out;
+    BucketingCandidate c;
+    auto id = statement->text(0);
+    auto capture = statement->text(1);
+    auto body = statement->optional_text(2);
+    auto published = statement->flag(3);
+    auto confidence = statement->optional_text_view(4);
+    if (!id) return base::fail(ManifestError(std::move(id).error()));
+    if (!capture) return base::fail(ManifestError(std::move(capture).error()));
+    if (!body) return base::fail(ManifestError(std::move(body).error()));
+    if (!published) return base::fail(ManifestError(std::move(published).error()));
+    if (!confidence) return base::fail(ManifestError(std::move(confidence).error()));
+    c.id = std::move(id).value();
+    c.capture_time = std::move(capture).value();
+    c.camera_offset_id = std::move(body).value();
+    c.published = published.value();
+    if (confidence.value()) {
+      auto parsed = parse_bucket_confidence(*confidence.value());
+      if (!parsed) return base::fail(std::move(parsed).error());
+      c.bucket_confidence = parsed.value();
+    }
+    out.push_back(std::move(c));
+  }
 }
 
 base::Result<void, ManifestError> manual_rebucket_photo(const Manifest& manifest, std::string_view photo_id,

@@ -63,6 +63,25 @@ export type ScanDirectoryResult = {
   capture_count: number;
 };
 
+/** The totals of one bucketing pass: processed = assignedHigh + unassigned + skippedManualOverride. */
+export type BucketingSummary = {
+  photosProcessed: number;
+  photosAssignedHigh: number;
+  photosUnassigned: number;
+  /** The part of photosUnassigned that fell into windows of two or more students. */
+  photosUnassignedOverlap: number;
+  photosSkippedManualOverride: number;
+};
+
+/** A camera body's decision for one engagement. */
+export type CameraOffsetStatus = "used" | "not_used";
+
+/** Camera offset id to a count; bodies with nothing to count are absent. */
+export type CameraOffsetCounts = Record<string, number>;
+
+/** The body and the capture time (UTC, e.g. 2024-05-01T09:30:00Z) of a calibration photo. */
+export type CalibrationPhotoMetadata = { cameraSerial: string; captureTime: string };
+
 /** What is known of a previous run that did not end cleanly. */
 export type UncleanExitReport = { previousAppVersion?: string };
 
@@ -72,12 +91,30 @@ type NoArgs = Record<never, never>;
 // (not interfaces) so that they pass as the bridge's plain JSON objects.
 export type CoreCommands = {
   cancel_upload: { args: { engagementId: string }; result: null };
+  count_photos_by_camera_offset: { args: { engagementId: string }; result: CameraOffsetCounts };
+  count_students_by_camera_offset: { args: { engagementId: string }; result: CameraOffsetCounts };
+  count_unassigned_photos_by_camera_offset: { args: { engagementId: string }; result: CameraOffsetCounts };
+  /** The number of photo rows removed; files stay on disk. */
+  delete_uploads_for_camera_offset: { args: { engagementId: string; cameraOffsetId: string }; result: number };
   edit_bridge_stop_inbox_watcher: { args: NoArgs; result: null };
   get_default_staging_root: { args: NoArgs; result: string };
+  list_camera_offset_statuses: { args: { engagementId: string }; result: Record<string, CameraOffsetStatus> };
   list_session_photos: { args: { engagementId: string }; result: PhotoRow[] };
+  mark_camera_used_for_engagement: { args: { engagementId: string; cameraOffsetId: string }; result: null };
+  /** Base64 of a JPEG at most 2000 pixels on its longer side. */
+  prepare_calibration_jpg: { args: { path: string }; result: string };
+  read_calibration_photo_metadata: { args: { path: string }; result: CalibrationPhotoMetadata };
+  rebucket_photo: { args: { engagementId: string; photoId: string; studentId?: string | null }; result: null };
+  refresh_engagement_metadata: { args: { engagementId: string }; result: BucketingSummary };
+  refresh_session_windows: {
+    args: { engagementId: string; authHeaders: Record<string, string> };
+    result: BucketingSummary;
+  };
   scan_directory: { args: { path: string }; result: ScanDirectoryResult };
+  skip_camera_for_engagement: { args: { engagementId: string; cameraOffsetId: string }; result: null };
   /** Null when the previous run ended cleanly, or when the report was taken already. */
   take_unclean_exit_report: { args: NoArgs; result: UncleanExitReport | null };
+  unassign_photos: { args: { engagementId: string; photoIds: string[] }; result: null };
 };
 
 export type CoreCommandName = keyof CoreCommands;
@@ -87,11 +124,24 @@ export type CoreCommandResult<N extends CoreCommandName> = CoreCommands[N]["resu
 /** Each command's argument keys in the order the core declares them. */
 export const CORE_COMMAND_ARG_KEYS = {
   cancel_upload: ["engagementId"],
+  count_photos_by_camera_offset: ["engagementId"],
+  count_students_by_camera_offset: ["engagementId"],
+  count_unassigned_photos_by_camera_offset: ["engagementId"],
+  delete_uploads_for_camera_offset: ["engagementId", "cameraOffsetId"],
   edit_bridge_stop_inbox_watcher: [],
   get_default_staging_root: [],
+  list_camera_offset_statuses: ["engagementId"],
   list_session_photos: ["engagementId"],
+  mark_camera_used_for_engagement: ["engagementId", "cameraOffsetId"],
+  prepare_calibration_jpg: ["path"],
+  read_calibration_photo_metadata: ["path"],
+  rebucket_photo: ["engagementId", "photoId", "studentId"],
+  refresh_engagement_metadata: ["engagementId"],
+  refresh_session_windows: ["engagementId", "authHeaders"],
   scan_directory: ["path"],
+  skip_camera_for_engagement: ["engagementId", "cameraOffsetId"],
   take_unclean_exit_report: [],
+  unassign_photos: ["engagementId", "photoIds"],
 } as const satisfies { readonly [N in CoreCommandName]: readonly (keyof CoreCommandArgs<N>)[] };
 
 // The key lists may name no argument the types lack (checked above) and must
