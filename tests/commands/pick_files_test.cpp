@@ -110,8 +110,8 @@ TEST_F(PickDialogs, ConfiguredRootsAreStoredCanonicalAndCancelTouchesNothing) {
   fs::create_directories(outside / "real");
   fs::create_directory_symlink(outside / "real", outside / "link");
   fs::create_directories(outside / "bad\nname");
-  const auto app = app_with("null\n\"" + (outside / "link").string() + "\"\n\"" + (outside / "bad\nname").string() +
-                            "\"\n\"" + (outside / "link").string() + "\"\n");
+  const auto line = [](const fs::path& path) { return nlohmann::json(path.string()).dump() + "\n"; };
+  const auto app = app_with("null\n" + line(outside / "link") + line(outside / "bad\nname") + line(outside / "link"));
   using Kind = commands::configured_roots::ConfiguredRootKind;
   EXPECT_EQ(answer_of(picks::pick_configured_root(app, Kind::Staging, std::nullopt)), "null");
   EXPECT_FALSE(fs::exists(data)) << "a cancelled dialog never touches the disk";
