@@ -115,12 +115,12 @@ async function answerDialog(title, keys, before = []) {
     return found.status === 0 ? found.stdout.trim().split("\n")[0] : null;
   });
   // The chooser takes keys once it has settled on its first folder.
-  await sleep(700);
+  await sleep(1500);
   xdotool("windowfocus", "--sync", window);
   for (const step of keys) {
     if (step.type !== undefined) xdotool("type", "--delay", "15", step.type);
     else xdotool("key", "--clearmodifiers", step.key);
-    await sleep(250);
+    await sleep(500);
   }
 }
 
