@@ -9,6 +9,7 @@
 #include <mutex>
 #include <nlohmann/json.hpp>
 
+#include "commands/ipc_path.hpp"
 #include "logging/log_capture.hpp"
 #include "runtime/executor.hpp"
 #include "support/app_fixture.hpp"
@@ -64,6 +65,7 @@ class Download : public testing::Test {
 };
 
 TEST_F(Download, SavesTheBodyOfASuccessfulAnswer) {
+  ASSERT_TRUE(commands::ipc_path::validate_s3_https_url(server.url("/ok"), /*allow_local=*/true));
   ASSERT_TRUE(fetch("/ok"));
   EXPECT_EQ(read_file(dest), "%PDF-1.7 the export");
   ASSERT_TRUE(fetch("/empty"));
