@@ -7,6 +7,7 @@
 #include "app/run_marker.hpp"
 #include "command_kit/app_folders.hpp"
 #include "imaging/model_install/partial_download_sweep.hpp"
+#include "integrations/google_calendar/account_store.hpp"
 #include "logging/log.hpp"
 #include "logging/panic_hook.hpp"
 #include "platform/linux/proc_info.hpp"
@@ -45,8 +46,15 @@ runtime::Task<void> signal_when_done(runtime::Task<void> task, std::shared_ptr<s
 
 }  // namespace
 
+// The one store of Google accounts, over the application's keychain.
+void manage_account_store(const lib::AppHandle& app) {
+  if (const auto keychain = app.try_state<platform::Keychain>())
+    (void)app.manage(std::make_shared<integrations::google_calendar::AccountStore>(keychain));
+}
+
 std::shared_future<void> on_setup(const lib::AppHandle& app) {
   start_run_marker(app);
+  manage_account_store(app);
   auto done = std::make_shared<std::promise<void>>();
   std::shared_future<void> finished = done->get_future().share();
   runtime::spawn(signal_when_done(startup_task(app), done));

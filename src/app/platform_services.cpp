@@ -2,16 +2,22 @@
 
 #include <memory>
 
+#include "platform/linux/gio_opener.hpp"
 #include "platform/linux/isolated_raw_renderer.hpp"
+#include "platform/linux/system_keychain.hpp"
 #include "platform/linux/xdg_app_folders.hpp"
+#include "platform/linux/xdg_user_folders.hpp"
 
 namespace app {
 
 void install_platform_services(const lib::AppHandle& app, std::string identifier,
                                std::optional<std::filesystem::path> data_override,
                                std::optional<std::filesystem::path> raw_render_helper) {
+  (void)app.manage<platform::Keychain>(std::make_shared<platform::linux::SystemKeychain>(identifier));
   (void)app.manage<platform::AppFolders>(
       std::make_shared<platform::linux::XdgAppFolders>(std::move(identifier), std::move(data_override)));
+  (void)app.manage<platform::UserFolders>(std::make_shared<platform::linux::XdgUserFolders>());
+  (void)app.manage<platform::Opener>(std::make_shared<platform::linux::GioOpener>());
   (void)app.manage<platform::RawRenderer>(std::make_shared<platform::linux::IsolatedRawRenderer>(
       raw_render_helper ? std::move(*raw_render_helper) : platform::linux::IsolatedRawRenderer::default_helper_path()));
 }

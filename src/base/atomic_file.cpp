@@ -3,6 +3,7 @@
 #include <fcntl.h>
 #include <unistd.h>
 
+#include <cstdio>
 #include <atomic>
 #include <cerrno>
 #include <string>
@@ -27,6 +28,17 @@ Result<void, IoError> flush_folder(const std::filesystem::path& folder) {
   return {};
 }
 
+// Moves `from` to `to` unless `to` exists (errno EEXIST). File systems
+// without the kernel's no-replace rename get a hard link and an unlink,
+// which refuse an existing name just as well.
+bool rename_no_replace(const std::filesystem::path& from, const std::filesystem::path& to) {
+  if (::renameat2(AT_FDCWD, from.c_str(), AT_FDCWD, to.c_str(), RENAME_NOREPLACE) == 0) return true;
+  if (errno != EINVAL && errno != ENOSYS) return false;
+  if (::link(from.c_str(), to.c_str()) != 0) return false;
+  (void)::unlink(from.c_str());
+  return true;
+}
+
 }  // namespace
 
 std::filesystem::path temp_sibling(const std::filesystem::path& target) {
@@ -45,20 +57,27 @@ Result<FileReplacement, IoError> FileReplacement::begin(const std::filesystem::p
     if (ec) return fail(IoError::from_code(ec));
   }
   auto temp = temp_sibling(target);
-  UniqueFd fd(::open(temp.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666));
+  (void)::unlink(temp.c_str());  // a stray file of an earlier process with this pid
+  UniqueFd fd(::open(temp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, static_cast<mode_t>(options.mode)));
   if (!fd) return errno_failure();
-  return FileReplacement(target, std::move(temp), std::move(fd), options.durability);
+  return FileReplacement(target, std::move(temp), std::move(fd), options.durability, options.replace_existing);
 }
 
 FileReplacement::FileReplacement(std::filesystem::path target, std::filesystem::path temp, UniqueFd fd,
-                                 Durability durability)
-    : target_(std::move(target)), temp_(std::move(temp)), fd_(std::move(fd)), durability_(durability), pending_(true) {}
+                                 Durability durability, bool replace_existing)
+    : target_(std::move(target)),
+      temp_(std::move(temp)),
+      fd_(std::move(fd)),
+      durability_(durability),
+      replace_existing_(replace_existing),
+      pending_(true) {}
 
 FileReplacement::FileReplacement(FileReplacement&& other) noexcept
     : target_(std::move(other.target_)),
       temp_(std::move(other.temp_)),
       fd_(std::move(other.fd_)),
       durability_(other.durability_),
+      replace_existing_(other.replace_existing_),
       pending_(std::exchange(other.pending_, false)) {}
 
 FileReplacement& FileReplacement::operator=(FileReplacement&& other) noexcept {
@@ -68,6 +87,7 @@ FileReplacement& FileReplacement::operator=(FileReplacement&& other) noexcept {
     temp_ = std::move(other.temp_);
     fd_ = std::move(other.fd_);
     durability_ = other.durability_;
+    replace_existing_ = other.replace_existing_;
     pending_ = std::exchange(other.pending_, false);
   }
   return *this;
@@ -107,7 +127,7 @@ Result<void, IoError> FileReplacement::commit() {
   } else if (::close(fd_.release()) != 0) {
     // The write-back of a network or full file system may fail only here.
     outcome = errno_failure();
-  } else if (::rename(temp_.c_str(), target_.c_str()) != 0) {
+  } else if (!replace_existing_ ? !rename_no_replace(temp_, target_) : ::rename(temp_.c_str(), target_.c_str()) != 0) {
     outcome = errno_failure();
   } else {
     pending_ = false;

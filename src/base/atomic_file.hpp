@@ -27,6 +27,13 @@ struct ReplaceOptions {
   Durability durability = Durability::Flushed;
   /// Creates the target's missing parent folders first.
   bool create_folders = false;
+  /// The permissions of the new file, before the process umask. Files that
+  /// hold secrets ask for 0600; a stray file under the temporary name is
+  /// removed first, so it cannot lend its own permissions to the new one.
+  unsigned mode = 0666;
+  /// False: an existing target is kept and the commit fails with EEXIST
+  /// (for a name nobody confirmed replacing).
+  bool replace_existing = true;
 };
 
 /// "{folder}/{name}.{pid}-{n}.tmp" beside `target`: `name` is the target's
@@ -62,13 +69,15 @@ class FileReplacement {
   const std::filesystem::path& temp_path() const { return temp_; }
 
  private:
-  FileReplacement(std::filesystem::path target, std::filesystem::path temp, UniqueFd fd, Durability durability);
+  FileReplacement(std::filesystem::path target, std::filesystem::path temp, UniqueFd fd, Durability durability,
+                  bool replace_existing);
   void discard();
 
   std::filesystem::path target_;
   std::filesystem::path temp_;
   UniqueFd fd_;
   Durability durability_ = Durability::Flushed;
+  bool replace_existing_ = true;
   bool pending_ = false;  // the temporary file exists and is ours to remove
 };
 

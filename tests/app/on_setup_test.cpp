@@ -11,6 +11,8 @@
 
 #include "app/run_marker.hpp"
 #include "imaging/model_install/partial_download_sweep.hpp"
+#include "integrations/google_calendar/account_store.hpp"
+#include "platform/memory_keychain.hpp"
 #include "lib/dispatch_probe.hpp"
 #include "platform/linux/proc_info.hpp"
 #include "support/app_fixture.hpp"
@@ -88,6 +90,27 @@ TEST(OnSetupAgain, KeepsTheStateRegisteredFirst) {
   app::on_setup(app).wait();
   EXPECT_EQ(app.try_state<app::run_marker::RunMarkerState>(), first);
   EXPECT_EQ(describe(call_command(app, "take_unclean_exit_report", "{}")), "resolved null");
+}
+
+TEST(OnSetupAccounts, TheGoogleAccountStoreServesTheCalendarSettings) {
+  test_support::TempDir dir;
+  const lib::AppHandle app = test_support::app_at(dir.path());
+  auto keychain = std::make_shared<platform::MemoryKeychain>();
+  ASSERT_TRUE(keychain->set("google-calendar-accounts", R"(["acct-1"])"));
+  ASSERT_TRUE(keychain->set("google-calendar:acct-1",
+                            R"({"account_id":"acct-1","account_email":"a@example.com","refresh_token":null,"granted_scopes":[]})"));
+  (void)app.manage<platform::Keychain>(keychain);
+  EXPECT_EQ(describe(call_command(app, "get_google_calendar_mirror_enabled", "{}")), "resolved false");
+  app::on_setup(app).wait();
+  ASSERT_NE(app.try_state<integrations::google_calendar::AccountStore>(), nullptr);
+  EXPECT_EQ(describe(call_command(app, "set_google_calendar_mirror_target",
+                                  R"({"target":{"accountId":"acct-1","calendarId":"c1"}})")),
+            "resolved null");
+  EXPECT_EQ(describe(call_command(app, "set_google_calendar_mirror_target",
+                                  R"({"target":{"accountId":"acct-2","calendarId":"c1"}})")),
+            R"(rejected {"code":"calendar_not_connected","message":"Google Calendar account not connected"})");
+  EXPECT_EQ(describe(call_command(app, "get_google_calendar_mirror_target", "{}")),
+            R"(resolved {"accountId":"acct-1","calendarId":"c1"})");
 }
 
 TEST(PartialDownloadSweep, RemovesOnlyOldPartialFilesDirectlyInTheModelsFolder) {

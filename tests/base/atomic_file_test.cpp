@@ -110,4 +110,35 @@ TEST(TempSibling, NamesTheTargetThePidAndACounterInTheSameFolder) {
   EXPECT_EQ(base::temp_sibling("..").string().rfind("../cache.", 0), 0u);
 }
 
+TEST(ReplaceOptions, ASecretFileIsOwnerOnlyEvenOverAStrayTemporary) {
+  test_support::TempDir dir;
+  const auto target = dir / "secret.json";
+  // The name the next replacement will use, taken by a world-readable leftover.
+  const auto used = base::temp_sibling(target).filename().string();
+  const auto counter = std::stoull(used.substr(used.rfind('-') + 1));
+  const auto next = dir / (used.substr(0, used.rfind('-') + 1) + std::to_string(counter + 1) + ".tmp");
+  std::ofstream(next) << "stray";
+  fs::permissions(next, fs::perms::all);
+  ::umask(022);
+  base::ReplaceOptions options;
+  options.mode = 0600;
+  ASSERT_TRUE(base::replace_file(target, std::string_view("new"), options));
+  EXPECT_EQ(fs::status(target).permissions(), fs::perms::owner_read | fs::perms::owner_write);
+  EXPECT_EQ(read_text(target), "new");
+  EXPECT_EQ(entries(dir.path()), std::vector<std::string>{"secret.json"});
+}
+
+TEST(ReplaceOptions, WithoutReplacingAnExistingTargetStaysAndTheCommitFails) {
+  test_support::TempDir dir;
+  const auto target = dir / "report.csv";
+  base::ReplaceOptions options;
+  options.replace_existing = false;
+  ASSERT_TRUE(base::replace_file(target, std::string_view("first"), options));
+  const auto refused = base::replace_file(target, std::string_view("second"), options);
+  ASSERT_FALSE(refused);
+  EXPECT_EQ(refused.error().code, std::errc::file_exists);
+  EXPECT_EQ(read_text(target), "first");
+  EXPECT_EQ(entries(dir.path()), std::vector<std::string>{"report.csv"});
+}
+
 }  // namespace

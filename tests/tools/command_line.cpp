@@ -36,7 +36,8 @@ base::Result<std::pair<std::string, std::string>, std::string> read_setting(std:
 
 base::Result<CommandLine, std::string> parse_command_line(std::span<const char* const> args) {
   CommandLine out;
-  bool seen_data_dir = false, seen_timeout = false, seen_script = false, seen_describe = false;
+  bool seen_data_dir = false, seen_timeout = false, seen_script = false, seen_describe = false,
+       seen_desktop = false;
   std::size_t i = 0;
   for (; i < args.size(); ++i) {
     const std::string_view option = args[i];
@@ -45,7 +46,8 @@ base::Result<CommandLine, std::string> parse_command_line(std::span<const char* 
       seen_describe = true;
       continue;
     }
-    if (option != "--data-dir" && option != "--timeout" && option != "--script" && option != "--set")
+    if (option != "--data-dir" && option != "--timeout" && option != "--script" && option != "--set" &&
+        option != "--desktop-script")
       return base::fail("unknown option `" + std::string(option) + "`");
     if (i + 1 == args.size()) return base::fail("`" + std::string(option) + "` needs a value");
     const std::string_view value = args[++i];
@@ -55,11 +57,16 @@ base::Result<CommandLine, std::string> parse_command_line(std::span<const char* 
       out.settings.push_back(std::move(setting).value());
       continue;
     }
-    bool& seen = option == "--data-dir" ? seen_data_dir : option == "--timeout" ? seen_timeout : seen_script;
+    bool& seen = option == "--data-dir"         ? seen_data_dir
+                 : option == "--timeout"        ? seen_timeout
+                 : option == "--desktop-script" ? seen_desktop
+                                                : seen_script;
     if (seen) return base::fail("`" + std::string(option) + "` given twice");
     seen = true;
     if (option == "--data-dir") {
       out.data_dir = std::filesystem::path(value);
+    } else if (option == "--desktop-script") {
+      out.desktop_script = std::filesystem::path(value);
     } else if (option == "--script") {
       out.script = std::string(value);
     } else {
@@ -96,6 +103,11 @@ std::string_view usage_text() {
          "  --set KEY=VALUE     a test-only setting that no shipped program reads\n"
          "                      (repeatable; a later value of a key wins)\n"
          "  --timeout SECONDS   the bound of every wait (default 30)\n"
+         "  --desktop-script F  answers of the file dialogs, one JSON value a line: null\n"
+         "                      (cancel), a path, a URL, or a list of them; each dialog\n"
+         "                      request and opener call is printed as a JSON line\n"
+         "                      (without it, dialogs close unanswered)\n"
+         "  --set keychain=memory  a keychain in memory instead of the Secret Service\n"
          "script lines (blank lines and # comments are skipped):\n"
          "  COMMAND JSON-ARGS   starts a call without waiting for its answer\n"
          "  wait                waits until every call so far is answered\n"

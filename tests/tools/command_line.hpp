@@ -29,6 +29,9 @@ struct CommandLine {
   std::string args_json;
   /// Script: a file's path, or "-" for standard input.
   std::string script;
+  /// The answers of the file dialogs (tools/scripted_desktop.hpp); none: the
+  /// run has no dialogs.
+  std::optional<std::filesystem::path> desktop_script;
 };
 
 /// Reads the arguments after the program's name, or says what is wrong.

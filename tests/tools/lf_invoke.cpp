@@ -20,6 +20,9 @@
 // (lib::TestSettings) before the start-up task runs. `--describe` prints the
 // contract the interface is checked against (commands and their argument
 // keys, error codes, event names) as one JSON object and starts nothing.
+// The desktop is never touched: the opener only prints its calls, the file
+// dialogs answer from `--desktop-script` (tools/scripted_desktop.hpp) or not
+// at all, and `--set keychain=memory` keeps secrets in memory.
 #include <chrono>
 #include <cstdio>
 #include <fstream>
@@ -41,11 +44,13 @@
 #include "lib/app_handle.hpp"
 #include "lib/test_settings.hpp"
 #include "logging/facility.hpp"
+#include "platform/memory_keychain.hpp"
 #include "runtime/idle.hpp"
 #include "tools/command_line.hpp"
 #include "tools/contract.hpp"
 #include "tools/script.hpp"
 #include "tools/script_runner.hpp"
+#include "tools/scripted_desktop.hpp"
 #include "tools/transcript.hpp"
 
 namespace {
@@ -81,7 +86,20 @@ void start_logging() {
   logging::init(std::move(config));
 }
 
-int run(const harness::CommandLine& line, const std::vector<harness::ScriptStep>& steps) {
+// Registered before the platform's own services, which then stay out.
+void install_desktop_doubles(const lib::AppHandle& app, const harness::CommandLine& line,
+                             std::vector<platform::DialogAnswer> answers) {
+  auto desktop = std::make_shared<harness::ScriptedDesktop>(std::move(answers),
+                                                            [](std::string_view text) { write_to(stdout, text); });
+  (void)app.manage<platform::Opener>(desktop);
+  if (line.desktop_script) (void)app.manage<platform::FileDialogs>(desktop);
+  for (const auto& [key, value] : line.settings)
+    if (key == "keychain" && value == "memory")
+      (void)app.manage<platform::Keychain>(std::make_shared<platform::MemoryKeychain>());
+}
+
+int run(const harness::CommandLine& line, const std::vector<harness::ScriptStep>& steps,
+        std::vector<platform::DialogAnswer> answers) {
   const auto form = line.mode == harness::CommandLine::Mode::Call ? harness::AnswerForm::Bare
                                                                    : harness::AnswerForm::Tagged;
   auto transcript = std::make_shared<harness::Transcript>([](std::string_view text) { write_to(stdout, text); }, form);
@@ -97,6 +115,7 @@ int run(const harness::CommandLine& line, const std::vector<harness::ScriptStep>
   auto settings = std::make_shared<lib::TestSettings>();
   for (const auto& [key, value] : line.settings) settings->set(key, value);
   (void)app.manage(std::move(settings));
+  install_desktop_doubles(app, line, std::move(answers));
   app::install_platform_services(app, app::identity_for(app::build_env()).identifier, line.data_dir,
                                  std::filesystem::path(LF_RAW_RENDER_HELPER_PATH));
 
@@ -151,8 +170,20 @@ int main(int argc, char** argv) {
     steps.push_back(std::move(call));
   }
 
+  std::vector<platform::DialogAnswer> answers;
+  if (line->desktop_script) {
+    const auto text = read_script(line->desktop_script->string());
+    auto parsed = text ? harness::ScriptedDesktop::parse_answers(text.value())
+                       : base::Result<std::vector<platform::DialogAnswer>, std::string>(base::fail(text.error()));
+    if (!parsed) {
+      diagnostic("--desktop-script: " + parsed.error());
+      return harness::k_exit_usage;
+    }
+    answers = std::move(parsed).value();
+  }
+
   start_logging();
-  const int status = run(line.value(), steps);
+  const int status = run(line.value(), steps, std::move(answers));
   logging::shutdown();
   return status;
 }

@@ -9,6 +9,7 @@
 #include <filesystem>
 #include <fstream>
 #include <map>
+#include <set>
 #include <nlohmann/json.hpp>
 #include <string>
 #include <vector>
@@ -206,4 +207,33 @@ TEST(LfInvoke, ListsThePhotosOfAnOldManifestAfterMigratingIt) {
   EXPECT_EQ(run.status, 0);
   EXPECT_EQ(run.out.rfind(std::string(R"([{"id":")") + test_support::k_fixture_photo + "\"", 0), 0u) << run.out;
   EXPECT_EQ(test_support::query_text(manifest, "PRAGMA user_version"), "14");
+}
+
+TEST(LfInvoke, DesktopScriptAnswersDialogsInOrderAndPrintsRequestsAndOpenerCalls) {
+  test_support::TempDir dir;
+  fs::create_directories(dir / "data" / "shown");
+  std::ofstream(dir / "answers") << "# two folders, then nothing\n\"" << (dir / "data").string() << "\"\n\n\""
+                                 << (dir / "data").string() << "\"\n";
+  // Both dialogs are open at once; each call gets one answer.
+  std::ofstream(dir / "calls") << "pick_folder {\"title\": \"A\"}\npick_folder {}\nwait\npick_folder {}\nwait\n"
+                               << "open_folder {\"path\": \"" << (dir / "data" / "shown").string() << "\"}\n";
+  const auto run = run_line(std::string(LF_INVOKE_PATH) + " --data-dir " + quoted((dir / "data").string()) +
+                            " --desktop-script " + quoted((dir / "answers").string()) + " --script " +
+                            quoted((dir / "calls").string()) + " 2>/dev/null");
+  EXPECT_EQ(run.status, 1) << run.out;
+  std::multiset<std::string> lines;
+  for (std::size_t start = 0, end; (end = run.out.find('\n', start)) != std::string::npos; start = end + 1)
+    lines.insert(run.out.substr(start, end - start));
+  const auto folder = nlohmann::json((dir / "data").string()).dump();
+  const std::multiset<std::string> expected = {
+      R"({"dialog":{"kind":"openFolder","title":"A","filters":[],"fileName":null}})",
+      R"({"dialog":{"kind":"openFolder","title":null,"filters":[],"fileName":null}})",
+      R"({"dialog":{"kind":"openFolder","title":null,"filters":[],"fileName":null}})",
+      R"({"call":0,"command":"pick_folder","result":)" + folder + "}",
+      R"({"call":1,"command":"pick_folder","result":)" + folder + "}",
+      R"({"call":2,"command":"pick_folder","error":{"code":"internal","message":"file dialog channel closed: channel closed"}})",
+      R"({"opener":{"openPath":)" + nlohmann::json((dir / "data" / "shown").string()).dump() + "}}",
+      R"({"call":3,"command":"open_folder","result":null})",
+  };
+  EXPECT_EQ(lines, expected) << run.out;
 }

@@ -23,6 +23,7 @@
 #include "logging/panic_hook.hpp"
 #include "platform/gtk/app_context.hpp"
 #include "platform/gtk/asset_scope.hpp"
+#include "platform/gtk/file_dialogs.hpp"
 #include "platform/gtk/main_loop.hpp"
 #include "platform/gtk/permissions.hpp"
 #include "platform/gtk/second_instance.hpp"
@@ -168,6 +169,7 @@ int run(int argc, char** argv) {
   auto scope = std::make_shared<AssetScopeMatcher>(
       data_dir ? std::optional<std::filesystem::path>(data_dir.value()) : std::nullopt, cache_dir);
   (void)app.manage<commands::ipc_path::AssetScope>(scope);
+  (void)app.manage<platform::FileDialogs>(std::make_shared<GtkFileDialogs>());
 
   ShellOptions shell_options;
   shell_options.automation = options.automation;

@@ -87,6 +87,30 @@ export type UncleanExitReport = { previousAppVersion?: string };
 
 type NoArgs = Record<never, never>;
 
+/** A Google calendar of a connected account. */
+export type GoogleCalendarRef = { accountId: string; calendarId: string };
+export type GoogleCalendarAccountSelection = { accountId: string; calendarIds: string[] };
+
+/** An OAuth sign-in that left the application and has not come back yet. */
+export type PendingOAuthEntry = {
+  state: string;
+  verifier: string;
+  /** Milliseconds since the epoch. */
+  expiresAt: number;
+  linkedRetryCount?: number;
+};
+
+export type LogEventArgs = {
+  level: "debug" | "info" | "warn" | "error";
+  tag: string;
+  message: string;
+  meta?: unknown;
+};
+
+export type ConfiguredRootKind = "staging" | "editorOutbox" | "editorInbox";
+
+export type SaveUrlResult = { status: "saved"; path: string } | { status: "cancelled" };
+
 // Argument and result types per command. Argument types are type literals
 // (not interfaces) so that they pass as the bridge's plain JSON objects.
 export type CoreCommands = {
@@ -97,6 +121,8 @@ export type CoreCommands = {
   /** The number of photo rows removed; files stay on disk. */
   delete_uploads_for_camera_offset: { args: { engagementId: string; cameraOffsetId: string }; result: number };
   edit_bridge_stop_inbox_watcher: { args: NoArgs; result: null };
+  /** The path of "lumenfold-logs.zip" on the desktop. */
+  export_logs: { args: NoArgs; result: string };
   get_default_staging_root: { args: NoArgs; result: string };
   list_camera_offset_statuses: { args: { engagementId: string }; result: Record<string, CameraOffsetStatus> };
   list_session_photos: { args: { engagementId: string }; result: PhotoRow[] };
@@ -112,6 +138,30 @@ export type CoreCommands = {
   };
   scan_directory: { args: { path: string }; result: ScanDirectoryResult };
   skip_camera_for_engagement: { args: { engagementId: string; cameraOffsetId: string }; result: null };
+  get_google_calendar_mirror_enabled: { args: NoArgs; result: boolean };
+  get_google_calendar_mirror_target: { args: NoArgs; result: GoogleCalendarRef | null };
+  get_google_calendar_selections: { args: NoArgs; result: GoogleCalendarAccountSelection[] };
+  get_staging_root_override: { args: NoArgs; result: string | null };
+  list_session_photos: { args: { engagementId: string }; result: PhotoRow[] };
+  log_event: { args: { args: LogEventArgs }; result: null };
+  open_folder: { args: { path: string }; result: null };
+  pending_oauth_count: { args: NoArgs; result: number };
+  pending_oauth_take: { args: { state: string }; result: PendingOAuthEntry | null };
+  pending_oauth_write: { args: { entry: PendingOAuthEntry }; result: null };
+  /** Null when the dialog was cancelled. */
+  pick_configured_root: { args: { kind: ConfiguredRootKind; title?: string | null }; result: string | null };
+  pick_files: { args: { title: string; extensions: string[] }; result: string[] | null };
+  pick_folder: { args: { title?: string | null }; result: string | null };
+  save_text_to_disk: {
+    args: { contents: string; suggestedFilename: string; extension: string };
+    result: SaveUrlResult;
+  };
+  save_url_to_disk: { args: { url: string; suggestedFilename: string }; result: SaveUrlResult };
+  scan_directory: { args: { path: string }; result: ScanDirectoryResult };
+  set_google_calendar_mirror_enabled: { args: { enabled: boolean }; result: null };
+  set_google_calendar_mirror_target: { args: { target?: GoogleCalendarRef | null }; result: null };
+  set_google_calendar_selection: { args: { accountId: string; calendarIds: string[] }; result: null };
+  set_staging_root_override: { args: { path?: string | null }; result: null };
   /** Null when the previous run ended cleanly, or when the report was taken already. */
   take_unclean_exit_report: { args: NoArgs; result: UncleanExitReport | null };
   unassign_photos: { args: { engagementId: string; photoIds: string[] }; result: null };
@@ -129,6 +179,7 @@ export const CORE_COMMAND_ARG_KEYS = {
   count_unassigned_photos_by_camera_offset: ["engagementId"],
   delete_uploads_for_camera_offset: ["engagementId", "cameraOffsetId"],
   edit_bridge_stop_inbox_watcher: [],
+  export_logs: [],
   get_default_staging_root: [],
   list_camera_offset_statuses: ["engagementId"],
   list_session_photos: ["engagementId"],
@@ -140,6 +191,26 @@ export const CORE_COMMAND_ARG_KEYS = {
   refresh_session_windows: ["engagementId", "authHeaders"],
   scan_directory: ["path"],
   skip_camera_for_engagement: ["engagementId", "cameraOffsetId"],
+  get_google_calendar_mirror_enabled: [],
+  get_google_calendar_mirror_target: [],
+  get_google_calendar_selections: [],
+  get_staging_root_override: [],
+  list_session_photos: ["engagementId"],
+  log_event: ["args"],
+  open_folder: ["path"],
+  pending_oauth_count: [],
+  pending_oauth_take: ["state"],
+  pending_oauth_write: ["entry"],
+  pick_configured_root: ["kind", "title"],
+  pick_files: ["title", "extensions"],
+  pick_folder: ["title"],
+  save_text_to_disk: ["contents", "suggestedFilename", "extension"],
+  save_url_to_disk: ["url", "suggestedFilename"],
+  scan_directory: ["path"],
+  set_google_calendar_mirror_enabled: ["enabled"],
+  set_google_calendar_mirror_target: ["target"],
+  set_google_calendar_selection: ["accountId", "calendarIds"],
+  set_staging_root_override: ["path"],
   take_unclean_exit_report: [],
   unassign_photos: ["engagementId", "photoIds"],
 } as const satisfies { readonly [N in CoreCommandName]: readonly (keyof CoreCommandArgs<N>)[] };

@@ -1,0 +1,190 @@
+// Answers the program's real GTK file choosers with keystrokes: the page asks
+// for a folder and for a place to save a CSV, xdotool types the answers into
+// the dialogs, and the page gets the paths back.
+//
+//   node chooser_e2e.mjs <program>        (needs a display: run under xvfb-run)
+import { spawn, spawnSync } from "node:child_process";
+import { chmodSync, existsSync, mkdirSync, mkdtempSync, readFileSync, rmSync, writeFileSync } from "node:fs";
+import { createServer } from "node:net";
+import { tmpdir } from "node:os";
+import { join } from "node:path";
+
+const program = process.argv[2];
+if (!program) {
+  console.error("usage: node chooser_e2e.mjs <program>");
+  process.exit(2);
+}
+
+const root = mkdtempSync(join(tmpdir(), "lf-chooser-"));
+const dirs = {
+  XDG_RUNTIME_DIR: join(root, "run"),
+  XDG_DATA_HOME: join(root, "data"),
+  XDG_CACHE_HOME: join(root, "cache"),
+  XDG_STATE_HOME: join(root, "state"),
+  XDG_CONFIG_HOME: join(root, "config"),
+};
+for (const dir of Object.values(dirs)) mkdirSync(dir, { recursive: true });
+chmodSync(dirs.XDG_RUNTIME_DIR, 0o700);
+const picked = join(root, "card folder");
+mkdirSync(picked);
+writeFileSync(join(picked, "IMG_0001.JPG"), "not really a photo");
+const env = { ...process.env, ...dirs, HOME: root, GTK_USE_PORTAL: "0", NO_AT_BRIDGE: "1", GSETTINGS_BACKEND: "memory" };
+delete env.LUMENFOLD_DATA_DIR;
+
+let driver;
+let session;
+let failures = 0;
+let passes = 0;
+
+function check(name, ok, detail = "") {
+  if (ok) {
+    passes += 1;
+    console.log(`ok - ${name}`);
+  } else {
+    failures += 1;
+    console.log(`FAILED - ${name} ${detail}`);
+  }
+}
+
+const sleep = (ms) => new Promise((r) => setTimeout(r, ms));
+
+function freePort() {
+  return new Promise((resolve, reject) => {
+    const server = createServer();
+    server.listen(0, "127.0.0.1", () => {
+      const { port } = server.address();
+      server.close(() => resolve(port));
+    });
+    server.on("error", reject);
+  });
+}
+
+let base;
+async function wd(method, path, body) {
+  const response = await fetch(`${base}${path}`, {
+    method,
+    headers: body === undefined ? {} : { "content-type": "application/json" },
+    body: body === undefined ? undefined : JSON.stringify(body),
+  });
+  const json = await response.json();
+  if (!response.ok) throw new Error(`${method} ${path}: ${JSON.stringify(json.value)}`);
+  return json.value;
+}
+
+const run = (script, ...args) => wd("POST", `/session/${session}/execute/sync`, { script, args });
+const invoke = (command, args) =>
+  wd("POST", `/session/${session}/execute/async`, {
+    script:
+      "const done = arguments[arguments.length - 1];" +
+      "window.__LUMENFOLD_IPC__.invoke(arguments[0], arguments[1]).then(v => done({ value: v }), e => done({ error: e }));",
+    args: [command, args],
+  }).catch((error) => ({ driverError: String(error) }));
+
+async function waitFor(what, probe, timeoutMs = 20000) {
+  const deadline = Date.now() + timeoutMs;
+  let last;
+  while (Date.now() < deadline) {
+    try {
+      last = await probe();
+      if (last) return last;
+    } catch (error) {
+      last = error;
+    }
+    await sleep(100);
+  }
+  throw new Error(`timed out waiting for ${what}: ${last}`);
+}
+
+function xdotool(...args) {
+  const done = spawnSync("xdotool", args, { env, encoding: "utf8", timeout: 10000 });
+  if (done.status !== 0) throw new Error(`xdotool ${args.join(" ")}: ${done.stderr}`);
+  return done.stdout.trim();
+}
+
+function visibleWindows() {
+  const found = spawnSync("xdotool", ["search", "--onlyvisible", "--name", ".*"], { env, encoding: "utf8" });
+  return found.status === 0 ? found.stdout.trim().split("\n") : [];
+}
+
+// Finds the dialog by its title (or, for the save dialog, which has none, as
+// the window that was not there before), focuses it and sends it keys and text.
+async function answerDialog(title, keys, before = []) {
+  const window = await waitFor(`the dialog "${title ?? "without a title"}"`, () => {
+    if (title === null) return visibleWindows().find((id) => !before.includes(id)) ?? null;
+    const found = spawnSync("xdotool", ["search", "--name", title], { env, encoding: "utf8" });
+    return found.status === 0 ? found.stdout.trim().split("\n")[0] : null;
+  });
+  // The chooser takes keys once it has settled on its first folder.
+  await sleep(1500);
+  xdotool("windowfocus", "--sync", window);
+  for (const step of keys) {
+    if (step.type !== undefined) xdotool("type", "--delay", "15", step.type);
+    else xdotool("key", "--clearmodifiers", step.key);
+    await sleep(500);
+  }
+}
+
+async function main() {
+  const port = await freePort();
+  base = `http://127.0.0.1:${port}`;
+  driver = spawn("WebKitWebDriver", [`--port=${port}`], { env, stdio: ["ignore", "inherit", "inherit"] });
+  await waitFor("the WebDriver server", async () => (await fetch(`${base}/status`)).ok);
+  const created = await wd("POST", "/session", {
+    capabilities: {
+      alwaysMatch: {
+        "webkitgtk:browserOptions": { binary: program, args: ["--automation"] },
+        timeouts: { script: 60000 },
+      },
+    },
+  });
+  session = created.sessionId;
+  await waitFor("the page", () => run("return !!window.__LUMENFOLD_IPC__ && !!document.querySelector('h1');"));
+
+  // A folder: a "/" opens the location field, the rest of the path follows
+  // once it is there (with a final "/" and a Tab, so that no completion is
+  // pending), and Return chooses the folder.
+  const folderTitle = "Lumenfold e2e choose a card";
+  const folder = invoke("pick_folder", { title: folderTitle });
+  await answerDialog(folderTitle, [{ type: "/" }, { type: `${picked.slice(1)}/` }, { key: "Tab" }, { key: "Return" }]);
+  const chosen = await folder;
+  check("pick_folder answers with the folder typed into the real chooser", chosen.value === picked, JSON.stringify(chosen));
+
+  const scanned = await invoke("scan_directory", { path: picked });
+  check(
+    "the picked folder is an allowed root afterwards",
+    scanned.value?.files?.[0]?.name === "IMG_0001.JPG",
+    JSON.stringify(scanned),
+  );
+
+  // A save: the name typed without an extension gets ".csv".
+  const before = visibleWindows();
+  const saving = invoke("save_text_to_disk", { contents: "a,b\n1,2\n", suggestedFilename: "earnings", extension: "csv" });
+  await answerDialog(null, [{ key: "ctrl+a" }, { type: join(picked, "export") }, { key: "Tab" }, { key: "Return" }], before);
+  const saved = await saving;
+  const expected = join(picked, "export.csv");
+  check(
+    "save_text_to_disk writes where the real save dialog was told",
+    saved.value?.status === "saved" && saved.value.path === expected && existsSync(expected) &&
+      readFileSync(expected, "utf8") === "a,b\n1,2\n",
+    JSON.stringify(saved),
+  );
+
+  // Cancelling with Escape answers null.
+  const cancelTitle = "Lumenfold e2e cancel me";
+  const cancelled = invoke("pick_folder", { title: cancelTitle });
+  await answerDialog(cancelTitle, [{ key: "Escape" }]);
+  check("a cancelled chooser answers null", (await cancelled).value === null, JSON.stringify(await cancelled));
+}
+
+try {
+  await main();
+} catch (error) {
+  failures += 1;
+  console.log(`FAILED - ${error.stack ?? error}`);
+} finally {
+  if (session) await wd("DELETE", `/session/${session}`).catch(() => {});
+  if (driver) driver.kill("SIGTERM");
+  rmSync(root, { recursive: true, force: true });
+}
+console.log(`${passes} passed, ${failures} failed`);
+process.exit(failures === 0 ? 0 : 1);
