@@ -142,7 +142,6 @@ export type CoreCommands = {
   get_google_calendar_mirror_target: { args: NoArgs; result: GoogleCalendarRef | null };
   get_google_calendar_selections: { args: NoArgs; result: GoogleCalendarAccountSelection[] };
   get_staging_root_override: { args: NoArgs; result: string | null };
-  list_session_photos: { args: { engagementId: string }; result: PhotoRow[] };
   log_event: { args: { args: LogEventArgs }; result: null };
   open_folder: { args: { path: string }; result: null };
   pending_oauth_count: { args: NoArgs; result: number };
@@ -157,7 +156,6 @@ export type CoreCommands = {
     result: SaveUrlResult;
   };
   save_url_to_disk: { args: { url: string; suggestedFilename: string }; result: SaveUrlResult };
-  scan_directory: { args: { path: string }; result: ScanDirectoryResult };
   set_google_calendar_mirror_enabled: { args: { enabled: boolean }; result: null };
   set_google_calendar_mirror_target: { args: { target?: GoogleCalendarRef | null }; result: null };
   set_google_calendar_selection: { args: { accountId: string; calendarIds: string[] }; result: null };
@@ -195,7 +193,6 @@ export const CORE_COMMAND_ARG_KEYS = {
   get_google_calendar_mirror_target: [],
   get_google_calendar_selections: [],
   get_staging_root_override: [],
-  list_session_photos: ["engagementId"],
   log_event: ["args"],
   open_folder: ["path"],
   pending_oauth_count: [],
@@ -206,7 +203,6 @@ export const CORE_COMMAND_ARG_KEYS = {
   pick_folder: ["title"],
   save_text_to_disk: ["contents", "suggestedFilename", "extension"],
   save_url_to_disk: ["url", "suggestedFilename"],
-  scan_directory: ["path"],
   set_google_calendar_mirror_enabled: ["enabled"],
   set_google_calendar_mirror_target: ["target"],
   set_google_calendar_selection: ["accountId", "calendarIds"],
