@@ -18,8 +18,11 @@ void free_job(gpointer data) { delete static_cast<std::function<void()>*>(data);
 }  // namespace
 
 void post_to_main(std::function<void()> job) {
-  g_main_context_invoke_full(nullptr, G_PRIORITY_DEFAULT, run_job, new std::function<void()>(std::move(job)),
-                             free_job);
+  // Always queued. Invoking on the default context instead would run the job
+  // at once on the calling thread whenever no loop holds the context (before
+  // the window's loop starts, or after it ends), and GTK would be touched
+  // from a worker.
+  g_idle_add_full(G_PRIORITY_DEFAULT, run_job, new std::function<void()>(std::move(job)), free_job);
 }
 
 }  // namespace platform::gtk
