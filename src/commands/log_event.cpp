@@ -2,6 +2,7 @@
 
 #include <nlohmann/json.hpp>
 
+#include "base/control_escape.hpp"
 #include "command_kit/run_blocking.hpp"
 #include "logging/log.hpp"
 
@@ -20,33 +21,10 @@ logging::Level level_of(LogEventLevel level) {
 
 }  // namespace
 
-std::string escape_controls(std::string_view text) {
-  static constexpr char k_hex[] = "0123456789abcdef";
-  std::string out;
-  out.reserve(text.size());
-  for (const char c : text) {
-    const auto byte = static_cast<unsigned char>(c);
-    if (c == '\n') {
-      out += "\\n";
-    } else if (c == '\r') {
-      out += "\\r";
-    } else if (c == '\t') {
-      out += "\\t";
-    } else if (byte < 0x20 || byte == 0x7F) {
-      out += "\\u00";
-      out += k_hex[byte >> 4];
-      out += k_hex[byte & 0xF];
-    } else {
-      out += c;
-    }
-  }
-  return out;
-}
-
 void emit_log_event(const LogEventArgs& args) {
   const auto level = level_of(args.level);
   if (!logging::enabled(level)) return;
-  logging::write(level, escape_controls(args.tag), escape_controls(args.message) + " " + args.meta_json);
+  logging::write(level, base::escape_controls(args.tag), base::escape_controls(args.message) + " " + args.meta_json);
 }
 
 runtime::Task<lib::CommandResult> log_event(lib::AppHandle app, LogEventArgs args) {

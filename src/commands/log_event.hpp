@@ -19,10 +19,6 @@ struct LogEventArgs {
   std::string meta_json = "null";  // compact, object keys sorted
 };
 
-/// `text` with every control character escaped (\n, \r, \t, else \u00XX),
-/// so that one record stays one line.
-std::string escape_controls(std::string_view text);
-
 /// Writes the record "{message} {meta}" at the level under the tag, unless
 /// the facility drops that level. Never fails.
 void emit_log_event(const LogEventArgs& args);

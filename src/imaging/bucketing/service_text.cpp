@@ -1,7 +1,6 @@
 #include "imaging/bucketing/service_text.hpp"
 
-#include <cstdio>
-
+#include "base/control_escape.hpp"
 #include "base/utf8.hpp"
 
 namespace imaging::bucketing {
@@ -16,24 +15,7 @@ std::string quote_service_body(std::string_view body) {
     kept = kept.substr(0, end);
   }
   const std::string text = base::utf8_lossy(kept);
-  std::string out;
-  out.reserve(text.size() + 8);
-  for (const char c : text) {
-    const auto byte = static_cast<unsigned char>(c);
-    if (c == '\n') {
-      out += "\\n";
-    } else if (c == '\r') {
-      out += "\\r";
-    } else if (c == '\t') {
-      out += "\\t";
-    } else if (byte < 0x20 || byte == 0x7F) {
-      char escaped[8];
-      std::snprintf(escaped, sizeof escaped, "\\u%04x", byte);
-      out += escaped;
-    } else {
-      out += c;
-    }
-  }
+  std::string out = base::escape_controls(text);
   if (cut) out += "…";
   return out;
 }
