@@ -4,6 +4,7 @@
 #include "commands/commands.hpp"
 #include "imaging/edit_bridge/commands.hpp"
 #include "imaging/ingest/commands.hpp"
+#include "imaging/model_install/commands.hpp"
 #include "imaging/publish/commands.hpp"
 
 namespace app {
@@ -18,6 +19,7 @@ const lib::CommandTable& command_table() {
     commands::register_commands(*t);
     imaging::edit_bridge::register_commands(*t);
     imaging::ingest::register_commands(*t);
+    imaging::model_install::register_commands(*t);
     imaging::publish::register_commands(*t);
     return t;
   }();

@@ -3,6 +3,7 @@
 #include <memory>
 
 #include "platform/linux/isolated_raw_renderer.hpp"
+#include "platform/linux/proc_mounted_volumes.hpp"
 #include "platform/linux/xdg_app_folders.hpp"
 
 namespace app {
@@ -14,6 +15,7 @@ void install_platform_services(const lib::AppHandle& app, std::string identifier
       std::make_shared<platform::linux::XdgAppFolders>(std::move(identifier), std::move(data_override)));
   (void)app.manage<platform::RawRenderer>(std::make_shared<platform::linux::IsolatedRawRenderer>(
       raw_render_helper ? std::move(*raw_render_helper) : platform::linux::IsolatedRawRenderer::default_helper_path()));
+  (void)app.manage<platform::MountedVolumes>(std::make_shared<platform::linux::ProcMountedVolumes>());
 }
 
 }  // namespace app

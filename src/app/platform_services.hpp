@@ -11,7 +11,8 @@
 namespace app {
 
 /// Registers the Linux services with `app`: the XDG folders named by
-/// `identifier` (the data folder at `data_override` when given) and the RAW
+/// `identifier` (the data folder at `data_override` when given), the mounted
+/// volumes and the RAW
 /// renderer, whose helper program is `raw_render_helper` when given and
 /// otherwise the one beside the running executable. A service `app` manages
 /// already stays.
