@@ -113,7 +113,7 @@ def landmarker(path, lips_name="output_lips", lips_count=160):
     mesh = np.zeros((468, 3), dtype=np.float32)
     for i in range(468):
         mesh[i] = (i % 192, (i * 7) % 192, 0.01 * i)
-    mesh[0] = (96, 96, 0)
+    mesh[1] = (96, 96, 0)  # in none of the refinement tables
     left_base, left_slope = eye_contour(60, 100, 80)
     right_base, right_slope = eye_contour(150, 110, 80)
     iris_left = np.array([(80 + i, 78, 0) for i in range(5)], dtype=np.float32)[:, :2].reshape(-1)

@@ -18,9 +18,6 @@ std::uint32_t round_up_32(std::uint32_t side) {
   return static_cast<std::uint32_t>(std::min<std::uint64_t>(rounded, 0xFFFFFFE0u));
 }
 
-// The shorter side, a NaN side ignored (both NaN: NaN).
-float shorter_side(const FaceDetection& d) { return std::fmin(d.width, d.height); }
-
 // Checks that an output holds at least `channels` grid planes.
 base::Result<void, errors::ImagingError> holds_planes(const FloatOutput& out, const char* name, std::size_t channels,
                                                       std::size_t area) {
@@ -66,6 +63,11 @@ std::vector<FaceDetection> collect_peaks(const DetectorMaps& maps, float thresho
     }
   }
   return out;
+}
+
+bool meets_min_face(const FaceDetection& d, float minimum) {
+  // fmin passes over one NaN side; two give NaN, which fails the test.
+  return minimum <= std::fmin(d.width, d.height);
 }
 
 float iou(const FaceDetection& a, const FaceDetection& b) {
@@ -126,7 +128,7 @@ base::Result<std::vector<FaceDetection>, errors::ImagingError> detect(CenterFace
   auto peaks = collect_peaks({maps[0].values, maps[1].values, maps[2].values, maps[3].values, h, w},
                              model.score_threshold);
   const auto minimum = static_cast<float>(std::max(model.min_face_px, min_face_px));
-  std::erase_if(peaks, [&](const FaceDetection& d) { return !(minimum <= shorter_side(d)); });
+  std::erase_if(peaks, [&](const FaceDetection& d) { return !meets_min_face(d, minimum); });
   // A NaN score compares equal to everything; stable_sort stays in bounds
   // whatever the comparator says.
   std::stable_sort(peaks.begin(), peaks.end(), [](const auto& a, const auto& b) { return a.score > b.score; });

@@ -50,6 +50,9 @@ base::Result<std::vector<FaceDetection>, errors::ImagingError> detect(CenterFace
 /// cell is not below it) turned into boxes in input pixels, in scan order.
 std::vector<FaceDetection> collect_peaks(const DetectorMaps& maps, float threshold);
 
+/// True when `minimum` ≤ the shorter side of `d` (a NaN side is ignored).
+bool meets_min_face(const FaceDetection& d, float minimum);
+
 /// Intersection over union of two boxes (0 when they do not overlap).
 float iou(const FaceDetection& a, const FaceDetection& b);
 

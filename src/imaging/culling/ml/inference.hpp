@@ -34,7 +34,7 @@ class ModelHandle {
     for (std::size_t i = 0; i < count; ++i) {
       auto session = build_session(model);
       if (!session) return base::fail(std::move(session).error());
-      slots->push_back(std::make_unique<Slot>(M(std::move(session).value())));
+      slots->push_back(std::make_unique<Slot>(std::move(session).value()));
     }
     return ModelHandle(std::move(slots));
   }
@@ -53,7 +53,7 @@ class ModelHandle {
 
  private:
   struct Slot {
-    explicit Slot(M m) : model(std::move(m)) {}
+    explicit Slot(Session session) : model(std::move(session)) {}
     std::mutex mutex;
     M model;
   };
