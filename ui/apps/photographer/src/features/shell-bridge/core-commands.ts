@@ -66,16 +66,24 @@ export type ScanDirectoryResult = {
 /** What is known of a previous run that did not end cleanly. */
 export type UncleanExitReport = { previousAppVersion?: string };
 
+/** The volume of the application data folder and whether the models fit on it. */
+export type DiskSpaceReport = { mount: string; requiredBytes: number; availableBytes: number; ok: boolean };
+
 type NoArgs = Record<never, never>;
 
 // Argument and result types per command. Argument types are type literals
 // (not interfaces) so that they pass as the bridge's plain JSON objects.
 export type CoreCommands = {
   cancel_upload: { args: { engagementId: string }; result: null };
+  check_model_install_disk_space: { args: NoArgs; result: DiskSpaceReport };
   edit_bridge_stop_inbox_watcher: { args: NoArgs; result: null };
   get_default_staging_root: { args: NoArgs; result: string };
+  /** True when the model's file is in the models folder and matches its pinned digest. */
+  is_model_installed: { args: { modelId: string }; result: boolean };
   list_session_photos: { args: { engagementId: string }; result: PhotoRow[] };
   scan_directory: { args: { path: string }; result: ScanDirectoryResult };
+  /** Null once installed; progress arrives as "model-download-progress" events. */
+  start_model_install: { args: { modelId: string; downloadUrl: string }; result: null };
   /** Null when the previous run ended cleanly, or when the report was taken already. */
   take_unclean_exit_report: { args: NoArgs; result: UncleanExitReport | null };
 };
@@ -87,10 +95,13 @@ export type CoreCommandResult<N extends CoreCommandName> = CoreCommands[N]["resu
 /** Each command's argument keys in the order the core declares them. */
 export const CORE_COMMAND_ARG_KEYS = {
   cancel_upload: ["engagementId"],
+  check_model_install_disk_space: [],
   edit_bridge_stop_inbox_watcher: [],
   get_default_staging_root: [],
+  is_model_installed: ["modelId"],
   list_session_photos: ["engagementId"],
   scan_directory: ["path"],
+  start_model_install: ["modelId", "downloadUrl"],
   take_unclean_exit_report: [],
 } as const satisfies { readonly [N in CoreCommandName]: readonly (keyof CoreCommandArgs<N>)[] };
 
