@@ -38,7 +38,7 @@ struct Paths {
 
 const Paths& paths() {
   static const Paths p = [] {
-    const fs::path dir = bench::cache_dir("face-models-v1");
+    const fs::path dir = bench::cache_dir("face-models-v2");
     if (!fs::exists(fs::path(dir) / "bench_expression.onnx")) {
       const std::string command = std::string("/usr/bin/python3 ") + LF_BENCH_MODEL_GENERATOR + " " + dir.string() +
                                   " >/dev/null";
@@ -60,10 +60,13 @@ Image bench_photo() {
       for (std::uint32_t x = x0; x < x0 + 96; ++x) {
         auto* p = &photo.pixels[(std::size_t{y} * k_photo_w + x) * 3];
         const bool centre = x >= x0 + 44 && x < x0 + 48 && y >= y0 + 44 && y < y0 + 48;
-        // The centre cell is the heatmap's peak; its green sets a 95-pixel box.
+        const bool around = x >= x0 + 40 && x < x0 + 52 && y >= y0 + 40 && y < y0 + 52;
+        // The centre cell is the heatmap's peak; the green around it sets a
+        // 95-pixel box and the blue a zero offset, whichever cell the resize
+        // moves the peak to.
         p[0] = centre ? 255 : 50;
-        p[1] = centre ? 203 : level;
-        p[2] = level;
+        p[1] = around ? 203 : level;
+        p[2] = around ? 0 : level;
       }
   }
   return photo;
@@ -241,7 +244,9 @@ void BM_photo_stack(benchmark::State& state) {
   static const Image photo = bench_photo();
   const auto count = run_stack(*models, photo);
   if (count.faces != k_faces || count.network_eyes != k_network_eyes)
-    return state.SkipWithError("the bench photo did not give its known faces and eyes");
+    return state.SkipWithError(("the bench photo gave " + std::to_string(count.faces) + " faces and " +
+                                std::to_string(count.network_eyes) + " eyes for the network, not 4 and 4")
+                                   .c_str());
   against_bare(state, [&] { benchmark::DoNotOptimize(run_stack(*models, photo)); }, [&] { run_bare(*models); });
 }
 
@@ -253,8 +258,8 @@ void BM_photo_stack_all_cores(benchmark::State& state) {
   const Pools* one = single_pools();
   if (!all || !one) return state.SkipWithError("models could not be generated or loaded");
   static const Image photo = bench_photo();
-  const std::size_t photos = threads * 4;
-  double one_s = 0, all_s = 0;
+  const std::size_t photos = threads * 8;
+  double one_s = 0, all_s = 0, bare_one_s = 0, bare_all_s = 0;
   for (auto _ : state) {
     auto start = Clock::now();
     runtime::parallel_for(photos, [&](std::size_t) { benchmark::DoNotOptimize(run_stack(*all, photo)); });
@@ -263,6 +268,14 @@ void BM_photo_stack_all_cores(benchmark::State& state) {
     start = Clock::now();
     for (std::size_t i = 0; i < photos; ++i) benchmark::DoNotOptimize(run_stack(*one, photo));
     one_s += bench::seconds_since(start);
+    // The same model calls without our code: how far the machine itself
+    // scales the runtime's sessions.
+    start = Clock::now();
+    runtime::parallel_for(photos, [&](std::size_t) { run_bare(*all); });
+    bare_all_s += bench::seconds_since(start);
+    start = Clock::now();
+    for (std::size_t i = 0; i < photos; ++i) run_bare(*one);
+    bare_one_s += bench::seconds_since(start);
     state.ResumeTiming();
   }
   const double n = static_cast<double>(state.iterations() * photos);
@@ -270,6 +283,7 @@ void BM_photo_stack_all_cores(benchmark::State& state) {
   state.counters["photos_per_s_1"] = n / one_s;
   state.counters["photos_per_s_all"] = n / all_s;
   state.counters["efficiency"] = (one_s / all_s) / static_cast<double>(threads);
+  state.counters["bare_efficiency"] = (bare_one_s / bare_all_s) / static_cast<double>(threads);
 }
 
 BENCHMARK(BM_detector)->Unit(benchmark::kMillisecond)->MinTime(2.0);

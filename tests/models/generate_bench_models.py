@@ -138,7 +138,8 @@ def landmarker(path):
     x = net.conv(x, 256, 384)
     x = net.conv(x, 384, 384)
     x = net.conv(x, 384, 384)
-    pooled = net.op("Flatten", [net.op("GlobalAveragePool", [x])], axis=1)  # [1, 384]
+    # Bounded features, so the random heads only nudge the steered answer.
+    pooled = net.op("Tanh", [net.op("Flatten", [net.op("GlobalAveragePool", [x])], axis=1)])  # [1, 384]
     brightness = net.op("Flatten", [net.op("ReduceMean", ["input_1"], keepdims=1)], axis=0)
     nudge = net.const(1e-3)
     left_base, left_slope = tm.eye_contour(60, 100, 80)

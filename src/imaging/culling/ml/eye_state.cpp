@@ -96,16 +96,16 @@ EyeCropRect eye_crop_rect(const FaceLandmarks& landmarks, EyeSide side, std::uin
 
 base::Result<float, errors::ImagingError> cnn_classify_eye(EyeStateClassifier& model, const media::Image& crop,
                                                            const FaceLandmarks& landmarks, EyeSide side) {
-  const media::Image rgb = crop.channels == 3 ? crop : media::to_rgb(crop);
+  // Only an RGBA crop is converted; an RGB one is cut from directly.
+  const media::Image converted = crop.channels == 3 ? media::Image{} : media::to_rgb(crop);
+  const media::Image& rgb = crop.channels == 3 ? crop : converted;
   media::Image eye;
   if (rgb.is_consistent()) eye = cut(rgb, eye_crop_rect(landmarks, side, rgb.width, rgb.height));
   const std::uint32_t size = model.input_size;
   const auto bytes = resize_rgb(eye, size, size);
-  const std::size_t plane = static_cast<std::size_t>(size) * size;
-  std::vector<float> tensor(plane * 3);
-  for (std::size_t i = 0; i < plane; ++i)
-    for (std::size_t c = 0; c < 3; ++c)
-      tensor[c * plane + i] = (static_cast<float>(bytes[i * 3 + c]) - 127.0f) / 255.0f;
+  const auto tensor = to_nchw_f32(bytes, size, size, [](std::uint8_t v, std::size_t) {
+    return (static_cast<float>(v) - 127.0f) / 255.0f;
+  });
   const std::int64_t shape[4] = {1, 3, size, size};
   auto run = model.session.run(tensor, shape);
   if (!run) return runtime_error(run.error());

@@ -101,13 +101,14 @@ float mean_z_of_indices(const std::array<Point3, k_landmark_points>& points,
 }
 
 base::Result<FaceLandmarks, errors::ImagingError> extract(FaceLandmarkerModel& model, const media::Image& crop) {
-  const SquaredCrop square = square_crop(crop);
+  // A square RGB crop is used as it is, without a copy.
+  const bool as_is = crop.channels == 3 && crop.width == crop.height;
+  const SquaredCrop square = as_is ? SquaredCrop{{}, crop.width, 0, 0} : square_crop(crop);
   const std::uint32_t size = model.input_size;
-  const auto rgb = resize_rgb(square.image, size, size);
-  const std::size_t plane = static_cast<std::size_t>(size) * size;
-  std::vector<float> tensor(plane * 3);
-  for (std::size_t i = 0; i < plane; ++i)
-    for (std::size_t c = 0; c < 3; ++c) tensor[c * plane + i] = static_cast<float>(rgb[i * 3 + c]) / 127.5f - 1.0f;
+  const auto rgb = resize_rgb(as_is ? crop : square.image, size, size);
+  const auto tensor = to_nchw_f32(rgb, size, size, [](std::uint8_t v, std::size_t) {
+    return static_cast<float>(v) / 127.5f - 1.0f;
+  });
   const std::int64_t shape[4] = {1, 3, size, size};
   auto run = model.session.run(tensor, shape);
   if (!run) return runtime_error(run.error());
