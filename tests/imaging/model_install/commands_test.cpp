@@ -5,6 +5,7 @@
 #include <fstream>
 
 #include "imaging/model_install/catalogue.hpp"
+#include "imaging/model_install/partial_download_sweep.hpp"
 #include "lib/dispatch_probe.hpp"
 #include "support/app_fixture.hpp"
 #include "support/temp_dir.hpp"
@@ -29,6 +30,16 @@ TEST(ModelInstallCommands, RefuseUnknownIdsAndUrlsOutsideObjectStorage) {
                                   R"({"modelId":"eye_state","downloadUrl":"http://127.0.0.1:9/m.onnx"})")),
             R"(rejected {"code":"path_not_allowed","message":"URL is not an allowed S3 endpoint"})");
   EXPECT_FALSE(fs::exists(dir.path() / "models")) << "nothing is created for a refused call";
+}
+
+TEST(ModelInstallCommands, AnUnresolvedDataFolderIsAPathFailure) {
+  const lib::AppHandle app;  // no folders at all
+  const auto models = ensure_models_dir(app);
+  ASSERT_FALSE(models);
+  EXPECT_EQ(models.error().message(), "Failed to resolve path: app data dir");
+  EXPECT_EQ(describe(call_command(app, "start_model_install",
+                                  R"({"modelId":"eye_state","downloadUrl":"https://bucket.s3.amazonaws.com/eye.onnx"})")),
+            R"(rejected {"code":"file_system","message":"Failed to resolve path: app data dir"})");
 }
 
 TEST(ModelInstallCommands, AModelCopiedByHandIsInstalledAndThenRecorded) {
