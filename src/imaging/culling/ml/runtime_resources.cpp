@@ -37,7 +37,7 @@ std::string quote_text(std::string_view text) {
   return out + '"';
 }
 
-// Digits, then the number of them; none when `text` starts with none.
+// How many decimal digits `text` holds from `at` on.
 std::size_t digits_at(std::string_view text, std::size_t at) {
   std::size_t n = 0;
   while (at + n < text.size() && is_digit(text[at + n])) ++n;
@@ -94,10 +94,19 @@ std::optional<float> parse_plain_float(std::string_view text) {
   float value = 0;
   const auto [end, ec] = std::from_chars(body.data(), body.data() + body.size(), value);
   if (ec == std::errc::result_out_of_range) {
-    // Too large is infinite, too small is zero, as a float literal reads.
-    const bool tiny = body.find_first_of("eE") != std::string_view::npos &&
-                      body.find('-', body.find_first_of("eE")) != std::string_view::npos;
-    value = tiny ? 0.0f : std::numeric_limits<float>::infinity();
+    // Beyond a float: read as a double and round, so too large becomes
+    // infinite and too small zero, as a float literal reads.
+    double wide = 0;
+    const auto wide_ec = std::from_chars(body.data(), body.data() + body.size(), wide).ec;
+    if (wide_ec == std::errc()) {
+      value = wide > std::numeric_limits<float>::max() ? std::numeric_limits<float>::infinity()
+                                                       : static_cast<float>(wide);
+    } else {
+      const std::size_t exponent = body.find_first_of("eE");
+      const bool negative_exponent = exponent != std::string_view::npos && exponent + 1 < body.size() &&
+                                     body[exponent + 1] == '-';
+      value = negative_exponent ? 0.0f : std::numeric_limits<float>::infinity();
+    }
   } else if (ec != std::errc() || end != body.data() + body.size()) {
     return std::nullopt;
   }

@@ -73,7 +73,8 @@ TEST(ResourceBudget, ReadsPlainDecimalsOnly) {
       {"0.5", 0.5f},  {"+0.25", 0.25f}, {"-1", -1.0f},     {".5", 0.5f},  {"5.", 5.0f},   {"1e-1", 0.1f},
       {"2E0", 2.0f},  {"inf", INFINITY}, {"Infinity", INFINITY}, {"", std::nullopt}, {".", std::nullopt},
       {"0.5 ", std::nullopt}, {" 0.5", std::nullopt}, {"0x10", std::nullopt}, {"1e", std::nullopt},
-      {"1,5", std::nullopt},  {"--1", std::nullopt}, {"1e99", INFINITY},
+      {"1,5", std::nullopt},  {"--1", std::nullopt}, {"1e99", INFINITY}, {"1e-60", 0.0f},
+      {"1e400", INFINITY},    {"1e-400", 0.0f},
   };
   for (const auto& [text, expected] : cases) EXPECT_EQ(parse_plain_float(text), expected) << '"' << text << '"';
   EXPECT_TRUE(std::isnan(*parse_plain_float("nan")));
