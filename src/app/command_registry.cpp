@@ -6,6 +6,7 @@
 #include "imaging/edit_bridge/commands.hpp"
 #include "imaging/ingest/camera_offsets.hpp"
 #include "imaging/ingest/commands.hpp"
+#include "imaging/model_install/commands.hpp"
 #include "imaging/publish/commands.hpp"
 
 namespace app {
@@ -22,6 +23,7 @@ const lib::CommandTable& command_table() {
     imaging::edit_bridge::register_commands(*t);
     imaging::ingest::register_commands(*t);
     imaging::ingest::camera_offsets::register_commands(*t);
+    imaging::model_install::register_commands(*t);
     imaging::publish::register_commands(*t);
     return t;
   }();

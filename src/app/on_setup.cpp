@@ -6,6 +6,8 @@
 
 #include "app/run_marker.hpp"
 #include "command_kit/app_folders.hpp"
+#include "imaging/culling/ml/ort_runtime.hpp"
+#include "imaging/culling/ml/tier_detection.hpp"
 #include "imaging/model_install/partial_download_sweep.hpp"
 #include "integrations/google_calendar/account_store.hpp"
 #include "logging/log.hpp"
@@ -35,6 +37,15 @@ void start_run_marker(const lib::AppHandle& app) {
   (void)app.manage(std::make_shared<app::run_marker::RunMarkerState>(data_dir.value(), app::run_marker::report_for(previous)));
 }
 
+// A first load of the runtime, so a missing library shows in the log at
+// start-up; the commands that need it report its absence themselves.
+void probe_face_models_runtime() {
+  namespace ml = imaging::culling::ml;
+  if (auto loaded = ml::ort_runtime::ensure_loaded(); !loaded)
+    LF_ERROR("imaging::ort_runtime", "ONNX Runtime unavailable at startup: " + loaded.error().message());
+  LF_INFO("imaging::tier_detection", ml::tier_log_line(ml::detect_tier()));
+}
+
 runtime::Task<void> signal_when_done(runtime::Task<void> task, std::shared_ptr<std::promise<void>> done) {
   try {
     co_await task;
@@ -55,6 +66,7 @@ void manage_account_store(const lib::AppHandle& app) {
 std::shared_future<void> on_setup(const lib::AppHandle& app) {
   start_run_marker(app);
   manage_account_store(app);
+  probe_face_models_runtime();
   auto done = std::make_shared<std::promise<void>>();
   std::shared_future<void> finished = done->get_future().share();
   runtime::spawn(signal_when_done(startup_task(app), done));

@@ -4,6 +4,7 @@
 
 #include "platform/linux/gio_opener.hpp"
 #include "platform/linux/isolated_raw_renderer.hpp"
+#include "platform/linux/proc_mounted_volumes.hpp"
 #include "platform/linux/system_keychain.hpp"
 #include "platform/linux/xdg_app_folders.hpp"
 #include "platform/linux/xdg_user_folders.hpp"
@@ -20,6 +21,7 @@ void install_platform_services(const lib::AppHandle& app, std::string identifier
   (void)app.manage<platform::Opener>(std::make_shared<platform::linux::GioOpener>());
   (void)app.manage<platform::RawRenderer>(std::make_shared<platform::linux::IsolatedRawRenderer>(
       raw_render_helper ? std::move(*raw_render_helper) : platform::linux::IsolatedRawRenderer::default_helper_path()));
+  (void)app.manage<platform::MountedVolumes>(std::make_shared<platform::linux::ProcMountedVolumes>());
 }
 
 }  // namespace app

@@ -14,4 +14,10 @@ void parallel_for(std::size_t count, const std::function<void(std::size_t)>& bod
 /// Number of threads the pool may use at once.
 std::size_t data_parallel_threads();
 
+/// The index (0 to `data_parallel_threads()` - 1) of the pool thread running
+/// the calling `parallel_for` body; 0 on any thread outside such a body.
+/// Threads running bodies at the same time have different indices, so a
+/// per-index resource is never shared between two of them.
+std::size_t current_worker_index();
+
 }  // namespace runtime

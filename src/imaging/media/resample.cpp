@@ -13,7 +13,13 @@ namespace {
 // stays inside 32 bits even for the negative lobes.
 constexpr int k_precision_bits = 22;
 constexpr std::int32_t k_half = 1 << (k_precision_bits - 1);
-constexpr double k_support = 3.0;
+
+// A separable filter: its kernel and how far (in source pixels at scale 1)
+// the kernel reaches.
+struct Filter {
+  double (*kernel)(double);
+  double support;
+};
 
 double sinc(double x) {
   if (x == 0.0) return 1.0;
@@ -21,7 +27,15 @@ double sinc(double x) {
   return std::sin(px) / px;
 }
 
-double lanczos3(double x) { return (x > -k_support && x < k_support) ? sinc(x) * sinc(x / k_support) : 0.0; }
+double lanczos3(double x) { return (x > -3.0 && x < 3.0) ? sinc(x) * sinc(x / 3.0) : 0.0; }
+
+double triangle(double x) {
+  const double a = std::abs(x);
+  return a < 1.0 ? 1.0 - a : 0.0;
+}
+
+constexpr Filter k_lanczos3{lanczos3, 3.0};
+constexpr Filter k_triangle{triangle, 1.0};
 
 // For every output position: the first source index and the weights of the
 // source samples from there.
@@ -32,10 +46,10 @@ struct Kernel {
   std::uint32_t taps = 0;
 };
 
-Kernel make_kernel(std::uint32_t in_size, std::uint32_t out_size) {
+Kernel make_kernel(std::uint32_t in_size, std::uint32_t out_size, const Filter& filter) {
   const double scale = static_cast<double>(in_size) / out_size;
   const double filter_scale = std::max(scale, 1.0);
-  const double support = k_support * filter_scale;
+  const double support = filter.support * filter_scale;
   Kernel kernel;
   kernel.taps = static_cast<std::uint32_t>(std::ceil(support)) * 2 + 1;
   kernel.first.resize(out_size);
@@ -50,7 +64,7 @@ Kernel make_kernel(std::uint32_t in_size, std::uint32_t out_size) {
     const auto start = static_cast<std::uint32_t>(std::min<std::int64_t>(lo, in_size - n));
     double total = 0;
     for (std::uint32_t i = 0; i < n; ++i) {
-      w[i] = lanczos3((start + i - center + 0.5) / filter_scale);
+      w[i] = filter.kernel((start + i - center + 0.5) / filter_scale);
       total += w[i];
     }
     std::int32_t* out = &kernel.weights[static_cast<std::size_t>(o) * kernel.taps];
@@ -127,7 +141,7 @@ void unpremultiply(std::vector<std::uint8_t>& rgba) {
 }
 
 template <int C>
-Image resize_channels(const Image& source, std::uint32_t width, std::uint32_t height) {
+Image resize_channels(const Image& source, std::uint32_t width, std::uint32_t height, const Filter& filter) {
   const std::uint8_t* pixels = source.pixels.data();
   std::vector<std::uint8_t> premultiplied;
   if (C == 4) {
@@ -142,37 +156,46 @@ Image resize_channels(const Image& source, std::uint32_t width, std::uint32_t he
     out.pixels.assign(pixels, pixels + source.pixels.size());
   } else if (!resize_h) {
     out.pixels.resize(static_cast<std::size_t>(width) * C * height);
-    horizontal<C>(pixels, source.width, height, out.pixels.data(), width, make_kernel(source.width, width));
+    horizontal<C>(pixels, source.width, height, out.pixels.data(), width, make_kernel(source.width, width, filter));
   } else if (!resize_w) {
     out.pixels.resize(static_cast<std::size_t>(width) * C * height);
-    vertical(pixels, source.row_bytes(), height, out.pixels.data(), make_kernel(source.height, height));
+    vertical(pixels, source.row_bytes(), height, out.pixels.data(), make_kernel(source.height, height, filter));
   } else if (height < source.height) {
     // Reducing the height first leaves the horizontal pass, which does not
     // vectorise, the fewest rows to work on.
     std::vector<std::uint8_t> tall(source.row_bytes() * height);
-    vertical(pixels, source.row_bytes(), height, tall.data(), make_kernel(source.height, height));
+    vertical(pixels, source.row_bytes(), height, tall.data(), make_kernel(source.height, height, filter));
     out.pixels.resize(static_cast<std::size_t>(width) * C * height);
-    horizontal<C>(tall.data(), source.width, height, out.pixels.data(), width, make_kernel(source.width, width));
+    horizontal<C>(tall.data(), source.width, height, out.pixels.data(), width, make_kernel(source.width, width, filter));
   } else {
     std::vector<std::uint8_t> wide(static_cast<std::size_t>(width) * C * source.height);
-    horizontal<C>(pixels, source.width, source.height, wide.data(), width, make_kernel(source.width, width));
+    horizontal<C>(pixels, source.width, source.height, wide.data(), width, make_kernel(source.width, width, filter));
     out.pixels.resize(static_cast<std::size_t>(width) * C * height);
     vertical(wide.data(), static_cast<std::size_t>(width) * C, height, out.pixels.data(),
-             make_kernel(source.height, height));
+             make_kernel(source.height, height, filter));
   }
   if (C == 4) unpremultiply(out.pixels);
   return out;
 }
 
-}  // namespace
-
-base::Result<Image, ResampleError> resize_lanczos3(const Image& source, std::uint32_t width, std::uint32_t height) {
+base::Result<Image, ResampleError> resize_with(const Image& source, std::uint32_t width, std::uint32_t height,
+                                              const Filter& filter) {
   if (!source.is_consistent() || source.width == 0 || source.height == 0)
     return base::fail(ResampleError{ResampleError::Stage::Source, "pixel buffer does not match its dimensions"});
   if (width == 0 || height == 0)
     return base::fail(ResampleError{ResampleError::Stage::Resize, "target dimensions must be non-zero"});
-  if (source.channels == 4) return resize_channels<4>(source, width, height);
-  return resize_channels<3>(source, width, height);
+  if (source.channels == 4) return resize_channels<4>(source, width, height, filter);
+  return resize_channels<3>(source, width, height, filter);
+}
+
+}  // namespace
+
+base::Result<Image, ResampleError> resize_lanczos3(const Image& source, std::uint32_t width, std::uint32_t height) {
+  return resize_with(source, width, height, k_lanczos3);
+}
+
+base::Result<Image, ResampleError> resize_triangle(const Image& source, std::uint32_t width, std::uint32_t height) {
+  return resize_with(source, width, height, k_triangle);
 }
 
 }  // namespace imaging::media

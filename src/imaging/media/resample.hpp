@@ -1,6 +1,7 @@
 #pragma once
-// Lanczos (a = 3) resampling whose kernel widens with the reduction factor,
-// so that every source pixel contributes to a reduced image.
+// Separable resampling whose kernel widens with the reduction factor, so
+// that every source pixel contributes to a reduced image: Lanczos (a = 3) for
+// pictures people look at, the triangle (bilinear) filter for model inputs.
 #include <cstdint>
 #include <string>
 
@@ -22,5 +23,8 @@ struct ResampleError {
 /// with alpha is resampled with its colours multiplied by alpha, and divided
 /// again afterwards, so that transparent pixels lend no colour.
 base::Result<Image, ResampleError> resize_lanczos3(const Image& source, std::uint32_t width, std::uint32_t height);
+
+/// `resize_lanczos3` with the triangle filter (support 1 at scale 1).
+base::Result<Image, ResampleError> resize_triangle(const Image& source, std::uint32_t width, std::uint32_t height);
 
 }  // namespace imaging::media

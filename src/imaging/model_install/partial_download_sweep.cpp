@@ -42,7 +42,7 @@ timespec process_start_time() { return k_process_start; }
 
 base::Result<std::filesystem::path, errors::ImagingError> ensure_models_dir(const lib::AppHandle& app) {
   auto data_dir = command_kit::app_data_dir(app);
-  if (!data_dir) return base::fail(errors::ImagingError(std::move(data_dir).error()));
+  if (!data_dir) return base::fail(errors::ImagingError(errors::ImagingError::PathUnresolved{"app data dir"}));
   auto models = std::move(data_dir).value() / "models";
   std::error_code ec;
   std::filesystem::create_directories(models, ec);

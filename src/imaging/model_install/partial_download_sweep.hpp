@@ -13,7 +13,8 @@
 namespace imaging::model_install {
 
 /// The folder "models" under the application data directory, created with its
-/// parents when missing.
+/// parents when missing; `PathUnresolved` "app data dir" when the data
+/// directory cannot be resolved, `FileIo` when the folder cannot be made.
 base::Result<std::filesystem::path, errors::ImagingError> ensure_models_dir(const lib::AppHandle& app);
 
 /// Deletes the files directly in `folder` whose extension is exactly "partial"

@@ -85,6 +85,9 @@ export type CalibrationPhotoMetadata = { cameraSerial: string; captureTime: stri
 /** What is known of a previous run that did not end cleanly. */
 export type UncleanExitReport = { previousAppVersion?: string };
 
+/** The volume of the application data folder and whether the models fit on it. */
+export type DiskSpaceReport = { mount: string; requiredBytes: number; availableBytes: number; ok: boolean };
+
 type NoArgs = Record<never, never>;
 
 /** A Google calendar of a connected account. */
@@ -120,11 +123,14 @@ export type CoreCommands = {
   count_unassigned_photos_by_camera_offset: { args: { engagementId: string }; result: CameraOffsetCounts };
   /** The number of photo rows removed; files stay on disk. */
   delete_uploads_for_camera_offset: { args: { engagementId: string; cameraOffsetId: string }; result: number };
+  check_model_install_disk_space: { args: NoArgs; result: DiskSpaceReport };
   edit_bridge_stop_inbox_watcher: { args: NoArgs; result: null };
   /** The path of "lumenfold-logs.zip" on the desktop. */
   export_logs: { args: NoArgs; result: string };
   get_default_staging_root: { args: NoArgs; result: string };
   list_camera_offset_statuses: { args: { engagementId: string }; result: Record<string, CameraOffsetStatus> };
+  /** True when the model's file is in the models folder and matches its pinned digest. */
+  is_model_installed: { args: { modelId: string }; result: boolean };
   list_session_photos: { args: { engagementId: string }; result: PhotoRow[] };
   mark_camera_used_for_engagement: { args: { engagementId: string; cameraOffsetId: string }; result: null };
   /** Base64 of a JPEG at most 2000 pixels on its longer side. */
@@ -160,6 +166,8 @@ export type CoreCommands = {
   set_google_calendar_mirror_target: { args: { target?: GoogleCalendarRef | null }; result: null };
   set_google_calendar_selection: { args: { accountId: string; calendarIds: string[] }; result: null };
   set_staging_root_override: { args: { path?: string | null }; result: null };
+  /** Null once installed; progress arrives as "model-download-progress" events. */
+  start_model_install: { args: { modelId: string; downloadUrl: string }; result: null };
   /** Null when the previous run ended cleanly, or when the report was taken already. */
   take_unclean_exit_report: { args: NoArgs; result: UncleanExitReport | null };
   unassign_photos: { args: { engagementId: string; photoIds: string[] }; result: null };
@@ -176,10 +184,12 @@ export const CORE_COMMAND_ARG_KEYS = {
   count_students_by_camera_offset: ["engagementId"],
   count_unassigned_photos_by_camera_offset: ["engagementId"],
   delete_uploads_for_camera_offset: ["engagementId", "cameraOffsetId"],
+  check_model_install_disk_space: [],
   edit_bridge_stop_inbox_watcher: [],
   export_logs: [],
   get_default_staging_root: [],
   list_camera_offset_statuses: ["engagementId"],
+  is_model_installed: ["modelId"],
   list_session_photos: ["engagementId"],
   mark_camera_used_for_engagement: ["engagementId", "cameraOffsetId"],
   prepare_calibration_jpg: ["path"],
@@ -207,6 +217,7 @@ export const CORE_COMMAND_ARG_KEYS = {
   set_google_calendar_mirror_target: ["target"],
   set_google_calendar_selection: ["accountId", "calendarIds"],
   set_staging_root_override: ["path"],
+  start_model_install: ["modelId", "downloadUrl"],
   take_unclean_exit_report: [],
   unassign_photos: ["engagementId", "photoIds"],
 } as const satisfies { readonly [N in CoreCommandName]: readonly (keyof CoreCommandArgs<N>)[] };

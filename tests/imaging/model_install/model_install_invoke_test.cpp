@@ -1,0 +1,76 @@
+// The model installer's commands and the start-up lines through the
+// headless harness, as the interface reaches them.
+#include <gtest/gtest.h>
+#include <nlohmann/json.hpp>
+
+#include <array>
+#include <cstdio>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "support/temp_dir.hpp"
+#include "support/test_models.hpp"
+
+namespace {
+
+namespace fs = std::filesystem;
+
+std::string quoted(const std::string& text) {
+  std::string out = "'";
+  for (const char c : text) out += c == '\'' ? std::string("'\\''") : std::string(1, c);
+  return out + "'";
+}
+
+std::string run(const std::string& line) {
+  std::string out;
+  FILE* pipe = ::popen(line.c_str(), "r");
+  if (pipe == nullptr) return out;
+  std::array<char, 4096> buffer{};
+  for (std::size_t n; (n = std::fread(buffer.data(), 1, buffer.size(), pipe)) > 0;) out.append(buffer.data(), n);
+  ::pclose(pipe);
+  return out;
+}
+
+std::string invoke(const fs::path& data_dir, const std::string& command, const std::string& args,
+                   const std::string& redirect = "2>/dev/null") {
+  return run(std::string(LF_INVOKE_PATH) + " --data-dir " + quoted(data_dir.string()) + " " + command + " " +
+             quoted(args) + " " + redirect);
+}
+
+TEST(ModelInstallThroughTheHarness, InstalledByHandThenReadyWithItsSidecar) {
+  test_support::TempDir dir;
+  EXPECT_EQ(invoke(dir.path(), "is_model_installed", R"({"modelId":"eye_state"})"), "false\n");
+  fs::copy_file(test_support::test_model("open_closed_eye.onnx"), dir.path() / "models" / "open_closed_eye.onnx");
+  EXPECT_EQ(invoke(dir.path(), "is_model_installed", R"({"modelId":"eye_state"})"), "true\n");
+  const auto out = invoke(dir.path(), "start_model_install",
+                          R"({"modelId":"eye_state","downloadUrl":"https://bucket.s3.amazonaws.com/models/eye.onnx"})");
+  EXPECT_EQ(out,
+            R"({"event":"model-download-progress","payload":{"modelId":"eye_state","localFilename":"open_closed_eye.onnx","phase":{"kind":"ready"}}})"
+            "\nnull\n");
+  EXPECT_EQ(run("cat " + quoted((dir.path() / "models" / "open_closed_eye.onnx.sha256").string())),
+            "4daa100034482525a26c9afb9297c16580a531189e66e3d2b2ac7d32becfd593");
+}
+
+TEST(ModelInstallThroughTheHarness, ReportsTheVolumeOfTheDataFolder) {
+  test_support::TempDir dir;
+  const auto report = nlohmann::json::parse(invoke(dir.path(), "check_model_install_disk_space", "{}"));
+  EXPECT_EQ(report["requiredBytes"], 1'073'741'824ull + 16 * 1048576ull + 8 * 1048576ull + 46'164ull + 64 * 1048576ull);
+  EXPECT_EQ(report["ok"], report["availableBytes"].get<std::uint64_t>() >= report["requiredBytes"].get<std::uint64_t>());
+  EXPECT_TRUE(report["mount"].get<std::string>().starts_with("/"));
+}
+
+TEST(ModelInstallThroughTheHarness, StartUpLogsAMissingRuntimeAndGoesOn) {
+  test_support::TempDir dir;
+  const auto log = run("ORT_DYLIB_PATH=/nonexistent/libonnxruntime.so.1 " + std::string(LF_INVOKE_PATH) +
+                       " --data-dir " + quoted(dir.path().string()) + " cancel_upload '{\"engagementId\":\"e\"}' 2>&1");
+  EXPECT_NE(log.find("ONNX Runtime unavailable at startup: ONNX Runtime library unavailable: "
+                     "/nonexistent/libonnxruntime.so.1: not found"),
+            std::string::npos)
+      << log;
+  EXPECT_NE(log.find("hardware tier: Bottom (cpu: "), std::string::npos) << log;
+  EXPECT_NE(log.find("eps: [], vlm_supported: false)"), std::string::npos) << log;
+  EXPECT_NE(log.find("null"), std::string::npos) << "the command still ran";
+}
+
+}  // namespace
