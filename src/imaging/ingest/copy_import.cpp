@@ -4,6 +4,7 @@
 
 #include "imaging/ingest/copy.hpp"
 #include "imaging/ingest/guards.hpp"
+#include "imaging/ingest/session_windows.hpp"
 #include "imaging/ingest/staged_copy.hpp"
 #include <nlohmann/json.hpp>
 
@@ -87,7 +88,10 @@ base::Result<IngestResult, ImagingError> ingest_from_sd_card_inner(const lib::Ap
   auto tally = runner::run_parallel_ingest(
       sink, *cancel, manifest.value(), captures, job.staging_folder,
       [&job](const fs::path& capture) { return process_one_file(capture, job); }, services.run);
-  return to_result(std::move(tally), std::nullopt);
+  lib::AppEventSink<lib::Event::BucketProgress> bucket_sink(app);
+  auto bucketing = session_windows::post_ingest_persist_and_bucket(manifest.value(), engagement_id, request.windows,
+                                                                   tally.inserted, bucket_sink);
+  return to_result(std::move(tally), bucketing);
 }
 
 }  // namespace imaging::ingest::copy

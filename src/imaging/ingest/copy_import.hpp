@@ -10,6 +10,7 @@
 #include "errors/imaging_error.hpp"
 #include "imaging/ingest/import_steps.hpp"
 #include "imaging/ingest/ingest_result.hpp"
+#include "imaging/ingest/session_windows.hpp"
 #include "lib/app_handle.hpp"
 
 namespace imaging::ingest::copy {
@@ -19,6 +20,8 @@ struct CopyImport {
   std::filesystem::path source;        // canonical, already allowed
   std::filesystem::path staging_root;  // canonical, already allowed
   std::optional<std::string> camera_offset_id;
+  /// Fetched before the import; stored once the photos are in.
+  std::optional<session_windows::Windows> windows;
 };
 
 /// Refusals (guards, missing source, too little space) come before the first

@@ -11,6 +11,7 @@
 #include "imaging/ingest/copy_import.hpp"
 #include "imaging/ingest/guards.hpp"
 #include "imaging/ingest/reference_import.hpp"
+#include "imaging/ingest/session_windows.hpp"
 #include "lib/command_table.hpp"
 
 template <>
@@ -52,7 +53,6 @@ std::optional<CommandError> refused_overlap(const std::string& engagement_id, co
 runtime::Task<CommandResult> ingest_from_sd_card(lib::AppHandle app, std::string engagement_id,
                                                  std::string source_path, std::string staging_root,
                                                  std::string auth_token, std::optional<std::string> camera_offset_id) {
-  (void)auth_token;
   auto data_dir = command_kit::app_data_dir(app);
   if (!data_dir) co_return base::fail(errors::to_command_error(data_dir.error()));
   auto source = resolve_source(app, data_dir.value(), source_path);
@@ -63,7 +63,11 @@ runtime::Task<CommandResult> ingest_from_sd_card(lib::AppHandle app, std::string
   if (auto refused = refused_overlap(engagement_id, source.value(), staging.value()))
     co_return base::fail(std::move(*refused));
 
-  const copy::CopyImport request{engagement_id, source.value(), staging.value(), camera_offset_id};
+  auto windows = co_await session_windows::pre_ingest_fetch_session_windows(app, engagement_id, auth_token);
+  if (!windows) co_return base::fail(errors::to_command_error(windows.error()));
+
+  const copy::CopyImport request{engagement_id, source.value(), staging.value(), camera_offset_id,
+                                 std::move(windows).value()};
   co_return co_await command_kit::run_blocking(app, command_kit::in_data_dir(), [&](const fs::path& data) {
     return copy::ingest_from_sd_card_inner(app, data, request);
   });

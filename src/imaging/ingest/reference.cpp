@@ -11,6 +11,13 @@ namespace imaging::ingest::reference {
 FileOutcome process_one_reference_file(const std::filesystem::path& capture, const FileJob& job) {
   const std::string file_name = capture_file_name(capture);
   auto total = timing::scope(file_name, "ingest.reference_total");
+  // The row records the source's own path as text: a path that is not UTF-8
+  // would be stored altered and name no file.
+  if (!base::is_valid_utf8(capture.string())) {
+    LF_WARN("imaging::ingest", "path is not valid UTF-8, not referenced: " + base::display_path(capture));
+    return FileOutcome{std::nullopt,
+                       IngestFailure{file_name, "path is not valid UTF-8: copy this file instead", std::nullopt}};
+  }
 
   auto hashed = [&] {
     auto timed = timing::scope(file_name, "ingest.reference_sha");

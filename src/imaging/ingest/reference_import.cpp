@@ -1,6 +1,7 @@
 #include "imaging/ingest/reference_import.hpp"
 
 #include "imaging/ingest/guards.hpp"
+#include "imaging/ingest/session_windows.hpp"
 #include "imaging/ingest/reference.hpp"
 #include <nlohmann/json.hpp>
 
@@ -50,7 +51,10 @@ base::Result<IngestResult, ImagingError> ingest_reference_inner(const lib::AppHa
   auto tally = runner::run_parallel_ingest(
       sink, *cancel, manifest.value(), captures, request.source,
       [&job](const fs::path& capture) { return process_one_reference_file(capture, job); }, services.run);
-  return to_result(std::move(tally), std::nullopt);
+  lib::AppEventSink<lib::Event::BucketProgress> bucket_sink(app);
+  auto bucketing = session_windows::post_ingest_persist_and_bucket(manifest.value(), engagement_id, std::nullopt,
+                                                                   tally.inserted, bucket_sink);
+  return to_result(std::move(tally), bucketing);
 }
 
 }  // namespace imaging::ingest::reference
