@@ -54,6 +54,20 @@ const std::vector<Fixture>& fixtures() {
       // Camera files in $DATA/card, which $FIXTURE names.
       {"camera-card",
        [](const fs::path& data, const fs::path&) -> Built { return write_camera_card(data / "card"); }},
+      // One camera JPEG with EXIF in $DATA/one-photo-card, which $FIXTURE names.
+      {"one-photo-card",
+       [](const fs::path& data, const fs::path&) -> Built {
+         fs::create_directories(data / "one-photo-card");
+         camera::write_file(data / "one-photo-card" / "IMG_0001.JPG",
+                            camera::jpeg(64, 48, camera::exif_tiff(camera::typical_exif(1))));
+         return data / "one-photo-card";
+       }},
+      // An empty folder in $DATA/empty-card, which $FIXTURE names.
+      {"empty-card",
+       [](const fs::path& data, const fs::path&) -> Built {
+         fs::create_directories(data / "empty-card");
+         return data / "empty-card";
+       }},
       // The same files in a folder outside the data folder, which no command
       // may read until the photographer picks it.
       {"camera-card-outside",

@@ -5,6 +5,7 @@
 
 #include "base/utf8.hpp"
 #include "command_kit/run_blocking.hpp"
+#include "imaging/ingest/import_commands.hpp"
 #include "imaging/ingest/session_photos.hpp"
 #include "lib/command_table.hpp"
 
@@ -51,6 +52,7 @@ void register_commands(lib::CommandTable& table) {
   table.add_async("get_default_staging_root", get_default_staging_root, param::Handle{});
   table.add_async("list_session_photos", list_session_photos, param::Handle{},
                   param::Arg<std::string>{"engagementId"});
+  register_import_commands(table);
 }
 
 }  // namespace imaging::ingest

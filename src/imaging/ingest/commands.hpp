@@ -17,7 +17,8 @@ namespace imaging::ingest {
 /// that are not UTF-8 replaced).
 base::Result<std::string, errors::CommandError> default_staging_root_at(const std::filesystem::path& data_dir);
 
-/// Adds `get_default_staging_root` and `list_session_photos`.
+/// Adds `get_default_staging_root`, `list_session_photos` and the import
+/// commands.
 void register_commands(lib::CommandTable& table);
 
 }  // namespace imaging::ingest

@@ -73,6 +73,31 @@ export type BucketingSummary = {
   photosSkippedManualOverride: number;
 };
 
+/** One file of an import that did not become a photo. */
+export type IngestFailure = { filename: string; reason: string; code?: "raw_extension_required" };
+
+/** The answer of both import commands; failed = failures.length. */
+export type IngestResult = {
+  indexed: number;
+  skippedDuplicates: number;
+  failed: number;
+  failures: IngestFailure[];
+  bucketing: BucketingSummary | null;
+};
+
+export type Sufficiency = "ok" | "tight" | "insufficient";
+export type VolumeEstimate = { mount: string; requiredBytes: number; availableBytes: number };
+export type ImportFootprintEstimate = {
+  mode: IngestMode;
+  photoCount: number;
+  totalSourceBytes: number;
+  totalRequiredBytes: number;
+  headroomBytes: number;
+  stagingVolume: VolumeEstimate | null;
+  appDataVolume: VolumeEstimate;
+  sufficiency: Sufficiency;
+};
+
 /** A camera body's decision for one engagement. */
 export type CameraOffsetStatus = "used" | "not_used";
 
@@ -127,7 +152,25 @@ export type CoreCommands = {
   edit_bridge_stop_inbox_watcher: { args: NoArgs; result: null };
   /** The path of "lumenfold-logs.zip" on the desktop. */
   export_logs: { args: NoArgs; result: string };
+  estimate_import_footprint: {
+    args: { mode: IngestMode; photoCount: number; sourceBytesSum: number; stagingRoot?: string | null };
+    result: ImportFootprintEstimate;
+  };
   get_default_staging_root: { args: NoArgs; result: string };
+  ingest_from_sd_card: {
+    args: {
+      engagementId: string;
+      sourcePath: string;
+      stagingRoot: string;
+      authToken: string;
+      cameraOffsetId?: string | null;
+    };
+    result: IngestResult;
+  };
+  ingest_reference: {
+    args: { engagementId: string; sourcePath: string; cameraOffsetId?: string | null };
+    result: IngestResult;
+  };
   list_camera_offset_statuses: { args: { engagementId: string }; result: Record<string, CameraOffsetStatus> };
   /** True when the model's file is in the models folder and matches its pinned digest. */
   is_model_installed: { args: { modelId: string }; result: boolean };
@@ -187,7 +230,10 @@ export const CORE_COMMAND_ARG_KEYS = {
   check_model_install_disk_space: [],
   edit_bridge_stop_inbox_watcher: [],
   export_logs: [],
+  estimate_import_footprint: ["mode", "photoCount", "sourceBytesSum", "stagingRoot"],
   get_default_staging_root: [],
+  ingest_from_sd_card: ["engagementId", "sourcePath", "stagingRoot", "authToken", "cameraOffsetId"],
+  ingest_reference: ["engagementId", "sourcePath", "cameraOffsetId"],
   list_camera_offset_statuses: ["engagementId"],
   is_model_installed: ["modelId"],
   list_session_photos: ["engagementId"],

@@ -1,0 +1,76 @@
+#include "imaging/ingest/import_steps.hpp"
+
+#include <limits>
+#include <string>
+#include <unordered_map>
+
+#include "cache/session_path.hpp"
+#include "command_kit/manifest_policy.hpp"
+#include "platform/raw_renderer.hpp"
+
+namespace imaging::ingest::import_steps {
+namespace {
+
+using errors::ImagingError;
+
+// The engagements with an import running or waiting, each with its lock.
+struct EngagementImportLocks {
+  std::mutex mutex;
+  std::unordered_map<std::string, std::shared_ptr<std::mutex>> locks;
+};
+
+std::shared_ptr<EngagementImportLocks> import_locks(const lib::AppHandle& app) {
+  if (auto existing = app.try_state<EngagementImportLocks>()) return existing;
+  (void)app.manage(std::make_shared<EngagementImportLocks>());
+  return app.try_state<EngagementImportLocks>();
+}
+
+}  // namespace
+
+std::unique_lock<std::mutex> lock_engagement(const lib::AppHandle& app, std::string_view engagement_id) {
+  auto registry = import_locks(app);
+  std::shared_ptr<std::mutex> lock;
+  {
+    std::lock_guard guard(registry->mutex);
+    auto& slot = registry->locks[std::string(engagement_id)];
+    if (!slot) slot = std::make_shared<std::mutex>();
+    lock = slot;
+  }
+  // The registry keeps every engagement's mutex alive, so the lock outlives
+  // this shared pointer.
+  return std::unique_lock<std::mutex>(*lock);
+}
+
+base::Result<void, ImagingError> check_engagement_id(std::string_view engagement_id) {
+  if (cache::session_path::is_valid_engagement_id(engagement_id)) return {};
+  return base::fail(ImagingError(errors::ManifestError(errors::ManifestError::InvalidEngagementId{})));
+}
+
+base::Result<void, ImagingError> create_folder(const std::filesystem::path& dir) {
+  std::error_code ec;
+  std::filesystem::create_directories(dir, ec);
+  if (ec) return base::fail(ImagingError(base::IoError::from_code(ec)));
+  return {};
+}
+
+base::Result<cache::manifest::Manifest, ImagingError> open_manifest(const std::filesystem::path& data_dir,
+                                                                   std::string_view engagement_id) {
+  auto opened = command_kit::open_session_manifest<void>(data_dir, engagement_id,
+                                                         command_kit::MissingManifest<void>::create_session_dir());
+  if (!opened) return base::fail(ImagingError(std::move(opened).error()));
+  auto session = std::move(opened).value();
+  if (session.index() != 0)
+    return base::fail(ImagingError(errors::ManifestError(errors::ManifestError::SessionMissing{std::string(engagement_id)})));
+  return std::move(std::get<0>(session));
+}
+
+variants::SourceDecoding decoding_of(const lib::AppHandle& app) {
+  return variants::source_decoding(app.try_state<platform::RawRenderer>().get());
+}
+
+std::uint32_t capped_count(std::size_t count) {
+  constexpr std::size_t k_max = std::numeric_limits<std::uint32_t>::max();
+  return static_cast<std::uint32_t>(count > k_max ? k_max : count);
+}
+
+}  // namespace imaging::ingest::import_steps

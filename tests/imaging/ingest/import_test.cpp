@@ -1,0 +1,304 @@
+#include <gtest/gtest.h>
+
+#include <signal.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <fstream>
+#include <map>
+#include <mutex>
+#include <nlohmann/json.hpp>
+#include <set>
+#include <thread>
+
+#include "cache/manifest/camera_offsets.hpp"
+#include "cache/manifest/engagement_state.hpp"
+#include "cache/manifest/photos.hpp"
+#include "errors/command_error.hpp"
+#include "hashing/file_hash.hpp"
+#include "imaging/ingest/copy_import.hpp"
+#include "imaging/ingest/reference_import.hpp"
+#include "support/app_fixture.hpp"
+#include "support/camera_fixtures.hpp"
+#include "support/temp_dir.hpp"
+
+namespace {
+
+namespace fs = std::filesystem;
+namespace camera = test_support::camera;
+using imaging::ingest::IngestResult;
+using imaging::ingest::import_steps::ImportServices;
+
+// Records the "ingest-progress" events; `on_event` runs on the emitting thread.
+class RecordingEmitter : public lib::EventEmitter {
+ public:
+  std::function<void(const nlohmann::json&)> on_event;
+
+  base::Result<void, std::string> deliver(std::string_view name, std::string_view payload) override {
+    if (name != "ingest-progress") return {};
+    auto event = nlohmann::json::parse(payload);
+    {
+      std::lock_guard lock(mutex_);
+      events_.push_back(event);
+    }
+    if (on_event) on_event(event);
+    return {};
+  }
+  std::vector<nlohmann::json> events() {
+    std::lock_guard lock(mutex_);
+    return events_;
+  }
+
+ private:
+  std::mutex mutex_;
+  std::vector<nlohmann::json> events_;
+};
+
+std::set<std::string> files_in(const fs::path& dir) {
+  std::set<std::string> names;
+  if (!fs::exists(dir)) return names;
+  for (const auto& entry : fs::recursive_directory_iterator(dir))
+    if (entry.is_regular_file()) names.insert(fs::relative(entry.path(), dir).string());
+  return names;
+}
+
+class Import : public ::testing::Test {
+ protected:
+  Import() : app_(test_support::app_at(data(), config())) { fs::create_directories(data() / "staging"); }
+
+  lib::AppConfig config() {
+    lib::AppConfig config;
+    config.emitter = emitter_;
+    return config;
+  }
+  fs::path data() const { return dir_.path() / "data"; }
+  fs::path card() const { return dir_.path() / "card"; }
+  fs::path staging_folder() const { return data() / "staging" / "eng-1"; }
+
+  // Same names in two camera folders, a RAW with its camera JPEG, a lone
+  // JPEG without EXIF, a hidden file and a name that is not UTF-8.
+  void write_card() {
+    fs::create_directories(card() / "DCIM" / "100CANON");
+    fs::create_directories(card() / "DCIM" / "101CANON");
+    camera::write_file(card() / "DCIM/100CANON/IMG_0001.JPG", camera::jpeg(64, 48, camera::exif_tiff(camera::typical_exif(1))));
+    camera::write_file(card() / "DCIM/101CANON/IMG_0001.JPG", camera::jpeg(48, 64, camera::exif_tiff(camera::typical_exif(1))));
+    camera::write_file(card() / "DCIM/100CANON/IMG_0002.CR2", camera::tiff_raw(camera::TiffShape::Cr2));
+    camera::write_file(card() / "DCIM/100CANON/IMG_0002.JPG", camera::jpeg(32, 32));
+    camera::write_file(card() / "DCIM/100CANON/\xff\xfe.JPG", camera::jpeg(40, 30));
+    camera::write_file(card() / "DCIM/100CANON/.hidden.JPG", camera::jpeg(16, 16));
+  }
+
+  base::Result<IngestResult, errors::ImagingError> copy_import(const fs::path& source,
+                                                              std::optional<std::string> camera = std::nullopt) {
+    return imaging::ingest::copy::ingest_from_sd_card_inner(app_, data(), {"eng-1", source, data() / "staging", camera, {}},
+                                                            services_);
+  }
+  base::Result<IngestResult, errors::ImagingError> reference_import(const fs::path& source) {
+    return imaging::ingest::reference::ingest_reference_inner(app_, data(), {"eng-1", source, std::nullopt},
+                                                              services_);
+  }
+
+  std::vector<cache::manifest::PhotoRow> rows() {
+    auto manifest = imaging::ingest::import_steps::open_manifest(data(), "eng-1");
+    return cache::manifest::photos::list_by_engagement(manifest.value(), "eng-1").value();
+  }
+
+  test_support::TempDir dir_;
+  std::shared_ptr<RecordingEmitter> emitter_ = std::make_shared<RecordingEmitter>();
+  lib::AppHandle app_;
+  ImportServices services_{[](const fs::path&) -> base::Result<imaging::ingest::disk_space::ProbedVolume,
+                                                               errors::ImagingError> {
+    return imaging::ingest::disk_space::ProbedVolume{"/", 1ULL << 50};
+  }, {}};
+};
+
+TEST_F(Import, CopyModeStagesEachCaptureUnderItsHashAndAReimportIsAllDuplicates) {
+  write_card();
+  auto first = copy_import(card(), "cam-A");
+  ASSERT_TRUE(first) << first.error().message();
+  EXPECT_EQ(first->indexed, 4u);
+  EXPECT_EQ(first->skipped_duplicates, 0u);
+  EXPECT_TRUE(first->failures.empty());
+
+  const auto staged = files_in(staging_folder());
+  ASSERT_EQ(staged.size(), 4u);  // the RAW's camera JPEG stays on the card
+  EXPECT_TRUE(staged.contains("IMG_0001.JPG"));
+  EXPECT_TRUE(staged.contains("IMG_0002.CR2"));
+  EXPECT_TRUE(staged.contains("\xef\xbf\xbd\xef\xbf\xbd.JPG"));  // U+FFFD for each invalid byte
+  for (const auto& row : rows()) {
+    EXPECT_EQ(hashing::sha256_file(row.staging_path).value(), row.id) << row.staging_path;
+    EXPECT_EQ(row.camera_offset_id, std::optional<std::string>("cam-A"));
+    EXPECT_TRUE(fs::exists(row.preview_path));
+    EXPECT_TRUE(fs::exists(row.thumbnail_path));
+  }
+
+  auto again = copy_import(card(), "cam-A");
+  ASSERT_TRUE(again);
+  EXPECT_EQ(again->indexed, 0u);
+  EXPECT_EQ(again->skipped_duplicates, 4u);
+  EXPECT_EQ(files_in(staging_folder()), staged);
+
+  // Another card with its own IMG_0001.JPG: both copies stay.
+  const fs::path other = dir_.path() / "card2";
+  fs::create_directories(other);
+  camera::write_file(other / "IMG_0001.JPG", camera::jpeg(80, 60));
+  auto third = copy_import(other);
+  ASSERT_TRUE(third);
+  EXPECT_EQ(third->indexed, 1u);
+  EXPECT_EQ(files_in(staging_folder()).size(), 5u);
+  EXPECT_EQ(rows().size(), 5u);
+}
+
+TEST_F(Import, ReferenceModeRecordsTheSourcesAndWritesNothingBesideThem) {
+  write_card();
+  const auto card_before = files_in(card());
+  auto result = reference_import(card());
+  ASSERT_TRUE(result) << result.error().message();
+  // A row could not name a file whose path is not UTF-8.
+  EXPECT_EQ(result->indexed, 3u);
+  ASSERT_EQ(result->failures.size(), 1u);
+  EXPECT_EQ(result->failures[0].filename, "\xef\xbf\xbd\xef\xbf\xbd.JPG");
+  EXPECT_EQ(files_in(card()), card_before);
+  EXPECT_FALSE(fs::exists(staging_folder()));
+  for (const auto& row : rows()) {
+    EXPECT_EQ(row.ingest_mode, cache::manifest::IngestMode::Reference);
+    EXPECT_TRUE(row.staging_path.starts_with(card().string()));
+    EXPECT_EQ(hashing::sha256_file(row.staging_path).value(), row.id);
+  }
+  auto again = reference_import(card());
+  ASSERT_TRUE(again);
+  EXPECT_EQ(again->skipped_duplicates, 3u);
+}
+
+TEST_F(Import, ProgressStartsWithIndexingAndCountsEachFileOnce) {
+  write_card();
+  ASSERT_TRUE(copy_import(card()));
+  const auto events = emitter_->events();
+  ASSERT_EQ(events.size(), 5u);
+  EXPECT_EQ(events[0], (nlohmann::json{{"current", 0}, {"total", 4}, {"filename", ""}, {"stage", "indexing"}}));
+  std::set<std::uint64_t> currents;
+  for (std::size_t i = 1; i < events.size(); ++i) {
+    EXPECT_EQ(events[i]["stage"], "done");
+    EXPECT_EQ(events[i]["total"], 4);
+    currents.insert(events[i]["current"].get<std::uint64_t>());
+  }
+  EXPECT_EQ(currents, (std::set<std::uint64_t>{1, 2, 3, 4}));
+
+  // An empty folder: one event, nothing else.
+  const fs::path empty = dir_.path() / "empty";
+  fs::create_directories(empty);
+  auto none = copy_import(empty);
+  ASSERT_TRUE(none);
+  EXPECT_EQ(none->indexed, 0u);
+  EXPECT_EQ(emitter_->events().back(),
+            (nlohmann::json{{"current", 0}, {"total", 0}, {"filename", ""}, {"stage", "indexing"}}));
+}
+
+TEST_F(Import, ACancelLeavesOnlyWholeFilesThatHaveTheirRows) {
+  fs::create_directories(card());
+  for (int i = 0; i < 40; ++i)
+    camera::write_file(card() / ("IMG_" + std::to_string(1000 + i) + ".JPG"), camera::jpeg(64 + i, 48));
+  emitter_->on_event = [this](const nlohmann::json& event) {
+    if (event["stage"] == "done") app_.app_state().cancel_flag_for("eng-1")->store(true);
+  };
+  auto result = copy_import(card());
+  ASSERT_TRUE(result);
+  EXPECT_GE(result->indexed, 1u);
+  EXPECT_LT(result->indexed, 40u);
+
+  std::set<std::string> recorded;
+  for (const auto& row : rows()) recorded.insert(fs::path(row.staging_path).filename().string());
+  EXPECT_EQ(files_in(staging_folder()), recorded);  // no file without its row, no temporary
+
+  // The next import starts afresh and brings in the rest.
+  emitter_->on_event = nullptr;
+  auto rest = copy_import(card());
+  ASSERT_TRUE(rest);
+  EXPECT_EQ(rest->indexed + rest->skipped_duplicates, 40u);
+  EXPECT_EQ(rows().size(), 40u);
+}
+
+TEST_F(Import, EachGuardRefusesBeforeAnythingIsCopied) {
+  write_card();
+  struct Case {
+    const char* name;
+    std::function<void(const cache::manifest::Manifest&)> arrange;
+    std::optional<std::string> camera;
+    ImportServices services;
+    errors::CommandErrorCode code;
+  };
+  const auto no_room = [](const fs::path&) -> base::Result<imaging::ingest::disk_space::ProbedVolume,
+                                                           errors::ImagingError> {
+    return imaging::ingest::disk_space::ProbedVolume{"/", 1000};
+  };
+  const Case cases[] = {
+      {"finalizing engagement",
+       [](const auto& m) {
+         ASSERT_TRUE(cache::manifest::engagement_state::insert_engagement_state(m, "eng-1"));
+         ASSERT_TRUE(cache::manifest::engagement_state::update_engagement_state(
+             m, "eng-1", cache::manifest::EngagementStateKind::Finalizing, std::nullopt));
+       },
+       std::nullopt, services_, errors::CommandErrorCode::EngagementLocked},
+      {"camera body skipped",
+       [](const auto& m) {
+         ASSERT_TRUE(cache::manifest::camera_offsets::upsert_camera_offset_status(
+             m, "eng-1", "cam-B", cache::manifest::CameraOffsetStatus::NotUsed));
+       },
+       "cam-B", services_, errors::CommandErrorCode::UploadRefused},
+      {"too little space", [](const auto&) {}, std::nullopt, ImportServices{no_room, {}},
+       errors::CommandErrorCode::InsufficientDiskSpace},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    test_support::TempDir fresh;
+    const fs::path data = fresh.path() / "data";
+    fs::create_directories(data / "staging");
+    {
+      auto manifest = imaging::ingest::import_steps::open_manifest(data, "eng-1");
+      ASSERT_TRUE(manifest);
+      c.arrange(manifest.value());
+    }
+    auto app = test_support::app_at(data);
+    for (int mode = 0; mode < 2; ++mode) {
+      auto refused = mode == 0 ? imaging::ingest::copy::ingest_from_sd_card_inner(
+                                     app, data, {"eng-1", card(), data / "staging", c.camera, {}}, c.services)
+                               : imaging::ingest::reference::ingest_reference_inner(
+                                     app, data, {"eng-1", card(), c.camera}, c.services);
+      ASSERT_FALSE(refused);
+      EXPECT_EQ(errors::to_command_error(refused.error()).code, c.code);
+    }
+    EXPECT_TRUE(files_in(data / "staging").empty());
+    EXPECT_TRUE(files_in(data / "previews").empty());
+  }
+}
+
+TEST_F(Import, AKilledImportLeavesNoRowWithoutItsWholeFileAndTheNextOneCompletes) {
+  fs::create_directories(card());
+  for (int i = 0; i < 120; ++i)
+    camera::write_file(card() / ("IMG_" + std::to_string(1000 + i) + ".JPG"), camera::jpeg(400 + i, 300));
+  const pid_t child = fork();
+  ASSERT_GE(child, 0);
+  if (child == 0) {
+    auto app = test_support::app_at(data());
+    (void)imaging::ingest::copy::ingest_from_sd_card_inner(app, data(), {"eng-1", card(), data() / "staging", {}, {}},
+                                                           services_);
+    _exit(0);
+  }
+  // Kill it once some copies have landed.
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+  while (files_in(staging_folder()).size() < 10 && std::chrono::steady_clock::now() < deadline)
+    std::this_thread::sleep_for(std::chrono::milliseconds(2));
+  kill(child, SIGKILL);
+  int status = 0;
+  waitpid(child, &status, 0);
+
+  for (const auto& row : rows()) EXPECT_EQ(hashing::sha256_file(row.staging_path).value(), row.id);
+  auto rest = copy_import(card());
+  ASSERT_TRUE(rest) << rest.error().message();
+  EXPECT_TRUE(rest->failures.empty());
+  EXPECT_EQ(rows().size(), 120u);
+  for (const auto& name : files_in(staging_folder())) EXPECT_FALSE(name.starts_with(".")) << name;
+}
+
+}  // namespace
