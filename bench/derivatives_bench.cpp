@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "bench_support.hpp"
+#include "camera_photos.hpp"
 #include "imaging/ingest/variants.hpp"
 #include "imaging/media/image.hpp"
 #include "imaging/media/jpeg_codec.hpp"
@@ -25,52 +26,10 @@ namespace {
 namespace fs = std::filesystem;
 using bench::Clock;
 
-constexpr std::uint32_t k_width = 6000;  // 24 megapixels, a common sensor
-constexpr std::uint32_t k_height = 4000;
 constexpr std::size_t k_photos = 16;
 constexpr int k_runs = 5;
 
-// Smooth gradients, hard edges and sensor-like noise, so the files compress
-// about as well as real photos (a few megabytes each at quality 92).
-imaging::media::Image photo_like(std::uint32_t seed) {
-  imaging::media::Image image{k_width, k_height, 3,
-                              std::vector<std::uint8_t>(static_cast<std::size_t>(k_width) * k_height * 3)};
-  std::mt19937 rng(seed);
-  std::uniform_int_distribution<int> noise(-6, 6);
-  const int phase = static_cast<int>(seed * 97);
-  for (std::uint32_t y = 0; y < k_height; ++y)
-    for (std::uint32_t x = 0; x < k_width; ++x) {
-      std::uint8_t* p = &image.pixels[(static_cast<std::size_t>(y) * k_width + x) * 3];
-      const bool stripe = ((x + phase) / 150 + y / 200) % 2 == 0;
-      const int base_r = static_cast<int>(x * 200 / k_width) + (stripe ? 40 : 0);
-      const int base_g = static_cast<int>(y * 180 / k_height) + 30;
-      const int base_b = static_cast<int>((x + y) * 120 / (k_width + k_height)) + (stripe ? 0 : 60);
-      p[0] = static_cast<std::uint8_t>(std::clamp(base_r + noise(rng), 0, 255));
-      p[1] = static_cast<std::uint8_t>(std::clamp(base_g + noise(rng), 0, 255));
-      p[2] = static_cast<std::uint8_t>(std::clamp(base_b + noise(rng), 0, 255));
-    }
-  return image;
-}
-
-// The photos, written once and kept between runs.
-const std::vector<std::string>& photos() {
-  static const std::vector<std::string> paths = [] {
-    const fs::path dir = bench::cache_dir("derivatives");
-    std::vector<std::string> out;
-    for (std::size_t i = 0; i < k_photos; ++i) {
-      const auto path = dir / ("photo_" + std::to_string(i) + ".jpg");
-      std::error_code ec;
-      if (fs::file_size(path, ec) < 1024 || ec) {
-        const auto bytes = imaging::media::jpeg::encode(photo_like(static_cast<std::uint32_t>(i) + 1), 92);
-        std::ofstream file(path, std::ios::binary | std::ios::trunc);
-        file.write(reinterpret_cast<const char*>(bytes.value().data()), static_cast<std::streamsize>(bytes.value().size()));
-      }
-      out.push_back(path.string());
-    }
-    return out;
-  }();
-  return paths;
-}
+const std::vector<std::string>& photos() { return bench::camera_jpegs("derivatives", k_photos); }
 
 void put16(std::string& out, std::uint16_t v) {
   out.push_back(static_cast<char>(v & 0xFF));

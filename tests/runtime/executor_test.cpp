@@ -84,35 +84,45 @@ TEST(Executor, SleepWaitsWithoutHoldingAWorker) {
   EXPECT_LT(elapsed, 1500ms);
 }
 
-TEST(Executor, SpawnedTaskThatThrowsDoesNotStopOthers) {
-  runtime::spawn(throws());
-  EXPECT_EQ(runtime::block_on(add_one(1)), 2);
-}
-
 // The panic records of the log, waited for: reports come from worker threads.
-std::vector<std::string> panic_records(const lf_test::LogCapture& capture, std::size_t count) {
+// The panic records ending with ": <ending>", once each of `endings` is
+// seen or after five seconds. Other tests' late records are left out.
+std::vector<std::string> panic_records(const lf_test::LogCapture& capture, const std::vector<std::string>& endings) {
   std::vector<std::string> found;
-  for (int i = 0; i < 500 && found.size() < count; ++i) {
+  for (int i = 0; i < 500; ++i) {
     found.clear();
     for (const auto& event : capture.events())
-      if (event.message.find("native-core panic on thread") != std::string::npos) found.push_back(event.message);
-    if (found.size() < count) std::this_thread::sleep_for(10ms);
+      for (const auto& ending : endings)
+        if (event.message.find("native-core panic on thread") != std::string::npos &&
+            event.message.ends_with(": " + ending))
+          found.push_back(event.message);
+    if (found.size() >= endings.size()) break;
+    std::this_thread::sleep_for(10ms);
   }
   return found;
 }
 
+TEST(Executor, SpawnedTaskThatThrowsDoesNotStopOthers) {
+  lf_test::LogCapture capture;
+  runtime::spawn(throws());
+  EXPECT_EQ(runtime::block_on(add_one(1)), 2);
+  // Its report is waited for, so that it cannot land in the next test's log.
+  EXPECT_EQ(panic_records(capture, {"bad body"}).size(), 1u);
+}
+
 // Neither a spawned task nor a posted job may end without a trace: each is
-// reported as a panic of the thread it ran on, and the executor goes on.
+// reported once, as a panic of the thread it ran on, and the executor goes on.
 TEST(Executor, ATaskOrJobThatThrowsIsReportedAsAPanic) {
   lf_test::LogCapture capture;
   runtime::spawn(throws());
   runtime::post([] { throw std::runtime_error("bad job"); });
-  const auto records = panic_records(capture, 2);
+  const std::vector<std::string> endings = {"bad body", "bad job"};
+  const auto records = panic_records(capture, endings);
   ASSERT_EQ(records.size(), 2u);
-  for (const auto& expected : {"bad body", "bad job"}) {
+  for (const auto& expected : endings) {
     const bool seen = std::any_of(records.begin(), records.end(), [&](const std::string& line) {
       return line.find("[panic][ERROR] native-core panic on thread 'lf-runtime' at ") != std::string::npos &&
-             line.ends_with(std::string(": ") + expected);
+             line.ends_with(": " + expected);
     });
     EXPECT_TRUE(seen) << expected;
   }
