@@ -10,6 +10,7 @@
 #include "bench_support.hpp"
 #include "imaging/media/image.hpp"
 #include "imaging/media/jpeg_codec.hpp"
+#include "runtime/data_parallel.hpp"
 
 namespace bench {
 namespace {
@@ -48,16 +49,14 @@ const std::vector<std::string>& camera_jpegs(const std::string& folder, std::siz
   auto& paths = made[{folder, count}];
   if (!paths.empty()) return paths;
   const fs::path dir = cache_dir(folder);
-  for (std::size_t i = 0; i < count; ++i) {
-    const auto path = dir / ("photo_" + std::to_string(i) + ".jpg");
+  for (std::size_t i = 0; i < count; ++i) paths.push_back((dir / ("photo_" + std::to_string(i) + ".jpg")).string());
+  runtime::parallel_for(count, [&](std::size_t i) {
     std::error_code ec;
-    if (fs::file_size(path, ec) < 1024 || ec) {
-      const auto bytes = imaging::media::jpeg::encode(photo_like(static_cast<std::uint32_t>(i) + 1), 92);
-      std::ofstream file(path, std::ios::binary | std::ios::trunc);
-      file.write(reinterpret_cast<const char*>(bytes.value().data()), static_cast<std::streamsize>(bytes.value().size()));
-    }
-    paths.push_back(path.string());
-  }
+    if (fs::file_size(paths[i], ec) >= 1024 && !ec) return;
+    const auto bytes = imaging::media::jpeg::encode(photo_like(static_cast<std::uint32_t>(i) + 1), 92);
+    std::ofstream file(paths[i], std::ios::binary | std::ios::trunc);
+    file.write(reinterpret_cast<const char*>(bytes.value().data()), static_cast<std::streamsize>(bytes.value().size()));
+  });
   return paths;
 }
 

@@ -19,7 +19,8 @@ namespace {
 namespace fs = std::filesystem;
 using bench::Clock;
 
-constexpr std::size_t k_photos = 48;
+// About a card of a school day: 300 24-megapixel photos, over a gigabyte.
+constexpr std::size_t k_photos = 300;
 
 std::string quoted(const fs::path& path) { return "'" + path.string() + "'"; }
 
