@@ -10,6 +10,7 @@
 #include <system_error>
 
 #include "base/canonical_path.hpp"
+#include "command_kit/app_folders.hpp"
 #include "logging/log.hpp"
 
 namespace commands::ipc_path {
@@ -387,6 +388,15 @@ base::Result<void, std::string> validate_s3_https_url(std::string_view url, bool
 base::Result<void, std::string> validate_presigned_put_url(std::string_view url, bool allow_local) {
   if (validate_s3_https_url(url, allow_local)) return {};
   return base::fail(std::string("upload URL is not an allowed S3 endpoint"));
+}
+
+base::Result<std::filesystem::path, errors::CommandError> resolve_app_path(const lib::AppHandle& app,
+                                                                           std::string_view path_text) {
+  const auto& folders = command_kit::app_folders(app);
+  auto data_dir = folders.data_dir();
+  const std::optional<std::filesystem::path> data =
+      data_dir ? std::optional<std::filesystem::path>(data_dir.value()) : std::nullopt;
+  return resolve_ipc_path(data, folders.cache_dir(), app.app_state().picked_roots(), path_text);
 }
 
 }  // namespace commands::ipc_path

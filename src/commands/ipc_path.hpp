@@ -10,6 +10,7 @@
 
 #include "base/result.hpp"
 #include "errors/command_error.hpp"
+#include "lib/app_handle.hpp"
 #include "lib/picked_roots.hpp"
 
 namespace commands::ipc_path {
@@ -47,6 +48,11 @@ std::vector<std::filesystem::path> allowed_roots(const std::optional<std::filesy
 base::Result<std::filesystem::path, errors::CommandError> resolve_ipc_path(
     const std::optional<std::filesystem::path>& data_dir, const std::optional<std::filesystem::path>& cache_dir,
     const lib::PickedRoots& picked, std::string_view path_text);
+
+/// `resolve_ipc_path` over the application's own data and cache folders and
+/// its picked roots: the check every command applies to a path from the page.
+base::Result<std::filesystem::path, errors::CommandError> resolve_app_path(const lib::AppHandle& app,
+                                                                           std::string_view path_text);
 
 /// Makes a path a native dialog returned into a picked root and lets the
 /// asset protocol serve it. A path that cannot be resolved is skipped.

@@ -3,7 +3,6 @@
 #include <nlohmann/json.hpp>
 #include <system_error>
 
-#include "command_kit/app_folders.hpp"
 #include "command_kit/run_blocking.hpp"
 #include "commands/ipc_path.hpp"
 #include "platform/opener.hpp"
@@ -15,11 +14,7 @@ using errors::CommandError;
 using errors::CommandErrorCode;
 
 base::Result<void, CommandError> open_checked(const lib::AppHandle& app, const std::string& path) {
-  const auto& folders = command_kit::app_folders(app);
-  auto data_dir = folders.data_dir();
-  const std::optional<std::filesystem::path> data =
-      data_dir ? std::optional<std::filesystem::path>(data_dir.value()) : std::nullopt;
-  auto resolved = ipc_path::resolve_ipc_path(data, folders.cache_dir(), app.app_state().picked_roots(), path);
+  auto resolved = ipc_path::resolve_app_path(app, path);
   if (!resolved) return base::fail(std::move(resolved).error());
   std::error_code ec;
   if (!std::filesystem::is_directory(resolved.value(), ec))

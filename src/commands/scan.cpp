@@ -14,7 +14,6 @@
 #include "base/home_dir.hpp"
 #include "base/io_error.hpp"
 #include "base/utf8.hpp"
-#include "command_kit/app_folders.hpp"
 #include "command_kit/run_blocking.hpp"
 #include "commands/ipc_path.hpp"
 #include "imaging/media/io_error_kind.hpp"
@@ -52,11 +51,7 @@ FileInfo describe(const std::filesystem::path& file, std::uint64_t size) {
 }
 
 base::Result<ScanDirectoryResponse, CommandError> guarded_scan(const lib::AppHandle& app, const std::string& path) {
-  const auto& folders = command_kit::app_folders(app);
-  auto data_dir = folders.data_dir();
-  const std::optional<std::filesystem::path> data =
-      data_dir ? std::optional<std::filesystem::path>(data_dir.value()) : std::nullopt;
-  auto resolved = ipc_path::resolve_ipc_path(data, folders.cache_dir(), app.app_state().picked_roots(), path);
+  auto resolved = ipc_path::resolve_app_path(app, path);
   if (!resolved) return base::fail(std::move(resolved).error());
   return scan_directory_blocking(resolved.value());
 }

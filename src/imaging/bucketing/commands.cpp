@@ -89,11 +89,7 @@ runtime::Task<CommandResult> refresh_engagement_metadata(lib::AppHandle app, std
 
 base::Result<std::filesystem::path, CommandError> resolve_picked_path(const lib::AppHandle& app,
                                                                       const std::string& path) {
-  const auto& folders = command_kit::app_folders(app);
-  auto data_dir = folders.data_dir();
-  const std::optional<std::filesystem::path> data =
-      data_dir ? std::optional<std::filesystem::path>(data_dir.value()) : std::nullopt;
-  return commands::ipc_path::resolve_ipc_path(data, folders.cache_dir(), app.app_state().picked_roots(), path);
+  return commands::ipc_path::resolve_app_path(app, path);
 }
 
 runtime::Task<CommandResult> read_calibration_photo_metadata(lib::AppHandle app, std::string path) {

@@ -1,11 +1,14 @@
 #include "imaging/ingest/import_steps.hpp"
 
+#include <nlohmann/json.hpp>
+
 #include <limits>
 #include <string>
 #include <unordered_map>
 
 #include "cache/session_path.hpp"
 #include "command_kit/manifest_policy.hpp"
+#include "lib/events.hpp"
 #include "platform/raw_renderer.hpp"
 
 namespace imaging::ingest::import_steps {
@@ -71,6 +74,25 @@ variants::SourceDecoding decoding_of(const lib::AppHandle& app) {
 std::uint32_t capped_count(std::size_t count) {
   constexpr std::size_t k_max = std::numeric_limits<std::uint32_t>::max();
   return static_cast<std::uint32_t>(count > k_max ? k_max : count);
+}
+
+disk_space::VolumeProbe volume_probe_of(const lib::AppHandle& app, const ImportServices& services) {
+  return services.probe ? services.probe : disk_space::system_volume_probe(app);
+}
+
+IngestResult run_and_bucket(const lib::AppHandle& app, const cache::manifest::Manifest& manifest,
+                            std::string_view engagement_id, const std::vector<std::filesystem::path>& captures,
+                            const std::filesystem::path& destination, const runner::ProcessFile& process,
+                            const std::optional<session_windows::Windows>& windows, const runner::RunOptions& run) {
+  auto& state = app.app_state();
+  state.reset_cancel(engagement_id);
+  const auto cancel = state.cancel_flag_for(engagement_id);
+  lib::AppEventSink<lib::Event::IngestProgress> sink(app);
+  auto tally = runner::run_parallel_ingest(sink, *cancel, manifest, captures, destination, process, run);
+  lib::AppEventSink<lib::Event::BucketProgress> bucket_sink(app);
+  auto bucketing =
+      session_windows::post_ingest_persist_and_bucket(manifest, engagement_id, windows, tally.inserted, bucket_sink);
+  return to_result(std::move(tally), bucketing);
 }
 
 }  // namespace imaging::ingest::import_steps

@@ -11,7 +11,9 @@
 #include "cache/manifest/manifest.hpp"
 #include "errors/imaging_error.hpp"
 #include "imaging/ingest/disk_space.hpp"
+#include "imaging/ingest/ingest_result.hpp"
 #include "imaging/ingest/runner.hpp"
+#include "imaging/ingest/session_windows.hpp"
 #include "imaging/ingest/variants.hpp"
 #include "lib/app_handle.hpp"
 
@@ -39,6 +41,18 @@ base::Result<cache::manifest::Manifest, errors::ImagingError> open_manifest(cons
 
 /// How this application renders sources: its RAW renderer, when it has one.
 variants::SourceDecoding decoding_of(const lib::AppHandle& app);
+
+/// The free-space probe of an import: the one it was given, else the
+/// application's own.
+disk_space::VolumeProbe volume_probe_of(const lib::AppHandle& app, const ImportServices& services);
+
+/// Runs `process` over `captures` under the engagement's cancel flag, with
+/// "ingest-progress" events, then stores `windows` (when given) and buckets
+/// the photos inserted.
+IngestResult run_and_bucket(const lib::AppHandle& app, const cache::manifest::Manifest& manifest,
+                            std::string_view engagement_id, const std::vector<std::filesystem::path>& captures,
+                            const std::filesystem::path& destination, const runner::ProcessFile& process,
+                            const std::optional<session_windows::Windows>& windows, const runner::RunOptions& run);
 
 /// At most 4,294,967,295.
 std::uint32_t capped_count(std::size_t count);

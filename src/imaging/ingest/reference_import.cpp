@@ -39,22 +39,15 @@ base::Result<IngestResult, ImagingError> ingest_reference_inner(const lib::AppHa
 
   if (auto room = disk_space::verify_sufficient_space(disk_space::IngestMode::Reference,
                                                       import_steps::capped_count(captures.size()), 0, std::nullopt,
-                                                      data_dir, services.probe ? services.probe : disk_space::system_volume_probe(app));
+                                                      data_dir, import_steps::volume_probe_of(app, services));
       !room)
     return base::fail(std::move(room).error());
 
-  auto& state = app.app_state();
-  state.reset_cancel(engagement_id);
-  const auto cancel = state.cancel_flag_for(engagement_id);
   job.decoding = import_steps::decoding_of(app);
-  lib::AppEventSink<lib::Event::IngestProgress> sink(app);
-  auto tally = runner::run_parallel_ingest(
-      sink, *cancel, manifest.value(), captures, request.source,
-      [&job](const fs::path& capture) { return process_one_reference_file(capture, job); }, services.run);
-  lib::AppEventSink<lib::Event::BucketProgress> bucket_sink(app);
-  auto bucketing = session_windows::post_ingest_persist_and_bucket(manifest.value(), engagement_id, std::nullopt,
-                                                                   tally.inserted, bucket_sink);
-  return to_result(std::move(tally), bucketing);
+  return import_steps::run_and_bucket(
+      app, manifest.value(), engagement_id, captures, request.source,
+      [&job](const fs::path& capture) { return process_one_reference_file(capture, job); }, std::nullopt,
+      services.run);
 }
 
 }  // namespace imaging::ingest::reference
