@@ -4,6 +4,7 @@
 #include "commands/commands.hpp"
 #include "imaging/bucketing/commands.hpp"
 #include "imaging/edit_bridge/commands.hpp"
+#include "imaging/finalize/commands.hpp"
 #include "imaging/ingest/camera_offsets.hpp"
 #include "imaging/ingest/commands.hpp"
 #include "imaging/model_install/commands.hpp"
@@ -21,6 +22,7 @@ const lib::CommandTable& command_table() {
     commands::register_commands(*t);
     imaging::bucketing::register_commands(*t);
     imaging::edit_bridge::register_commands(*t);
+    imaging::finalize::register_commands(*t);
     imaging::ingest::register_commands(*t);
     imaging::ingest::camera_offsets::register_commands(*t);
     imaging::model_install::register_commands(*t);

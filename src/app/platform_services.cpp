@@ -3,6 +3,7 @@
 #include <memory>
 
 #include "platform/linux/gio_opener.hpp"
+#include "platform/linux/gio_trash.hpp"
 #include "platform/linux/isolated_raw_renderer.hpp"
 #include "platform/linux/proc_mounted_volumes.hpp"
 #include "platform/linux/system_keychain.hpp"
@@ -22,6 +23,7 @@ void install_platform_services(const lib::AppHandle& app, std::string identifier
   (void)app.manage<platform::RawRenderer>(std::make_shared<platform::linux::IsolatedRawRenderer>(
       raw_render_helper ? std::move(*raw_render_helper) : platform::linux::IsolatedRawRenderer::default_helper_path()));
   (void)app.manage<platform::MountedVolumes>(std::make_shared<platform::linux::ProcMountedVolumes>());
+  (void)app.manage<platform::Trash>(std::make_shared<platform::linux::GioTrash>());
 }
 
 }  // namespace app

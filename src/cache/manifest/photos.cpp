@@ -142,4 +142,21 @@ base::Result<std::uint64_t, ManifestError> delete_photos_by_ids(const Manifest& 
   return deleted;
 }
 
+base::Result<std::vector<std::string>, ManifestError> list_derivative_paths(const Manifest& manifest) {
+  auto statement = manifest.connection().prepare("SELECT thumbnail_path, preview_path FROM photos");
+  if (!statement) return base::fail(std::move(statement).error());
+  std::vector<std::string> paths;
+  for (;;) {
+    auto row = statement->step();
+    if (!row) return base::fail(std::move(row).error());
+    if (!row.value()) break;
+    for (int column = 0; column < 2; ++column) {
+      auto text = statement->text_view(column);
+      if (!text) return base::fail(std::move(text).error());
+      paths.emplace_back(text.value());
+    }
+  }
+  return paths;
+}
+
 }  // namespace cache::manifest::photos

@@ -38,6 +38,9 @@ base::Result<void, ManifestError> update_photo_metadata(const Manifest& manifest
 base::Result<std::uint64_t, ManifestError> delete_photos_by_ids(const Manifest& manifest,
                                                                 std::string_view engagement_id,
                                                                 const std::vector<std::string>& photo_ids);
+/// The thumbnail and preview paths of every photo in the file, whatever its
+/// engagement.
+base::Result<std::vector<std::string>, ManifestError> list_derivative_paths(const Manifest& manifest);
 
 }  // namespace photos
 }  // namespace cache::manifest

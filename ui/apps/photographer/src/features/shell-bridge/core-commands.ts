@@ -135,6 +135,32 @@ export type LogEventArgs = {
   meta?: unknown;
 };
 
+/** Whether the photographer's own (reference-imported) originals go to the Trash too. */
+export type OriginalsPolicy = "keepOriginals" | "alsoTrashOriginals";
+
+/** What became of one selected photo in a cleanup. */
+export type PhotoOutcome =
+  | { kind: "deleted"; bytes_recovered: number }
+  | { kind: "keptOriginal"; bytes_recovered: number }
+  | { kind: "sourceUnreachable"; path: string }
+  | { kind: "protectedFixture"; path: string }
+  | { kind: "publishedGallery"; path: string }
+  | { kind: "trashFailed"; path: string; reason: string };
+
+export type CleanupSummary = {
+  totalRejected: number;
+  manifestRowsDeleted: number;
+  bytesRecovered: number;
+  deletedCount: number;
+  keptOriginalCount: number;
+  sourceUnreachableCount: number;
+  protectedFixtureCount: number;
+  publishedSkippedCount: number;
+  trashFailedCount: number;
+  perPhoto: [string, PhotoOutcome][];
+  seedDryRun: boolean;
+};
+
 export type ConfiguredRootKind = "staging" | "editorOutbox" | "editorInbox";
 
 export type SaveUrlResult = { status: "saved"; path: string } | { status: "cancelled" };
@@ -149,6 +175,8 @@ export type CoreCommands = {
   /** The number of photo rows removed; files stay on disk. */
   delete_uploads_for_camera_offset: { args: { engagementId: string; cameraOffsetId: string }; result: number };
   check_model_install_disk_space: { args: NoArgs; result: DiskSpaceReport };
+  delete_rejected_photos: { args: { engagementId: string; policy: OriginalsPolicy }; result: CleanupSummary };
+  delete_editor_rejected_photos: { args: { engagementId: string; policy: OriginalsPolicy }; result: CleanupSummary };
   edit_bridge_stop_inbox_watcher: { args: NoArgs; result: null };
   /** The path of "lumenfold-logs.zip" on the desktop. */
   export_logs: { args: NoArgs; result: string };
@@ -228,6 +256,8 @@ export const CORE_COMMAND_ARG_KEYS = {
   count_unassigned_photos_by_camera_offset: ["engagementId"],
   delete_uploads_for_camera_offset: ["engagementId", "cameraOffsetId"],
   check_model_install_disk_space: [],
+  delete_rejected_photos: ["engagementId", "policy"],
+  delete_editor_rejected_photos: ["engagementId", "policy"],
   edit_bridge_stop_inbox_watcher: [],
   export_logs: [],
   estimate_import_footprint: ["mode", "photoCount", "sourceBytesSum", "stagingRoot"],
