@@ -86,6 +86,11 @@ base::Result<CleanupSummary, CleanupError> run_selection(const cache::manifest::
   }
   if (engagement_id == k_corpus_engagement_id) return run_seed_dry_run(manifest, engagement_id, rows);
 
+  // Each photo's deletion commits on its own while its files move; the
+  // commits need not wait for the disk. A deletion lost to a power cut
+  // leaves a row whose files are already in the Trash, which the next
+  // cleanup finishes (a missing original is no failure).
+  (void)manifest.connection().execute_batch("PRAGMA synchronous = NORMAL");
   CleanupSummary summary;
   summary.total_rejected = rows.size();
   if (policy == OriginalsPolicy::AlsoTrashOriginals) {
