@@ -8,6 +8,7 @@
 #include "command_kit/app_folders.hpp"
 #include "imaging/culling/ml/ort_runtime.hpp"
 #include "imaging/culling/ml/tier_detection.hpp"
+#include "imaging/finalize/recovery.hpp"
 #include "imaging/model_install/partial_download_sweep.hpp"
 #include "integrations/google_calendar/account_store.hpp"
 #include "logging/log.hpp"
@@ -73,7 +74,12 @@ std::shared_future<void> on_setup(const lib::AppHandle& app) {
   return finished;
 }
 
-runtime::Task<void> startup_task(lib::AppHandle app) { co_await sweep_orphaned_partial_downloads(app); }
+// Interrupted culls are resumed first; only then are partial model
+// downloads swept.
+runtime::Task<void> startup_task(lib::AppHandle app) {
+  co_await imaging::finalize::reconcile_orphaned_culls(app);
+  co_await sweep_orphaned_partial_downloads(app);
+}
 
 runtime::Task<void> sweep_orphaned_partial_downloads(lib::AppHandle app) {
   constexpr std::string_view k_target = "imaging::model_install";

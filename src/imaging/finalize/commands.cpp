@@ -6,6 +6,8 @@
 #include "command_kit/app_folders.hpp"
 #include "command_kit/run_blocking.hpp"
 #include "imaging/finalize/cleanup.hpp"
+#include "imaging/finalize/lifecycle_commands.hpp"
+#include "imaging/finalize/recovery.hpp"
 #include "lib/command_table.hpp"
 #include "platform/mounted_volumes.hpp"
 #include "platform/trash.hpp"
@@ -69,6 +71,8 @@ void register_commands(lib::CommandTable& table) {
                   param::Arg<std::string>{"engagementId"}, param::Arg<OriginalsPolicy>{"policy"});
   table.add_async("delete_editor_rejected_photos", delete_editor_rejected_photos, param::Handle{},
                   param::Arg<std::string>{"engagementId"}, param::Arg<OriginalsPolicy>{"policy"});
+  register_lifecycle_commands(table);
+  register_recovery_commands(table);
 }
 
 }  // namespace imaging::finalize

@@ -7,7 +7,7 @@ class CommandTable;
 
 namespace imaging::finalize {
 
-/// Adds `delete_rejected_photos` and `delete_editor_rejected_photos`.
+/// Adds the lifecycle, recovery and cleanup commands.
 void register_commands(lib::CommandTable& table);
 
 }  // namespace imaging::finalize

@@ -161,6 +161,18 @@ export type CleanupSummary = {
   seedDryRun: boolean;
 };
 
+export type EngagementStateKind = "collecting" | "finalizing" | "finalized";
+
+/** How an engagement's last cull ended. */
+export type CullOutcome =
+  | { kind: "succeeded"; lowCoverageBucketStudentIds: string[] }
+  | { kind: "failed"; reason: string }
+  | { kind: "cancelled" }
+  | { kind: "runtime_missing" }
+  | { kind: "skipped_model_missing"; reason: string };
+
+export type EngagementLifecycle = { state: EngagementStateKind; cullReviewedAt: string | null };
+
 export type ConfiguredRootKind = "staging" | "editorOutbox" | "editorInbox";
 
 export type SaveUrlResult = { status: "saved"; path: string } | { status: "cancelled" };
@@ -175,6 +187,15 @@ export type CoreCommands = {
   /** The number of photo rows removed; files stay on disk. */
   delete_uploads_for_camera_offset: { args: { engagementId: string; cameraOffsetId: string }; result: number };
   check_model_install_disk_space: { args: NoArgs; result: DiskSpaceReport };
+  commit_finalize_engagement: { args: { engagementId: string }; result: null };
+  /** Null at once; the cull runs in the background and ends with "cull-finished". */
+  finalize_engagement: { args: { engagementId: string; profileName?: string | null }; result: null };
+  get_engagement_cull_outcome: { args: { engagementId: string }; result: CullOutcome | null };
+  get_engagement_lifecycle: { args: { engagementId: string }; result: EngagementLifecycle };
+  get_engagement_state: { args: { engagementId: string }; result: EngagementStateKind };
+  mark_cull_reviewed: { args: { engagementId: string }; result: null };
+  reset_cull_state: { args: { engagementId: string }; result: null };
+  retry_cull: { args: { engagementId: string }; result: null };
   delete_rejected_photos: { args: { engagementId: string; policy: OriginalsPolicy }; result: CleanupSummary };
   delete_editor_rejected_photos: { args: { engagementId: string; policy: OriginalsPolicy }; result: CleanupSummary };
   edit_bridge_stop_inbox_watcher: { args: NoArgs; result: null };
@@ -256,6 +277,14 @@ export const CORE_COMMAND_ARG_KEYS = {
   count_unassigned_photos_by_camera_offset: ["engagementId"],
   delete_uploads_for_camera_offset: ["engagementId", "cameraOffsetId"],
   check_model_install_disk_space: [],
+  commit_finalize_engagement: ["engagementId"],
+  finalize_engagement: ["engagementId", "profileName"],
+  get_engagement_cull_outcome: ["engagementId"],
+  get_engagement_lifecycle: ["engagementId"],
+  get_engagement_state: ["engagementId"],
+  mark_cull_reviewed: ["engagementId"],
+  reset_cull_state: ["engagementId"],
+  retry_cull: ["engagementId"],
   delete_rejected_photos: ["engagementId", "policy"],
   delete_editor_rejected_photos: ["engagementId", "policy"],
   edit_bridge_stop_inbox_watcher: [],
