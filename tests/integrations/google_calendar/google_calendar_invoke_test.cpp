@@ -1,0 +1,120 @@
+// The account commands end to end through the headless harness, as the
+// interface reaches them: Google played by the stand-in, a fake browser, the
+// keychain in memory, the log captured from the harness.
+#include <sys/wait.h>
+
+#include <gtest/gtest.h>
+
+#include <array>
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <string>
+
+#include "support/google_standin.hpp"
+#include "support/temp_dir.hpp"
+
+namespace {
+
+namespace fs = std::filesystem;
+using test_support::GoogleStandIn;
+
+std::string quoted(const std::string& text) {
+  std::string out = "'";
+  for (const char c : text) out += c == '\'' ? std::string("'\\''") : std::string(1, c);
+  return out + "'";
+}
+
+std::string read_file(const fs::path& path) {
+  std::ifstream in(path, std::ios::binary);
+  std::ostringstream text;
+  text << in.rdbuf();
+  return text.str();
+}
+
+struct Run {
+  std::string out;
+  std::string log;
+  int status = -1;
+};
+
+Run run_script(const test_support::TempDir& dir, const GoogleStandIn& google, const std::string& browser,
+               const std::string& script) {
+  const auto script_path = dir.path() / "calls.script";
+  const auto log_path = dir.path() / "harness.log";
+  std::ofstream(script_path) << script;
+  const std::string line = std::string(LF_INVOKE_PATH) + " --data-dir " + quoted((dir.path() / "data").string()) +
+                           " --set keychain=memory --set google.base_url=" + google.base_url() +
+                           " --set browser=" + browser + " --script " + quoted(script_path.string()) + " 2>" +
+                           quoted(log_path.string());
+  Run run;
+  FILE* pipe = ::popen(line.c_str(), "r");
+  if (pipe == nullptr) return run;
+  std::array<char, 4096> buffer{};
+  for (std::size_t n; (n = std::fread(buffer.data(), 1, buffer.size(), pipe)) > 0;) run.out.append(buffer.data(), n);
+  const int status = ::pclose(pipe);
+  run.status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+  run.log = read_file(log_path);
+  return run;
+}
+
+std::string connect_call(const std::string& access) {
+  return std::string(R"(google_calendar_connect {"clientId":")") + GoogleStandIn::k_client_id + R"(","clientSecret":")" +
+         GoogleStandIn::k_client_secret + R"(","access":")" + access + "\"}\n";
+}
+
+TEST(GoogleCalendarThroughTheHarness, ConnectListDisconnect) {
+  test_support::TempDir dir;
+  GoogleStandIn google;
+  const auto run = run_script(dir, google, "follow",
+                              connect_call("mirror") +
+                                  "wait\n"
+                                  "google_calendar_accounts {}\n"
+                                  "wait\n"
+                                  "google_calendar_disconnect {\"accountId\":\"109876543210\"}\n"
+                                  "wait\n"
+                                  "google_calendar_accounts {}\n");
+  const std::string account =
+      R"({"accountId":"109876543210","accountEmail":"ada@example.com","needsReauthorize":false,"mirrorAccess":true})";
+  EXPECT_EQ(run.out, "{\"opener\":{\"openUrl\":\"" + google.base_url() + "/o/oauth2/v2/auth\"}}\n" +
+                         R"({"call":0,"command":"google_calendar_connect","result":)" + account + "}\n" +
+                         R"({"call":1,"command":"google_calendar_accounts","result":[)" + account + "]}\n" +
+                         R"({"call":2,"command":"google_calendar_disconnect","result":null})" + "\n" +
+                         R"({"call":3,"command":"google_calendar_accounts","result":[]})" + "\n")
+      << run.log;
+  EXPECT_EQ(run.status, 0);
+
+  const auto revokes = google.requests_to("/revoke");
+  ASSERT_EQ(revokes.size(), 1u) << "the harness waits for the background revocation";
+  EXPECT_TRUE(google.is_revoked(revokes[0].params.at("token")));
+  EXPECT_NE(run.log.find("Google Calendar account connected"), std::string::npos) << run.log;
+  EXPECT_NE(run.log.find("Google grant revoked (disconnect)"), std::string::npos) << run.log;
+
+  std::string files;
+  for (const auto& entry : fs::recursive_directory_iterator(dir.path() / "data"))
+    if (entry.is_regular_file()) files += read_file(entry.path());
+  for (const auto& secret : google.secrets()) {
+    EXPECT_EQ(run.out.find(secret), std::string::npos) << secret;
+    EXPECT_EQ(run.log.find(secret), std::string::npos) << secret;
+    EXPECT_EQ(files.find(secret), std::string::npos) << secret;
+  }
+}
+
+TEST(GoogleCalendarThroughTheHarness, BrowsersThatDoNotBringTheCodeBack) {
+  for (const auto& [browser, message] :
+       {std::pair{"slash", "OAuth state mismatch on the loopback callback"},
+        std::pair{"method-only", "malformed OAuth callback request line"},
+        std::pair{"nothing", "malformed OAuth callback request line"}}) {
+    test_support::TempDir dir;
+    GoogleStandIn google;
+    const auto run = run_script(dir, google, browser, connect_call("read"));
+    EXPECT_NE(run.out.find(std::string(R"("error":{"code":"internal","message":")") + message + "\"}"),
+              std::string::npos)
+        << browser << ": " << run.out;
+    EXPECT_EQ(run.status, 1);
+    EXPECT_TRUE(google.requests_to("/token").empty());
+  }
+}
+
+}  // namespace
