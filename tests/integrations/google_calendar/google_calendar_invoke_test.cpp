@@ -12,6 +12,8 @@
 #include <sstream>
 #include <string>
 
+#include "app/app_env.hpp"
+#include "platform/linux/system_keychain.hpp"
 #include "support/google_standin.hpp"
 #include "support/temp_dir.hpp"
 
@@ -40,12 +42,13 @@ struct Run {
 };
 
 Run run_script(const test_support::TempDir& dir, const GoogleStandIn& google, const std::string& browser,
-               const std::string& script) {
+               const std::string& script, const std::string& keychain = "memory") {
   const auto script_path = dir.path() / "calls.script";
   const auto log_path = dir.path() / "harness.log";
   std::ofstream(script_path) << script;
   const std::string line = std::string(LF_INVOKE_PATH) + " --data-dir " + quoted((dir.path() / "data").string()) +
-                           " --set keychain=memory --set google.base_url=" + google.base_url() +
+                           (keychain == "memory" ? " --set keychain=memory" : "") +
+                           " --set google.base_url=" + google.base_url() +
                            " --set browser=" + browser + " --script " + quoted(script_path.string()) + " 2>" +
                            quoted(log_path.string());
   Run run;
@@ -115,6 +118,46 @@ TEST(GoogleCalendarThroughTheHarness, BrowsersThatDoNotBringTheCodeBack) {
     EXPECT_EQ(run.status, 1);
     EXPECT_TRUE(google.requests_to("/token").empty());
   }
+}
+
+std::string files_under(const fs::path& root) {
+  std::string all;
+  for (const auto& entry : fs::recursive_directory_iterator(root))
+    if (entry.is_regular_file()) all += read_file(entry.path());
+  return all;
+}
+
+// Runs only inside a D-Bus session with an unlocked Secret Service and a home
+// folder of its own (the CTest entry "system_keychain" starts both).
+TEST(SystemKeychain, StoresAConnectedAccountOnlyInTheSecretService) {
+  if (std::getenv("LF_SECRET_SERVICE_TEST") == nullptr) GTEST_SKIP() << "needs the private Secret Service session";
+  test_support::TempDir dir;
+  GoogleStandIn google;
+  const auto connected = run_script(dir, google, "follow", connect_call("mirror"), "system");
+  ASSERT_NE(connected.out.find(R"("result":{"accountId":"109876543210")"), std::string::npos) << connected.out
+                                                                                               << connected.log;
+  std::string refresh_token;
+  for (const auto& secret : google.secrets())
+    if (secret.starts_with("1//standin-refresh-")) refresh_token = secret;
+  ASSERT_FALSE(refresh_token.empty());
+
+  // Another process finds the items by the application's identifier.
+  platform::linux::SystemKeychain keychain(app::identity_for(app::build_env()).identifier);
+  EXPECT_EQ(keychain.get("google-calendar-accounts").value(), R"(["109876543210"])");
+  const auto entry = keychain.get("google-calendar:109876543210").value();
+  ASSERT_TRUE(entry.has_value());
+  EXPECT_NE(entry->find(refresh_token), std::string::npos);
+  const char* home = std::getenv("HOME");
+  ASSERT_NE(home, nullptr);
+  EXPECT_EQ(files_under(home).find(refresh_token), std::string::npos) << "no file holds the refresh token";
+  EXPECT_EQ(files_under(dir.path()).find(refresh_token), std::string::npos);
+
+  const auto disconnected =
+      run_script(dir, google, "follow", "google_calendar_disconnect {\"accountId\":\"109876543210\"}\n", "system");
+  EXPECT_NE(disconnected.out.find(R"("result":null)"), std::string::npos) << disconnected.out << disconnected.log;
+  EXPECT_EQ(keychain.get("google-calendar:109876543210").value(), std::nullopt);
+  EXPECT_EQ(keychain.get("google-calendar-accounts").value(), "[]");
+  EXPECT_TRUE(google.is_revoked(refresh_token));
 }
 
 }  // namespace
