@@ -9,6 +9,7 @@
 #include "imaging/ingest/commands.hpp"
 #include "imaging/model_install/commands.hpp"
 #include "imaging/publish/commands.hpp"
+#include "integrations/google_calendar/commands.hpp"
 
 namespace app {
 
@@ -27,6 +28,7 @@ const lib::CommandTable& command_table() {
     imaging::ingest::camera_offsets::register_commands(*t);
     imaging::model_install::register_commands(*t);
     imaging::publish::register_commands(*t);
+    integrations::google_calendar::register_commands(*t);
     return t;
   }();
   return *table;

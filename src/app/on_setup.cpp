@@ -10,7 +10,7 @@
 #include "imaging/culling/ml/tier_detection.hpp"
 #include "imaging/finalize/recovery.hpp"
 #include "imaging/model_install/partial_download_sweep.hpp"
-#include "integrations/google_calendar/account_store.hpp"
+#include "integrations/google_calendar/state.hpp"
 #include "logging/log.hpp"
 #include "logging/panic_hook.hpp"
 #include "platform/linux/proc_info.hpp"
@@ -58,15 +58,18 @@ runtime::Task<void> signal_when_done(runtime::Task<void> task, std::shared_ptr<s
 
 }  // namespace
 
-// The one store of Google accounts, over the application's keychain.
-void manage_account_store(const lib::AppHandle& app) {
+// The Google Calendar state, over the application's keychain: the system's,
+// whose items carry the application identifier as their service name.
+void manage_google_calendar_state(const lib::AppHandle& app) {
   if (const auto keychain = app.try_state<platform::Keychain>())
-    (void)app.manage(std::make_shared<integrations::google_calendar::AccountStore>(keychain));
+    (void)app.manage(integrations::google_calendar::GoogleCalendarState::for_app(app.config(), keychain));
+  else
+    LF_ERROR("integrations::google_calendar", "Google Calendar unavailable: the application has no keychain");
 }
 
 std::shared_future<void> on_setup(const lib::AppHandle& app) {
   start_run_marker(app);
-  manage_account_store(app);
+  manage_google_calendar_state(app);
   probe_face_models_runtime();
   auto done = std::make_shared<std::promise<void>>();
   std::shared_future<void> finished = done->get_future().share();

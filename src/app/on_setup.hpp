@@ -10,7 +10,7 @@ namespace app {
 
 /// Writes the run marker and registers its state (or logs "run marker
 /// disabled: {}" when the data directory is unknown), registers the Google
-/// account store over the managed keychain, then starts the
+/// Calendar state over the managed keychain, then starts the
 /// start-up task on the executor without waiting for it. Never fails. The
 /// future completes when the start-up task has finished; the shell ignores it.
 std::shared_future<void> on_setup(const lib::AppHandle& app);

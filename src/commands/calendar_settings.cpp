@@ -8,7 +8,7 @@
 #include "command_kit/app_folders.hpp"
 #include "command_kit/run_blocking.hpp"
 #include "commands/app_settings.hpp"
-#include "integrations/google_calendar/account_store.hpp"
+#include "integrations/google_calendar/state.hpp"
 #include "logging/log.hpp"
 
 namespace lib {

@@ -84,15 +84,25 @@ constexpr std::array k_reason_phrases{
 
 }  // namespace
 
+std::optional<std::string_view> reason_phrase(int status) {
+  for (const auto& phrase : k_reason_phrases)
+    if (phrase.status == status) return phrase.text;
+  return std::nullopt;
+}
+
 std::string status_text(int status) {
   std::string text = std::to_string(status);
-  for (const auto& phrase : k_reason_phrases) {
-    if (phrase.status == status) {
-      text += ' ';
-      text += phrase.text;
-      break;
-    }
+  if (const auto phrase = reason_phrase(status)) {
+    text += ' ';
+    text += *phrase;
   }
+  return text;
+}
+
+std::string status_with_reason(int status) {
+  std::string text = std::to_string(status);
+  text += ' ';
+  text += reason_phrase(status).value_or("<unknown status code>");
   return text;
 }
 

@@ -2,6 +2,7 @@
 // Safe text for failed HTTP requests and Google API errors: request URLs carry
 // presigned signatures and credentials, Google bodies carry tokens, codes and
 // event summaries, and Google API paths carry the user's calendar ids.
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -13,9 +14,18 @@ struct HttpError;
 
 namespace error_redaction {
 
+/// The standard reason phrase of an HTTP status, e.g. "Not Found" for 404;
+/// none for a code without a registered phrase. The one table of phrases the
+/// core has.
+std::optional<std::string_view> reason_phrase(int status);
+
 /// The status code and its standard reason phrase, e.g. "404 Not Found"; a
 /// code without a registered phrase stands alone.
 std::string status_text(int status);
+
+/// The status code and its standard reason phrase, e.g. "400 Bad Request"; a
+/// code without a registered phrase is followed by "<unknown status code>".
+std::string status_with_reason(int status);
 
 /// "<kind> error", with " (<status> <reason>)" for status errors and
 /// " for <url>" when the URL is known; the URL loses its query, fragment and

@@ -79,15 +79,15 @@ CommandErrorCode calendar_code(GoogleCalendarErrorKind kind) {
   using enum GoogleCalendarErrorKind;
   switch (kind) {
     case NotConnected: return CommandErrorCode::CalendarNotConnected;
-    case OAuthTimeout:
+    case RedirectTimeout:
     case Network: return CommandErrorCode::NetworkUnavailable;
-    case ConsentDismissed: return CommandErrorCode::Cancelled;
-    case MissingScope:
-    case RefreshTokenInvalid:
+    case ConsentDenied: return CommandErrorCode::Cancelled;
+    case InsufficientScope:
+    case InvalidGrant:
     case CredentialUnreadable: return CommandErrorCode::CalendarReauthorizeRequired;
     case AccountMismatch: return CommandErrorCode::CalendarAccountMismatch;
-    case PermissionNotGranted: return CommandErrorCode::CalendarScopeNotGranted;
-    case OAuthStateMismatch:
+    case ScopeNotGranted: return CommandErrorCode::CalendarScopeNotGranted;
+    case StateMismatch:
     case Unauthorized:
     case NotFound:
     case Conflict:

@@ -6,23 +6,24 @@ namespace errors {
 
 enum class GoogleCalendarErrorKind : std::uint8_t {
   NotConnected,
-  OAuthTimeout,
-  OAuthStateMismatch,
-  ConsentDismissed,
+  RedirectTimeout,
+  StateMismatch,
+  ConsentDenied,
   Unauthorized,
-  MissingScope,
+  InsufficientScope,
   NotFound,
   Conflict,
-  RefreshTokenInvalid,
+  InvalidGrant,
   AccountMismatch,
-  PermissionNotGranted,
+  ScopeNotGranted,
   CredentialUnreadable,
   Network,   // carries the sanitised HTTP error
-  Keychain,  // carries which keychain operation failed
+  Keychain,  // carries the keychain's own description of the failure
   Other,     // carries the failure's text
 };
 
-/// The error of every Google Calendar operation.
+/// The error of every Google Calendar operation. The kinds keep this order:
+/// it is the order of the code table of the conversion to `CommandError`.
 struct GoogleCalendarError {
   GoogleCalendarErrorKind kind;
   std::string text;  // Network, Keychain, Other

@@ -315,6 +315,13 @@ base::Result<Response, HttpError> Client::send(const Request& request) const {
   CURLM* multi = handles->multi.get();
   curl_easy_reset(easy);
   if (apply_settings(easy, impl_->settings) != CURLE_OK) return fail(ErrorKind::Builder, std::nullopt);
+  if (request.time_limit) {
+    if (request.time_limit->count() <= 0) return fail(ErrorKind::Builder, request.url);
+    const auto total = impl_->settings.total_timeout;
+    const auto limit = total ? std::min(*total, *request.time_limit) : *request.time_limit;
+    if (curl_easy_setopt(easy, CURLOPT_TIMEOUT_MS, static_cast<long>(limit.count())) != CURLE_OK)
+      return fail(ErrorKind::Builder, request.url);
+  }
 
   Transfer t;
   t.request = &request;

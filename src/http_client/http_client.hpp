@@ -70,6 +70,10 @@ struct Request {
   std::string body;  // sent for POST, PUT and PATCH, and for any method when not empty
   std::optional<std::filesystem::path> body_file;  // streamed instead of `body` when set
   BodySink sink;  // when set, the body goes here instead of `Response::body`
+  /// A limit on the whole of this request, tighter than the client's total
+  /// time-out (which still applies when it is shorter); reaching it is a
+  /// `Timeout` error.
+  std::optional<std::chrono::milliseconds> time_limit;
 };
 
 /// How a client behaves. An absent time-out means none.

@@ -4,6 +4,7 @@
 // events. Copies are cheap and all refer to the same application.
 #include <nlohmann/json_fwd.hpp>
 
+#include <chrono>
 #include <filesystem>
 #include <functional>
 #include <memory>
@@ -48,6 +49,14 @@ struct AppConfig {
   /// The service's API base URL the core calls (session windows). Tests and
   /// the test harness point it at a stand-in; the desktop shell never sets it.
   std::string service_api_base_url = std::string(build_service_api_base_url());
+  /// Replaces Google's OAuth, token, revocation and Calendar API hosts with
+  /// one base URL (a loopback stand-in) when not empty. Tests and the test
+  /// harness set it; the desktop shell never does, and no setting or
+  /// environment variable reaches it.
+  std::string google_base_url;
+  /// With `google_base_url`: how long a sign-in waits for the browser's
+  /// redirect, so that a test of a browser that never comes back ends soon.
+  std::chrono::milliseconds google_redirect_wait{5000};
 };
 
 class AppHandle {

@@ -1,9 +1,10 @@
 #pragma once
 // Handing things to the desktop: a path opens in its default application (a
-// folder in the file manager). The call starts the application and does not
+// folder in the file manager), a web address in the browser. The call starts the application and does not
 // wait for it.
 #include <filesystem>
 #include <string>
+#include <string_view>
 
 #include "base/result.hpp"
 
@@ -15,6 +16,9 @@ class Opener {
   /// Opens `path` with the desktop's default application for it; the error
   /// is the desktop's own text.
   virtual base::Result<void, std::string> open_path(const std::filesystem::path& path) = 0;
+  /// Opens `url` with the desktop's default handler for its scheme (the
+  /// system browser for https).
+  virtual base::Result<void, std::string> open_url(std::string_view url) = 0;
 };
 
 }  // namespace platform

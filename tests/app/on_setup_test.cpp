@@ -11,7 +11,7 @@
 
 #include "app/run_marker.hpp"
 #include "imaging/model_install/partial_download_sweep.hpp"
-#include "integrations/google_calendar/account_store.hpp"
+#include "integrations/google_calendar/state.hpp"
 #include "platform/memory_keychain.hpp"
 #include "lib/dispatch_probe.hpp"
 #include "platform/linux/proc_info.hpp"
@@ -102,7 +102,7 @@ TEST(OnSetupAccounts, TheGoogleAccountStoreServesTheCalendarSettings) {
   (void)app.manage<platform::Keychain>(keychain);
   EXPECT_EQ(describe(call_command(app, "get_google_calendar_mirror_enabled", "{}")), "resolved false");
   app::on_setup(app).wait();
-  ASSERT_NE(app.try_state<integrations::google_calendar::AccountStore>(), nullptr);
+  ASSERT_NE(app.try_state<integrations::google_calendar::GoogleCalendarState>(), nullptr);
   EXPECT_EQ(describe(call_command(app, "set_google_calendar_mirror_target",
                                   R"({"target":{"accountId":"acct-1","calendarId":"c1"}})")),
             "resolved null");

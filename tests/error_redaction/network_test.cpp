@@ -129,3 +129,10 @@ INSTANTIATE_TEST_SUITE_P(Cases, RedactCalendarIdInUrl, testing::ValuesIn(k_calen
                          [](const auto& info) { return info.param.name; });
 
 }  // namespace
+
+TEST(StatusWithReason, NamesTheStandardPhraseOrSaysItIsUnknown) {
+  EXPECT_EQ(error_redaction::status_with_reason(400), "400 Bad Request");
+  EXPECT_EQ(error_redaction::status_with_reason(410), "410 Gone");
+  EXPECT_EQ(error_redaction::status_with_reason(599), "599 <unknown status code>");
+  EXPECT_EQ(error_redaction::status_text(599), "599");
+}

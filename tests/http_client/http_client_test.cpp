@@ -155,6 +155,14 @@ TEST_F(HttpClientTest, TotalTimeoutEndsEvenASteadyTransfer) {
   EXPECT_EQ(error_redaction::sanitize_request_err(r.error()), "timeout error for " + url("/trickle"));
 }
 
+TEST_F(HttpClientTest, ARequestsOwnTimeLimitEndsItOnTheSharedClient) {
+  Request request = get(url("/stall"));
+  request.time_limit = k_short_stall_limit;
+  const auto r = http_client::api().send(request);  // whose own total time-out is 30 s
+  ASSERT_FALSE(r);
+  EXPECT_EQ(r.error().kind, ErrorKind::Timeout);
+}
+
 TEST_F(HttpClientTest, SinkRefusingDataAbortsWithBodyError) {
   Request request = get(url("/trickle"));
   request.sink = [](const Response&, std::string_view) { return false; };

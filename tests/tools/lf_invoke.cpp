@@ -22,7 +22,11 @@
 // keys, error codes, event names) as one JSON object and starts nothing.
 // The desktop is never touched: the opener only prints its calls, the file
 // dialogs answer from `--desktop-script` (tools/scripted_desktop.hpp) or not
-// at all, and `--set keychain=memory` keeps secrets in memory.
+// at all, and `--set keychain=memory` keeps secrets in memory. Google's hosts
+// are replaced by a stand-in with `--set google.base_url=URL` (and
+// `google.redirect_wait_ms`, 5000 by default then), and a URL the opener gets
+// goes to the fake browser chosen by `--set browser=...`
+// (tools/scripted_desktop.hpp).
 #include <chrono>
 #include <cstdio>
 #include <fstream>
@@ -78,6 +82,14 @@ base::Result<std::string, std::string> read_script(const std::string& path) {
   return text.str();
 }
 
+base::Result<std::chrono::milliseconds, std::string> parse_millis(const std::string& text) {
+  if (text.empty() || text.size() > 9 || text.find_first_not_of("0123456789") != std::string::npos)
+    return base::fail(std::string("a number of milliseconds, 1 to 999999999"));
+  const auto millis = std::stoll(text);
+  if (millis == 0) return base::fail(std::string("a number of milliseconds, 1 to 999999999"));
+  return std::chrono::milliseconds(millis);
+}
+
 // Logging goes to standard error so that standard output stays JSON lines.
 void start_logging() {
   logging::LogConfig config;
@@ -88,9 +100,9 @@ void start_logging() {
 
 // Registered before the platform's own services, which then stay out.
 void install_desktop_doubles(const lib::AppHandle& app, const harness::CommandLine& line,
-                             std::vector<platform::DialogAnswer> answers) {
-  auto desktop = std::make_shared<harness::ScriptedDesktop>(std::move(answers),
-                                                            [](std::string_view text) { write_to(stdout, text); });
+                             std::vector<platform::DialogAnswer> answers, harness::ScriptedDesktop::Browser browser) {
+  auto desktop = std::make_shared<harness::ScriptedDesktop>(
+      std::move(answers), [](std::string_view text) { write_to(stdout, text); }, browser);
   (void)app.manage<platform::Opener>(desktop);
   if (line.desktop_script) (void)app.manage<platform::FileDialogs>(desktop);
   for (const auto& [key, value] : line.settings)
@@ -105,9 +117,28 @@ int run(const harness::CommandLine& line, const std::vector<harness::ScriptStep>
   auto transcript = std::make_shared<harness::Transcript>([](std::string_view text) { write_to(stdout, text); }, form);
   lib::AppConfig config;
   config.emitter = transcript;
-  // The service stand-in of a test run replaces the build's service.
-  for (const auto& [key, value] : line.settings)
+  // The stand-ins of a test run replace the build's service and Google.
+  auto browser = harness::ScriptedDesktop::Browser::None;
+  for (const auto& [key, value] : line.settings) {
     if (key == "service.api_base_url") config.service_api_base_url = value;
+    if (key == "google.base_url") config.google_base_url = value;
+    if (key == "google.redirect_wait_ms") {
+      const auto millis = parse_millis(value);
+      if (!millis) {
+        diagnostic("--set google.redirect_wait_ms: " + millis.error());
+        return harness::k_exit_usage;
+      }
+      config.google_redirect_wait = millis.value();
+    }
+    if (key == "browser") {
+      const auto chosen = harness::ScriptedDesktop::parse_browser(value);
+      if (!chosen) {
+        diagnostic("--set browser: " + chosen.error());
+        return harness::k_exit_usage;
+      }
+      browser = chosen.value();
+    }
+  }
   const lib::AppHandle app(config);
 
   // Registered even without `--set`, so that every harness run offers the
@@ -115,7 +146,7 @@ int run(const harness::CommandLine& line, const std::vector<harness::ScriptStep>
   auto settings = std::make_shared<lib::TestSettings>();
   for (const auto& [key, value] : line.settings) settings->set(key, value);
   (void)app.manage(std::move(settings));
-  install_desktop_doubles(app, line, std::move(answers));
+  install_desktop_doubles(app, line, std::move(answers), browser);
   app::install_platform_services(app, app::identity_for(app::build_env()).identifier, line.data_dir,
                                  std::filesystem::path(LF_RAW_RENDER_HELPER_PATH));
 

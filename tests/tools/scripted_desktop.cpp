@@ -1,8 +1,16 @@
 #include "tools/scripted_desktop.hpp"
 
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
 #include <nlohmann/json.hpp>
 
+#include "base/unique_fd.hpp"
 #include "base/utf8.hpp"
+#include "http_client/http_client.hpp"
+#include "integrations/google_calendar/oauth_codec.hpp"
 
 namespace harness {
 namespace {
@@ -36,7 +44,58 @@ base::Result<platform::DialogLocation, std::string> location_of(const Json& valu
   return platform::DialogLocation{text};
 }
 
+// Sends `request` to 127.0.0.1:`port` and reads until the peer closes.
+void send_raw(std::uint16_t port, std::string_view request) {
+  const base::UniqueFd fd(::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0));
+  sockaddr_in address{};
+  address.sin_family = AF_INET;
+  address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+  address.sin_port = htons(port);
+  if (!fd || ::connect(fd.get(), reinterpret_cast<const sockaddr*>(&address), sizeof address) != 0) return;
+  if (request.empty()) return;  // closes without sending a byte
+  (void)::send(fd.get(), request.data(), request.size(), MSG_NOSIGNAL);
+  char buffer[4096];
+  while (::recv(fd.get(), buffer, sizeof buffer, 0) > 0) {
+  }
+}
+
+std::uint16_t redirect_port(std::string_view url) {
+  const auto mark = url.find('?');
+  if (mark == std::string_view::npos) return 0;
+  const auto params = integrations::google_calendar::parse_query_params(url.substr(mark + 1));
+  const auto uri = params.find("redirect_uri");
+  constexpr std::string_view k_prefix = "http://127.0.0.1:";
+  if (uri == params.end() || !uri->second.starts_with(k_prefix)) return 0;
+  return static_cast<std::uint16_t>(std::stoul(uri->second.substr(k_prefix.size())));
+}
+
+// Loads the consent page, which answers with a redirect as a user's consent
+// would, and loads the redirect's target: the application's listener.
+void follow_sign_in(const std::string& url) {
+  http_client::ClientSettings settings = http_client::api_settings();
+  settings.follow_redirects = false;
+  auto client = http_client::Client::build(settings);
+  if (!client) return;
+  http_client::Request page;
+  page.url = url;
+  const auto answer = client.value().send(page);
+  if (!answer) return;
+  const auto location = answer.value().header("Location");
+  if (!location) return;
+  http_client::Request redirect;
+  redirect.url = std::string(*location);
+  (void)client.value().send(redirect);
+}
+
 }  // namespace
+
+base::Result<ScriptedDesktop::Browser, std::string> ScriptedDesktop::parse_browser(std::string_view name) {
+  if (name == "follow") return Browser::Follow;
+  if (name == "slash") return Browser::Slash;
+  if (name == "method-only") return Browser::MethodOnly;
+  if (name == "nothing") return Browser::Nothing;
+  return base::fail("unknown browser `" + std::string(name) + "`, expected follow, slash, method-only or nothing");
+}
 
 base::Result<std::vector<platform::DialogAnswer>, std::string> ScriptedDesktop::parse_answers(std::string_view script) {
   std::vector<platform::DialogAnswer> answers;
@@ -67,8 +126,8 @@ base::Result<std::vector<platform::DialogAnswer>, std::string> ScriptedDesktop::
 }
 
 ScriptedDesktop::ScriptedDesktop(std::vector<platform::DialogAnswer> answers,
-                                 std::function<void(std::string_view)> write_line)
-    : answers_(answers.begin(), answers.end()), write_line_(std::move(write_line)) {}
+                                 std::function<void(std::string_view)> write_line, Browser browser)
+    : answers_(answers.begin(), answers.end()), write_line_(std::move(write_line)), browser_(browser) {}
 
 ScriptedDesktop::~ScriptedDesktop() {
   for (auto& thread : threads_) thread.join();
@@ -88,6 +147,29 @@ void ScriptedDesktop::show(platform::DialogRequest request, platform::DialogComp
 base::Result<void, std::string> ScriptedDesktop::open_path(const std::filesystem::path& path) {
   const std::lock_guard lock(mutex_);
   write_line_(Json{{"opener", {{"openPath", base::display_path(path)}}}}.dump());
+  return {};
+}
+
+}  // namespace harness
+
+namespace harness {
+
+base::Result<void, std::string> ScriptedDesktop::open_url(std::string_view url) {
+  const std::lock_guard lock(mutex_);
+  // The query carries the sign-in's state: it stays out of the transcript.
+  write_line_(Json{{"opener", {{"openUrl", std::string(url.substr(0, url.find('?')))}}}}.dump());
+  const std::string target(url);
+  switch (browser_) {
+    case Browser::None: break;
+    case Browser::Follow: threads_.emplace_back([target] { follow_sign_in(target); }); break;
+    case Browser::Slash:
+      threads_.emplace_back([port = redirect_port(target)] { send_raw(port, "GET / HTTP/1.1\r\nHost: 127.0.0.1\r\n\r\n"); });
+      break;
+    case Browser::MethodOnly:
+      threads_.emplace_back([port = redirect_port(target)] { send_raw(port, "GET\r\n"); });
+      break;
+    case Browser::Nothing: threads_.emplace_back([port = redirect_port(target)] { send_raw(port, ""); }); break;
+  }
   return {};
 }
 

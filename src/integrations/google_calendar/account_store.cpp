@@ -1,9 +1,9 @@
 #include "integrations/google_calendar/account_store.hpp"
 
 #include <nlohmann/json.hpp>
-#include <set>
 
 #include "base/lock_recover.hpp"
+#include "integrations/google_calendar/strict_json.hpp"
 #include "logging/log.hpp"
 
 namespace integrations::google_calendar {
@@ -19,28 +19,6 @@ constexpr std::size_t k_max_account_id_bytes = 255;
 GoogleCalendarError unreadable() { return {GoogleCalendarErrorKind::CredentialUnreadable, {}}; }
 
 std::string entry_key(std::string_view account_id) { return std::string(k_entry_key_prefix) + std::string(account_id); }
-
-// Parses `text`, refusing an object that names one key twice at any depth.
-std::optional<Json> parse_strict(std::string_view text) {
-  std::vector<std::set<std::string>> seen;
-  bool repeated = false;
-  auto callback = [&](int, Json::parse_event_t event, Json& parsed) {
-    switch (event) {
-      case Json::parse_event_t::object_start: seen.emplace_back(); break;
-      case Json::parse_event_t::object_end:
-        if (!seen.empty()) seen.pop_back();
-        break;
-      case Json::parse_event_t::key:
-        if (!seen.empty() && !seen.back().insert(parsed.get<std::string>()).second) repeated = true;
-        break;
-      default: break;
-    }
-    return true;
-  };
-  auto value = Json::parse(text, callback, /*allow_exceptions=*/false);
-  if (value.is_discarded() || repeated) return std::nullopt;
-  return value;
-}
 
 std::optional<std::vector<std::string>> string_list(const Json& value) {
   if (!value.is_array()) return std::nullopt;
@@ -70,7 +48,7 @@ std::string credential_json(const StoredCredential& credential) {
 }
 
 std::optional<StoredCredential> parse_credential(std::string_view text) {
-  const auto value = parse_strict(text);
+  const auto value = parse_strict_json(text);
   if (!value || !value->is_object()) return std::nullopt;
   const auto id = value->find("account_id");
   const auto email = value->find("account_email");
@@ -114,7 +92,7 @@ base::Result<std::vector<std::string>, GoogleCalendarError> AccountStore::read_i
   auto stored = keychain_->get(k_index_key);
   if (!stored) return base::fail(GoogleCalendarError::keychain(stored.error()));
   if (!stored.value()) return std::vector<std::string>();
-  const auto value = parse_strict(*stored.value());
+  const auto value = parse_strict_json(*stored.value());
   auto ids = value ? string_list(*value) : std::nullopt;
   if (!ids) return base::fail(unreadable());
   return std::move(*ids);
@@ -129,6 +107,12 @@ base::Result<void, GoogleCalendarError> AccountStore::write_entry(const StoredCr
 base::Result<void, GoogleCalendarError> AccountStore::write_index(const std::vector<std::string>& account_ids) const {
   auto written = keychain_->set(k_index_key, Json(account_ids).dump(-1, ' ', false, Json::error_handler_t::replace));
   if (!written) return base::fail(GoogleCalendarError::keychain(written.error()));
+  return {};
+}
+
+base::Result<void, GoogleCalendarError> AccountStore::delete_entry(std::string_view account_id) const {
+  auto removed = keychain_->remove(entry_key(account_id));
+  if (!removed) return base::fail(GoogleCalendarError::keychain(removed.error()));
   return {};
 }
 
@@ -169,18 +153,6 @@ base::Result<void, GoogleCalendarError> AccountStore::mark_needs_reauthorize(std
   auto credential = std::move(*entry.value());
   credential.refresh_token.reset();
   return write_entry(credential);
-}
-
-base::Result<std::vector<std::string>, errors::CommandError> listed_account_ids(const lib::AppHandle& app) {
-  const auto store = app.try_state<AccountStore>();
-  if (!store)
-    return base::fail(
-        errors::CommandError(errors::CommandErrorCode::Internal, "Google Calendar state is not available"));
-  auto listed = store->list();
-  if (!listed) return base::fail(errors::to_command_error(std::move(listed).error()));
-  std::vector<std::string> ids;
-  for (auto& credential : listed.value()) ids.push_back(std::move(credential.account_id));
-  return ids;
 }
 
 }  // namespace integrations::google_calendar

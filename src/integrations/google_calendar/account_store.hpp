@@ -10,9 +10,7 @@
 #include <vector>
 
 #include "base/result.hpp"
-#include "errors/command_error.hpp"
 #include "errors/google_calendar_error.hpp"
-#include "lib/app_handle.hpp"
 #include "platform/keychain.hpp"
 
 namespace integrations::google_calendar {
@@ -60,6 +58,8 @@ class AccountStore {
   base::Result<std::vector<std::string>, errors::GoogleCalendarError> read_index() const;
   base::Result<void, errors::GoogleCalendarError> write_entry(const StoredCredential& credential) const;
   base::Result<void, errors::GoogleCalendarError> write_index(const std::vector<std::string>& account_ids) const;
+  /// Removes the account's entry; a missing one is fine.
+  base::Result<void, errors::GoogleCalendarError> delete_entry(std::string_view account_id) const;
 
   // Locked operations.
   /// Every indexed account in index order; an entry that cannot be read is
@@ -77,10 +77,5 @@ class AccountStore {
   std::shared_ptr<GoogleCalendarKeychain> keychain_;
   mutable std::mutex mutex_;
 };
-
-/// The ids of the accounts `list` yields, in index order, from the
-/// application's managed `AccountStore`; no store managed is the internal
-/// error "Google Calendar state is not available". Blocks on the keychain.
-base::Result<std::vector<std::string>, errors::CommandError> listed_account_ids(const lib::AppHandle& app);
 
 }  // namespace integrations::google_calendar

@@ -8,6 +8,7 @@ namespace platform::linux {
 class GioOpener final : public Opener {
  public:
   base::Result<void, std::string> open_path(const std::filesystem::path& path) override;
+  base::Result<void, std::string> open_url(std::string_view url) override;
 };
 
 }  // namespace platform::linux

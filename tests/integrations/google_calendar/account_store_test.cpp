@@ -6,6 +6,7 @@
 
 #include <cstdlib>
 
+#include "integrations/google_calendar/state.hpp"
 #include "lib/app_handle.hpp"
 #include "logging/log_capture.hpp"
 #include "platform/linux/system_keychain.hpp"
@@ -114,11 +115,12 @@ TEST(ListedAccountIds, ComeFromTheManagedStoreInIndexOrder) {
   const lib::AppHandle app;
   EXPECT_EQ(integrations::google_calendar::listed_account_ids(app).error().code, errors::CommandErrorCode::Internal);
   auto keychain = std::make_shared<platform::MemoryKeychain>();
-  auto store = std::make_shared<AccountStore>(keychain);
-  ASSERT_TRUE(store->write_entry(credential("z")));
+  auto state = integrations::google_calendar::GoogleCalendarState::for_app(app.config(), keychain);
+  const auto& store = state->account_store;
+  ASSERT_TRUE(store.write_entry(credential("z")));
   ASSERT_TRUE(keychain->set("google-calendar:y", "broken"));
-  ASSERT_TRUE(store->write_index({"z", "y", "x"}));
-  (void)app.manage(store);
+  ASSERT_TRUE(store.write_index({"z", "y", "x"}));
+  (void)app.manage(state);
   EXPECT_EQ(integrations::google_calendar::listed_account_ids(app).value(), (std::vector<std::string>{"z", "y"}));
 }
 

@@ -118,6 +118,15 @@ type NoArgs = Record<never, never>;
 /** A Google calendar of a connected account. */
 export type GoogleCalendarRef = { accountId: string; calendarId: string };
 export type GoogleCalendarAccountSelection = { accountId: string; calendarIds: string[] };
+/** "mirror" also asks to write shoot-day events and to own the product's calendar. */
+export type GoogleCalendarAccess = "read" | "mirror";
+/** A connected Google account as the core stores it. */
+export type GoogleCalendarAccount = {
+  accountId: string;
+  accountEmail: string;
+  needsReauthorize: boolean;
+  mirrorAccess: boolean;
+};
 
 /** An OAuth sign-in that left the application and has not come back yet. */
 export type PendingOAuthEntry = {
@@ -237,6 +246,13 @@ export type CoreCommands = {
   scan_directory: { args: { path: string }; result: ScanDirectoryResult };
   skip_camera_for_engagement: { args: { engagementId: string; cameraOffsetId: string }; result: null };
   get_google_calendar_mirror_enabled: { args: NoArgs; result: boolean };
+  google_calendar_accounts: { args: NoArgs; result: GoogleCalendarAccount[] };
+  /** Opens Google's consent page in the browser and waits for its redirect. */
+  google_calendar_connect: {
+    args: { clientId: string; clientSecret: string; access: GoogleCalendarAccess; loginHint?: string | null };
+    result: GoogleCalendarAccount;
+  };
+  google_calendar_disconnect: { args: { accountId: string }; result: null };
   get_google_calendar_mirror_target: { args: NoArgs; result: GoogleCalendarRef | null };
   get_google_calendar_selections: { args: NoArgs; result: GoogleCalendarAccountSelection[] };
   get_staging_root_override: { args: NoArgs; result: string | null };
@@ -305,6 +321,9 @@ export const CORE_COMMAND_ARG_KEYS = {
   scan_directory: ["path"],
   skip_camera_for_engagement: ["engagementId", "cameraOffsetId"],
   get_google_calendar_mirror_enabled: [],
+  google_calendar_accounts: [],
+  google_calendar_connect: ["clientId", "clientSecret", "access", "loginHint"],
+  google_calendar_disconnect: ["accountId"],
   get_google_calendar_mirror_target: [],
   get_google_calendar_selections: [],
   get_staging_root_override: [],

@@ -1,0 +1,43 @@
+#include "integrations/google_calendar/google_http.hpp"
+
+#include "error_redaction/network.hpp"
+#include "integrations/google_calendar/oauth_codec.hpp"
+
+namespace integrations::google_calendar {
+
+http_client::Request form_request(const std::string& url, const FormFields& fields) {
+  http_client::Request request;
+  request.method = "POST";
+  request.url = url;
+  request.headers = {{"Content-Type", "application/x-www-form-urlencoded"}, {"Accept", "application/json"}};
+  request.body = form_body(fields);
+  return request;
+}
+
+base::Result<http_client::Response, errors::GoogleCalendarError> answer_of(
+    base::Result<http_client::Response, http_client::HttpError> sent) {
+  if (!sent) return base::fail(errors::GoogleCalendarError::network(error_redaction::sanitize_request_err(sent.error())));
+  return std::move(sent).value();
+}
+
+base::Result<http_client::Response, errors::GoogleCalendarError> post_form(
+    const http_client::Client& client, const std::string& url, const FormFields& fields,
+    std::optional<std::chrono::milliseconds> time_limit) {
+  auto request = form_request(url, fields);
+  request.time_limit = time_limit;
+  return answer_of(client.send(request));
+}
+
+std::string refusal_text(std::string_view what, const http_client::Response& response) {
+  std::string text(what);
+  text += " (" + error_redaction::status_with_reason(response.status) + "): ";
+  text += error_redaction::redact_google_error_body(response.body);
+  return text;
+}
+
+errors::GoogleCalendarError undecodable_answer(const std::string& url) {
+  return errors::GoogleCalendarError::other(
+      error_redaction::sanitize_request_err(http_client::HttpError{http_client::ErrorKind::Decode, url, std::nullopt}));
+}
+
+}  // namespace integrations::google_calendar

@@ -1,0 +1,69 @@
+#pragma once
+// An application wired to the Google stand-in: its endpoints, a keychain in
+// memory, and a fake browser behind the opener.
+#include <chrono>
+#include <memory>
+#include <string>
+
+#include "integrations/google_calendar/state.hpp"
+#include "lib/app_handle.hpp"
+#include "lib/dispatch_probe.hpp"
+#include "platform/memory_keychain.hpp"
+#include "platform/opener.hpp"
+#include "support/app_fixture.hpp"
+#include "support/google_standin.hpp"
+#include "support/temp_dir.hpp"
+#include "tools/scripted_desktop.hpp"
+
+namespace test_support {
+
+class GoogleCalendarApp {
+ public:
+  using Browser = harness::ScriptedDesktop::Browser;
+
+  explicit GoogleCalendarApp(Browser browser = Browser::Follow,
+                             std::chrono::milliseconds redirect_wait = std::chrono::seconds(5))
+      : desktop_(std::make_shared<harness::ScriptedDesktop>(
+            std::vector<platform::DialogAnswer>{}, [](std::string_view) {}, browser)),
+        app_(app_at(dir_.path(), config_for(google_, redirect_wait))) {
+    (void)app_.manage<platform::Opener>(desktop_);
+    state_ = integrations::google_calendar::GoogleCalendarState::for_app(app_.config(), keychain_);
+    (void)app_.manage(state_);
+  }
+
+  GoogleStandIn& google() { return google_; }
+  const lib::AppHandle& app() const { return app_; }
+  integrations::google_calendar::GoogleCalendarState& state() { return *state_; }
+  platform::MemoryKeychain& keychain() { return *keychain_; }
+  const std::filesystem::path& data_dir() const { return dir_.path(); }
+
+  /// "resolved <json>" or "rejected <json>" of one command.
+  std::string call(const std::string& command, const std::string& args) {
+    return describe(call_command(app_, command, args));
+  }
+
+  /// Connects with the stand-in's client; `extra` adds members such as
+  /// ,"loginHint":"..." to the arguments.
+  std::string connect(const std::string& access, const std::string& extra = "") {
+    return call("google_calendar_connect", std::string(R"({"clientId":")") + GoogleStandIn::k_client_id +
+                                               R"(","clientSecret":")" + GoogleStandIn::k_client_secret +
+                                               R"(","access":")" + access + "\"" + extra + "}");
+  }
+
+ private:
+  static lib::AppConfig config_for(const GoogleStandIn& google, std::chrono::milliseconds redirect_wait) {
+    lib::AppConfig config;
+    config.google_base_url = google.base_url();
+    config.google_redirect_wait = redirect_wait;
+    return config;
+  }
+
+  TempDir dir_;
+  GoogleStandIn google_;
+  std::shared_ptr<platform::MemoryKeychain> keychain_ = std::make_shared<platform::MemoryKeychain>();
+  std::shared_ptr<harness::ScriptedDesktop> desktop_;
+  lib::AppHandle app_;
+  std::shared_ptr<integrations::google_calendar::GoogleCalendarState> state_;
+};
+
+}  // namespace test_support

@@ -1,0 +1,163 @@
+// The account commands end to end through the headless harness, as the
+// interface reaches them: Google played by the stand-in, a fake browser, the
+// keychain in memory, the log captured from the harness.
+#include <sys/wait.h>
+
+#include <gtest/gtest.h>
+
+#include <array>
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <string>
+
+#include "app/app_env.hpp"
+#include "platform/linux/system_keychain.hpp"
+#include "support/google_standin.hpp"
+#include "support/temp_dir.hpp"
+
+namespace {
+
+namespace fs = std::filesystem;
+using test_support::GoogleStandIn;
+
+std::string quoted(const std::string& text) {
+  std::string out = "'";
+  for (const char c : text) out += c == '\'' ? std::string("'\\''") : std::string(1, c);
+  return out + "'";
+}
+
+std::string read_file(const fs::path& path) {
+  std::ifstream in(path, std::ios::binary);
+  std::ostringstream text;
+  text << in.rdbuf();
+  return text.str();
+}
+
+struct Run {
+  std::string out;
+  std::string log;
+  int status = -1;
+};
+
+Run run_script(const test_support::TempDir& dir, const GoogleStandIn& google, const std::string& browser,
+               const std::string& script, const std::string& keychain = "memory") {
+  const auto script_path = dir.path() / "calls.script";
+  const auto log_path = dir.path() / "harness.log";
+  std::ofstream(script_path) << script;
+  const std::string line = std::string(LF_INVOKE_PATH) + " --data-dir " + quoted((dir.path() / "data").string()) +
+                           (keychain == "memory" ? " --set keychain=memory" : "") +
+                           " --set google.base_url=" + google.base_url() +
+                           " --set browser=" + browser + " --script " + quoted(script_path.string()) + " 2>" +
+                           quoted(log_path.string());
+  Run run;
+  FILE* pipe = ::popen(line.c_str(), "r");
+  if (pipe == nullptr) return run;
+  std::array<char, 4096> buffer{};
+  for (std::size_t n; (n = std::fread(buffer.data(), 1, buffer.size(), pipe)) > 0;) run.out.append(buffer.data(), n);
+  const int status = ::pclose(pipe);
+  run.status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+  run.log = read_file(log_path);
+  return run;
+}
+
+std::string connect_call(const std::string& access) {
+  return std::string(R"(google_calendar_connect {"clientId":")") + GoogleStandIn::k_client_id + R"(","clientSecret":")" +
+         GoogleStandIn::k_client_secret + R"(","access":")" + access + "\"}\n";
+}
+
+TEST(GoogleCalendarThroughTheHarness, ConnectListDisconnect) {
+  test_support::TempDir dir;
+  GoogleStandIn google;
+  const auto run = run_script(dir, google, "follow",
+                              connect_call("mirror") +
+                                  "wait\n"
+                                  "google_calendar_accounts {}\n"
+                                  "wait\n"
+                                  "google_calendar_disconnect {\"accountId\":\"109876543210\"}\n"
+                                  "wait\n"
+                                  "google_calendar_accounts {}\n");
+  const std::string account =
+      R"({"accountId":"109876543210","accountEmail":"ada@example.com","needsReauthorize":false,"mirrorAccess":true})";
+  EXPECT_EQ(run.out, "{\"opener\":{\"openUrl\":\"" + google.base_url() + "/o/oauth2/v2/auth\"}}\n" +
+                         R"({"call":0,"command":"google_calendar_connect","result":)" + account + "}\n" +
+                         R"({"call":1,"command":"google_calendar_accounts","result":[)" + account + "]}\n" +
+                         R"({"call":2,"command":"google_calendar_disconnect","result":null})" + "\n" +
+                         R"({"call":3,"command":"google_calendar_accounts","result":[]})" + "\n")
+      << run.log;
+  EXPECT_EQ(run.status, 0);
+
+  const auto revokes = google.requests_to("/revoke");
+  ASSERT_EQ(revokes.size(), 1u) << "the harness waits for the background revocation";
+  EXPECT_TRUE(google.is_revoked(revokes[0].params.at("token")));
+  EXPECT_NE(run.log.find("Google Calendar account connected"), std::string::npos) << run.log;
+  EXPECT_NE(run.log.find("Google grant revoked (disconnect)"), std::string::npos) << run.log;
+
+  std::string files;
+  for (const auto& entry : fs::recursive_directory_iterator(dir.path() / "data"))
+    if (entry.is_regular_file()) files += read_file(entry.path());
+  for (const auto& secret : google.secrets()) {
+    EXPECT_EQ(run.out.find(secret), std::string::npos) << secret;
+    EXPECT_EQ(run.log.find(secret), std::string::npos) << secret;
+    EXPECT_EQ(files.find(secret), std::string::npos) << secret;
+  }
+}
+
+TEST(GoogleCalendarThroughTheHarness, BrowsersThatDoNotBringTheCodeBack) {
+  for (const auto& [browser, message] :
+       {std::pair{"slash", "OAuth state mismatch on the loopback callback"},
+        std::pair{"method-only", "malformed OAuth callback request line"},
+        std::pair{"nothing", "malformed OAuth callback request line"}}) {
+    test_support::TempDir dir;
+    GoogleStandIn google;
+    const auto run = run_script(dir, google, browser, connect_call("read"));
+    EXPECT_NE(run.out.find(std::string(R"("error":{"code":"internal","message":")") + message + "\"}"),
+              std::string::npos)
+        << browser << ": " << run.out;
+    EXPECT_EQ(run.status, 1);
+    EXPECT_TRUE(google.requests_to("/token").empty());
+  }
+}
+
+std::string files_under(const fs::path& root) {
+  std::string all;
+  for (const auto& entry : fs::recursive_directory_iterator(root))
+    if (entry.is_regular_file()) all += read_file(entry.path());
+  return all;
+}
+
+// Runs only inside a D-Bus session with an unlocked Secret Service and a home
+// folder of its own (the CTest entry "system_keychain" starts both).
+TEST(SystemKeychain, StoresAConnectedAccountOnlyInTheSecretService) {
+  if (std::getenv("LF_SECRET_SERVICE_TEST") == nullptr) GTEST_SKIP() << "needs the private Secret Service session";
+  test_support::TempDir dir;
+  GoogleStandIn google;
+  const auto connected = run_script(dir, google, "follow", connect_call("mirror"), "system");
+  ASSERT_NE(connected.out.find(R"("result":{"accountId":"109876543210")"), std::string::npos) << connected.out
+                                                                                               << connected.log;
+  std::string refresh_token;
+  for (const auto& secret : google.secrets())
+    if (secret.starts_with("1//standin-refresh-")) refresh_token = secret;
+  ASSERT_FALSE(refresh_token.empty());
+
+  // Another process finds the items by the application's identifier.
+  platform::linux::SystemKeychain keychain(app::identity_for(app::build_env()).identifier);
+  EXPECT_EQ(keychain.get("google-calendar-accounts").value(), R"(["109876543210"])");
+  const auto entry = keychain.get("google-calendar:109876543210").value();
+  ASSERT_TRUE(entry.has_value());
+  EXPECT_NE(entry->find(refresh_token), std::string::npos);
+  const char* home = std::getenv("HOME");
+  ASSERT_NE(home, nullptr);
+  EXPECT_EQ(files_under(home).find(refresh_token), std::string::npos) << "no file holds the refresh token";
+  EXPECT_EQ(files_under(dir.path()).find(refresh_token), std::string::npos);
+
+  const auto disconnected =
+      run_script(dir, google, "follow", "google_calendar_disconnect {\"accountId\":\"109876543210\"}\n", "system");
+  EXPECT_NE(disconnected.out.find(R"("result":null)"), std::string::npos) << disconnected.out << disconnected.log;
+  EXPECT_EQ(keychain.get("google-calendar:109876543210").value(), std::nullopt);
+  EXPECT_EQ(keychain.get("google-calendar-accounts").value(), "[]");
+  EXPECT_TRUE(google.is_revoked(refresh_token));
+}
+
+}  // namespace

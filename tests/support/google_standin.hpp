@@ -1,0 +1,166 @@
+#pragma once
+// Google's OAuth 2.0 endpoints and the entry of its Calendar API, played on
+// 127.0.0.1 for tests and harness runs. It checks what it receives as Google
+// would and keeps only the state the client relies on:
+//
+//   GET  /o/oauth2/v2/auth  the consent page: checks every parameter (400 with
+//                           an HTML page for a bad one) and answers 302 to the
+//                           redirect URI with a code, an error or a forged
+//                           state, as `Consent` says
+//   POST /token             the code grant checks the client, the code, the
+//                           redirect URI and the S256 verifier; the refresh
+//                           grant answers from its script first, then itself
+//   POST /revoke            200, 400 or a slow 200, as `RevokeMode` says
+//   /calendar/v3/...        401 with WWW-Authenticate for a bearer token it
+//                           did not issue, that expired or was revoked; else
+//                           the handler added with `on_api`, or 404
+//
+// Every request is recorded.
+#include <chrono>
+#include <cstdint>
+#include <deque>
+#include <functional>
+#include <map>
+#include <mutex>
+#include <optional>
+#include <regex>
+#include <set>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "support/loopback_server.hpp"
+
+namespace httplib {
+struct Request;
+struct Response;
+}  // namespace httplib
+
+namespace test_support {
+
+class GoogleStandIn {
+ public:
+  static constexpr const char* k_client_id = "4711-standin.apps.googleusercontent.com";
+  static constexpr const char* k_client_secret = "GOCSPX-standin-client-secret";
+  static constexpr const char* k_scope_read = "https://www.googleapis.com/auth/calendar.readonly";
+  static constexpr const char* k_scope_events = "https://www.googleapis.com/auth/calendar.events";
+  static constexpr const char* k_scope_app_created = "https://www.googleapis.com/auth/calendar.app.created";
+
+  /// Who signs in on the consent page and how the sign-in ends.
+  struct Consent {
+    enum class Answer { Grant, Deny, Error, ForgedState };
+    Answer answer = Answer::Grant;
+    std::string error = "access_denied";  // the redirect's error, for Deny and Error
+    std::string sub = "109876543210";
+    std::string email = "ada@example.com";
+    /// The scope text granted; none grants what was asked for.
+    std::optional<std::string> granted_scope;
+    bool refresh_token = true;
+    bool id_token = true;
+    std::uint64_t expires_in = 3599;
+  };
+
+  enum class RevokeMode { Ok, BadRequest, Slow };
+  static constexpr std::chrono::seconds k_slow_revoke{8};
+
+  struct Answer {
+    int status = 200;
+    std::string body;
+    std::string content_type = "application/json";
+    /// Runs while the request is held, before the answer leaves: what
+    /// happens elsewhere while a request is under way.
+    std::function<void()> while_serving;
+  };
+
+  struct Request {
+    std::string method;
+    std::string path;
+    std::string query;  // as sent, without "?"
+    std::map<std::string, std::string> params;  // of the query, or of a form body
+    std::string authorization;
+    std::string body;
+  };
+
+  using ApiHandler = std::function<Answer(const Request& request, std::string_view account_sub)>;
+
+  GoogleStandIn();
+  ~GoogleStandIn();
+
+  /// "http://127.0.0.1:<port>": the base of all four endpoints.
+  std::string base_url() const { return server_.url(""); }
+
+  void set_consent(Consent consent);
+  void set_revoke_mode(RevokeMode mode);
+  /// Lifetime of the access tokens the refresh grant issues.
+  void set_refresh_expires_in(std::uint64_t seconds);
+  /// The next answer of the refresh grant, ahead of its own.
+  void script_refresh(Answer answer);
+  /// The next `count` API calls get 401 whatever their token.
+  void reject_next_api_calls(int count);
+  /// Serves `method` requests whose path matches `path_pattern` under
+  /// /calendar/v3/ once the bearer token passed.
+  void on_api(std::string method, std::string path_pattern, ApiHandler handler);
+
+  /// A refresh token for `sub`, as an earlier sign-in would have left.
+  std::string issue_refresh_token(const std::string& sub, const std::string& scope);
+  /// An access token for `sub` living `life`.
+  std::string issue_access_token(const std::string& sub, std::chrono::seconds life);
+  bool is_revoked(const std::string& token) const;
+
+  std::vector<Request> requests() const;
+  std::vector<Request> requests_to(std::string_view path) const;
+  /// The client secret and every code, verifier and token that crossed the
+  /// stand-in: none may show in a log or an error.
+  std::vector<std::string> secrets() const;
+
+ private:
+  struct Code {
+    std::string redirect_uri;
+    std::string challenge;
+    std::string scope;
+    Consent consent;
+  };
+  struct Refresh {
+    std::string sub;
+    std::string scope;
+    bool revoked = false;
+  };
+  struct Access {
+    std::string sub;
+    std::chrono::steady_clock::time_point expires_at;
+    bool revoked = false;
+  };
+  struct Api {
+    std::string method;
+    std::regex path;
+    ApiHandler handler;
+  };
+
+  Request record(const httplib::Request& request);
+  void authorize(const Request& request, httplib::Response& response);
+  Answer token(const Request& request);
+  Answer code_grant(const Request& request);
+  Answer refresh_grant(const Request& request);
+  Answer revoke(const Request& request);
+  Answer api(const Request& request);
+  std::string next_token(std::string_view prefix);
+  std::string new_access_token_locked(const std::string& sub, std::chrono::seconds life);
+
+  mutable std::mutex mutex_;
+  Consent consent_;
+  RevokeMode revoke_mode_ = RevokeMode::Ok;
+  std::uint64_t refresh_expires_in_ = 3599;
+  std::deque<Answer> refresh_script_;
+  int api_rejections_ = 0;
+  std::vector<Api> apis_;
+  std::map<std::string, Code> codes_;
+  std::map<std::string, Refresh> refresh_tokens_;
+  std::map<std::string, Access> access_tokens_;
+  std::set<std::string> secrets_;
+  std::vector<Request> requests_;
+  std::uint64_t counter_ = 0;
+  std::string salt_;
+  LoopbackServer server_;  // last: stops before the state above goes
+};
+
+}  // namespace test_support
