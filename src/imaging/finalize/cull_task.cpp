@@ -165,7 +165,8 @@ runtime::Task<void> run_cull_background_task(lib::AppHandle app, std::string eng
     LF_ERROR(k_log_target, "could not load scoring profile for engagement=" + engagement_id + ": " +
                                profile.error().message());
   } else {
-    outcome = outcome_of(engagement_id, co_await run_cull_work(app, engagement_id, profile.value(), paths));
+    auto result = co_await run_cull_work(app, engagement_id, profile.value(), paths);
+    outcome = outcome_of(engagement_id, std::move(result));
   }
   co_await persist_and_emit_cull_outcome(app, engagement_id, outcome);
   { const lib::CullSlot released = std::move(slot); }

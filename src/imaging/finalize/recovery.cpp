@@ -94,8 +94,9 @@ base::Result<void, CommandError> reset_cull_state_work(lib::AppState& app_state,
 
 runtime::Task<lib::CommandResult> get_engagement_lifecycle(lib::AppHandle app, std::string engagement_id) {
   std::optional<EngagementLifecycle> read;
+  const EngagementLifecycle without_manifest;  // collecting, never reviewed
   auto answer = co_await command_kit::run_blocking(
-      app, command_kit::manifest_or(engagement_id, EngagementLifecycle{}),
+      app, command_kit::manifest_or(engagement_id, without_manifest),
       [&](const cache::manifest::Manifest& manifest) {
         auto lifecycle = lifecycle_from_manifest(manifest, engagement_id);
         if (lifecycle) read = lifecycle.value();
@@ -147,9 +148,11 @@ runtime::Task<void> ensure_cull_running(lib::AppHandle app, std::string engageme
   if (attempts >= k_max_recovery_attempts) {
     LF_ERROR(k_log_target, "crash-recovery exhausted for engagement=" + engagement_id + " after " +
                                std::to_string(attempts) + " attempts; marking Failed");
-    co_await persist_and_emit_cull_outcome(
-        app, engagement_id,
-        CullOutcome{CullOutcome::Failed{"auto-recovery exhausted after " + std::to_string(attempts) + " attempts"}});
+    // Built before the co_await: g++ 12 destroys a braced temporary inside
+    // one twice.
+    const CullOutcome exhausted{
+        CullOutcome::Failed{"auto-recovery exhausted after " + std::to_string(attempts) + " attempts"}};
+    co_await persist_and_emit_cull_outcome(app, engagement_id, exhausted);
     co_return;
   }
   auto raised = co_await increment_attempts(app, engagement_id);
