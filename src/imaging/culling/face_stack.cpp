@@ -5,8 +5,11 @@
 #include "imaging/culling/face_stack.hpp"
 
 #include <cmath>
+#include <limits>
+#include <optional>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 #include "cache/manifest/types.hpp"
