@@ -54,6 +54,12 @@ bool AppState::is_cull_active(std::string_view engagement_id) const {
   return active_culls_->claims.contains(std::string(engagement_id));
 }
 
+bool AppState::is_current_claim(std::string_view engagement_id, std::uint64_t generation) const {
+  std::lock_guard lock(active_culls_->mutex);
+  const auto claim = active_culls_->claims.find(std::string(engagement_id));
+  return claim != active_culls_->claims.end() && claim->second == generation;
+}
+
 void AppState::force_release_cull(std::string_view engagement_id) {
   std::lock_guard lock(active_culls_->mutex);
   active_culls_->claims.erase(std::string(engagement_id));

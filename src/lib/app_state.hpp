@@ -75,6 +75,9 @@ class AppState {
   /// refused claim uses up no generation.
   std::optional<CullSlot> claim_cull(std::string_view engagement_id);
   bool is_cull_active(std::string_view engagement_id) const;
+  /// True while the engagement's claim is the one of `generation`: false once
+  /// a reset removed it or a later claim replaced it.
+  bool is_current_claim(std::string_view engagement_id, std::uint64_t generation) const;
   /// Removes the claim whatever its generation; no effect without one.
   void force_release_cull(std::string_view engagement_id);
 

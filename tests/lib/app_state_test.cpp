@@ -36,9 +36,12 @@ TEST(AppState, AStaleSlotLeavesANewerClaimInPlace) {
   ASSERT_TRUE(stale);
   state.force_release_cull("A");
   EXPECT_FALSE(state.is_cull_active("A"));
+  EXPECT_FALSE(state.is_current_claim("A", 1));
   auto fresh = state.claim_cull("A");
   ASSERT_TRUE(fresh);
   EXPECT_EQ(fresh->generation(), 2u);
+  EXPECT_FALSE(state.is_current_claim("A", 1));
+  EXPECT_TRUE(state.is_current_claim("A", 2));
 
   stale.reset();
   EXPECT_TRUE(state.is_cull_active("A"));

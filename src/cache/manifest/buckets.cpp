@@ -17,13 +17,13 @@ constexpr std::string_view k_update_bucket_sql =
 
 }  // namespace
 
-base::Result<void, ManifestError> write_bucket_verdicts_atomic(const Manifest& manifest,
-                                                               const std::vector<CullVerdictRow>& verdicts,
-                                                               const std::vector<BurstWrite>& bursts) {
-  const sqlite::Connection& connection = manifest.connection();
+namespace {
+
+// Every verdict, then every burst write, in the caller's transaction.
+base::Result<void, ManifestError> write_bucket_rows(const sqlite::Connection& connection,
+                                                    const std::vector<CullVerdictRow>& verdicts,
+                                                    const std::vector<BurstWrite>& bursts) {
   const std::string now = steps::now_text();
-  auto transaction = sqlite::Transaction::begin(connection, sqlite::Transaction::Mode::Deferred);
-  if (!transaction) return base::fail(std::move(transaction).error());
   {
     // A whole bucket shares one prepared statement and one commit.
     auto statement = connection.prepare(
@@ -52,9 +52,38 @@ base::Result<void, ManifestError> write_bucket_verdicts_atomic(const Manifest& m
       if (!changed) return base::fail(std::move(changed).error());
     }
   }
+  return {};
+}
+
+}  // namespace
+
+base::Result<void, ManifestError> write_bucket_verdicts_atomic(const Manifest& manifest,
+                                                               const std::vector<CullVerdictRow>& verdicts,
+                                                               const std::vector<BurstWrite>& bursts) {
+  const sqlite::Connection& connection = manifest.connection();
+  auto transaction = sqlite::Transaction::begin(connection, sqlite::Transaction::Mode::Deferred);
+  if (!transaction) return base::fail(std::move(transaction).error());
+  if (auto written = write_bucket_rows(connection, verdicts, bursts); !written) return written;
   auto committed = transaction->commit();
   if (!committed) return base::fail(std::move(committed).error());
   return {};
+}
+
+base::Result<bool, ManifestError> write_bucket_verdicts_guarded(const Manifest& manifest,
+                                                                const std::vector<CullVerdictRow>& verdicts,
+                                                                const std::vector<BurstWrite>& bursts,
+                                                                const CullWriteGuard& guard) {
+  const sqlite::Connection& connection = manifest.connection();
+  auto transaction = sqlite::Transaction::begin(connection, sqlite::Transaction::Mode::Immediate);
+  if (!transaction) return base::fail(std::move(transaction).error());
+  auto allowed = cull_write_allowed(connection, guard);
+  if (!allowed) return base::fail(std::move(allowed).error());
+  if (!allowed.value()) return false;
+  if (auto written = write_bucket_rows(connection, verdicts, bursts); !written)
+    return base::fail(std::move(written).error());
+  auto committed = transaction->commit();
+  if (!committed) return base::fail(std::move(committed).error());
+  return true;
 }
 
 base::Result<void, ManifestError> update_bucket_assignment(const Manifest& manifest, std::string_view photo_id,

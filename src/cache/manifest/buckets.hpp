@@ -9,6 +9,7 @@
 
 #include "base/result.hpp"
 #include "cache/manifest/cloud_student_assignment.hpp"
+#include "cache/manifest/cull_write_guard.hpp"
 #include "cache/manifest/types.hpp"
 #include "cache/sqlite/statement.hpp"
 #include "errors/manifest_error.hpp"
@@ -25,6 +26,12 @@ namespace buckets {
 base::Result<void, ManifestError> write_bucket_verdicts_atomic(const Manifest& manifest,
                                                                const std::vector<CullVerdictRow>& verdicts,
                                                                const std::vector<BurstWrite>& bursts);
+/// The same in an IMMEDIATE transaction that first asks `guard`: false, and
+/// nothing written, when the run may no longer write.
+base::Result<bool, ManifestError> write_bucket_verdicts_guarded(const Manifest& manifest,
+                                                                const std::vector<CullVerdictRow>& verdicts,
+                                                                const std::vector<BurstWrite>& bursts,
+                                                                const CullWriteGuard& guard);
 /// Leaves the verdict alone.
 base::Result<void, ManifestError> update_bucket_assignment(const Manifest& manifest, std::string_view photo_id,
                                                            const std::optional<std::string>& student_id,

@@ -2,6 +2,7 @@
 
 #include "cache/manifest/decode.hpp"
 #include "cache/manifest/manifest.hpp"
+#include "cache/manifest/record_steps.hpp"
 #include "cache/manifest/types_json.hpp"
 #include "cache/sqlite/statement.hpp"
 #include "cache/sqlite/transaction.hpp"
@@ -153,6 +154,24 @@ base::Result<void, ManifestError> record_terminal_cull_outcome(const Manifest& m
   LF_DEBUG(k_log_target, "manifest engagement_state terminal cull_outcome set: engagement=" +
                              std::string(engagement_id) + " -> " + *json);
   return {};
+}
+
+base::Result<bool, ManifestError> record_cull_outcome_while_finalizing(const Manifest& manifest,
+                                                                      std::string_view engagement_id,
+                                                                      const CullOutcome& outcome) {
+  auto json = to_json_text(outcome);
+  if (!json) return base::fail(ManifestError::Serialization{json.error()});
+  const std::string now = now_text();
+  auto changed = steps::changed_rows(
+      manifest.connection(),
+      "UPDATE engagement_state SET cull_outcome = ?1, updated_at = ?2 WHERE engagement_id = ?3 AND state = "
+      "'finalizing'",
+      [&](sqlite::Statement& s) { s.bind(1, *json).bind(2, now).bind(3, engagement_id); });
+  if (!changed) return base::fail(std::move(changed).error());
+  if (*changed == 0) return false;
+  LF_DEBUG(k_log_target, "manifest engagement_state terminal cull_outcome set: engagement=" +
+                             std::string(engagement_id) + " -> " + *json);
+  return true;
 }
 
 base::Result<std::uint64_t, ManifestError> reset_cull_state_for_engagement(const Manifest& manifest,

@@ -40,6 +40,11 @@ base::Result<void, ManifestError> clear_cull_outcome_for_retry(const Manifest& m
                                                                std::string_view engagement_id);
 base::Result<void, ManifestError> record_terminal_cull_outcome(const Manifest& manifest, std::string_view engagement_id,
                                                                const CullOutcome& outcome);
+/// `record_terminal_cull_outcome` only while the engagement is finalizing;
+/// false, and nothing written, otherwise (a reset or a commit came first).
+base::Result<bool, ManifestError> record_cull_outcome_while_finalizing(const Manifest& manifest,
+                                                                      std::string_view engagement_id,
+                                                                      const CullOutcome& outcome);
 /// Back to collecting with every cull output of the engagement's photos
 /// discarded, in one transaction; refused for a finalized engagement.
 /// Returns the number of photo rows rewritten.

@@ -9,6 +9,7 @@
 #include <string_view>
 
 #include "base/result.hpp"
+#include "cache/manifest/cull_write_guard.hpp"
 #include "cache/manifest/types.hpp"
 #include "errors/manifest_error.hpp"
 
@@ -22,6 +23,13 @@ base::Result<void, ManifestError> update_cull_verdict(const Manifest& manifest, 
                                                       std::optional<double> cull_score, CullDecision decision,
                                                       std::optional<std::int64_t> xmp_rating,
                                                       const std::optional<std::string>& face_signals_json);
+/// `update_cull_verdict` in an IMMEDIATE transaction that first asks
+/// `guard`: false, and nothing written, when the run may no longer write.
+base::Result<bool, ManifestError> update_cull_verdict_guarded(const Manifest& manifest, std::string_view photo_id,
+                                                              std::optional<double> cull_score, CullDecision decision,
+                                                              std::optional<std::int64_t> xmp_rating,
+                                                              const std::optional<std::string>& face_signals_json,
+                                                              const CullWriteGuard& guard);
 /// Kept also demotes, in the same transaction, the other keepers of the
 /// photo's student and burst (none when either is unset).
 base::Result<void, ManifestError> override_pick(const Manifest& manifest, std::string_view photo_id,

@@ -16,6 +16,7 @@
 #include "imaging/culling/ml/eye_state.hpp"
 #include "imaging/culling/models/model_set.hpp"
 #include "imaging/culling/policy/pick_policy.hpp"
+#include "imaging/culling/run_claim.hpp"
 #include "imaging/culling/signal_function.hpp"
 #include "imaging/culling/signals/face_signals.hpp"
 #include "imaging/culling/signals/scoring.hpp"
@@ -98,6 +99,7 @@ std::vector<cache::manifest::CullVerdictRow> verdict_rows(std::span<const PhotoP
 base::Result<VerdictCounts, errors::ImagingError> write_verdicts(std::span<const PhotoPipelineResult> results,
                                                                  const policy::CullDecisions& decisions,
                                                                  std::span<const cache::manifest::BurstWrite> burst_writes,
-                                                                 const cache::manifest::Manifest& manifest);
+                                                                 const cache::manifest::Manifest& manifest,
+                                                                 const RunClaim* claim = nullptr);
 
 }  // namespace imaging::culling

@@ -79,7 +79,8 @@ std::vector<cache::manifest::CullVerdictRow> verdict_rows(std::span<const PhotoP
 base::Result<VerdictCounts, errors::ImagingError> write_verdicts(std::span<const PhotoPipelineResult> results,
                                                                  const policy::CullDecisions& decisions,
                                                                  std::span<const cache::manifest::BurstWrite> burst_writes,
-                                                                 const cache::manifest::Manifest& manifest) {
+                                                                 const cache::manifest::Manifest& manifest,
+                                                                 const RunClaim* claim) {
   const auto rows = verdict_rows(results, decisions);
   // Without a burst of two or more, the photos keep the burst index an
   // earlier run gave them.
@@ -88,7 +89,7 @@ base::Result<VerdictCounts, errors::ImagingError> write_verdicts(std::span<const
   const std::vector<cache::manifest::BurstWrite> bursts =
       any_burst ? std::vector<cache::manifest::BurstWrite>(burst_writes.begin(), burst_writes.end())
                 : std::vector<cache::manifest::BurstWrite>{};
-  auto stored = store_bucket_verdicts(manifest, rows, bursts);
+  auto stored = store_bucket_verdicts(manifest, rows, bursts, claim);
   if (!stored) return base::fail(std::move(stored).error());
 
   VerdictCounts counts;

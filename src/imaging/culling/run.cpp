@@ -19,8 +19,11 @@ constexpr const char* k_target = "imaging::culling";
 using cache::manifest::BucketConfidence;
 using cache::manifest::PhotoRow;
 
-// The one place a run asks whether it should stop.
-bool cancel_requested(const lib::AppState::CancelFlag& flag) { return flag->load(); }
+// The one place a run asks whether it should stop: a cancel request, or a
+// claim that is no longer the engagement's.
+bool cancel_requested(const lib::AppState::CancelFlag& flag, const RunClaim* claim) {
+  return flag->load() || (claim != nullptr && !claim->current());
+}
 
 base::Failure<errors::ImagingError> report_cancelled(CullEventSink& sink, std::string_view engagement_id,
                                                      std::uint64_t completed) {
@@ -79,7 +82,7 @@ base::Result<CullSummary, errors::ImagingError> run_bucket_loop(
     std::string_view engagement_id, const BucketMap& buckets, const UnassignedCounts& unassigned,
     const signals::ScoringProfile& profile, const cache::manifest::Manifest& manifest,
     const SignalFunction& signal_function, const models::LoadedVlmRanker* vlm, lib::AppState& state,
-    CullEventSink& sink, std::chrono::steady_clock::time_point start) {
+    CullEventSink& sink, std::chrono::steady_clock::time_point start, const RunClaim* claim) {
   const std::string id(engagement_id);
   // The map keeps its keys in byte order: the buckets run in that order.
   const std::uint64_t total = buckets.size();
@@ -90,7 +93,7 @@ base::Result<CullSummary, errors::ImagingError> run_bucket_loop(
   std::uint64_t photos = unassigned.photos;
 
   for (const auto& [key, rows] : buckets) {
-    if (cancel_requested(cancel)) {
+    if (cancel_requested(cancel, claim)) {
       LF_INFO(k_target, "engagement=" + id + " cancel flag set after " + std::to_string(totals.completed) + "/" +
                             std::to_string(total));
       return report_cancelled(sink, engagement_id, totals.completed);
@@ -110,7 +113,7 @@ base::Result<CullSummary, errors::ImagingError> run_bucket_loop(
 
     const std::string item = rows.empty() ? "-" : rows.front().id;
     auto counts = timed_call(item, "cull.write_verdicts", [&] {
-      return write_verdicts(bucket.results, bucket.decisions, bucket.burst_writes, manifest);
+      return write_verdicts(bucket.results, bucket.decisions, bucket.burst_writes, manifest, claim);
     });
     if (!counts) return base::fail(std::move(counts).error());
 
@@ -151,7 +154,7 @@ base::Result<CullSummary, errors::ImagingError> run_cull_pipeline(std::string_vi
                                                                   const signals::ScoringProfile& profile,
                                                                   const cache::manifest::Manifest& manifest,
                                                                   const CullModelPaths& paths, lib::AppState& state,
-                                                                  CullEventSink& sink) {
+                                                                  CullEventSink& sink, const RunClaim* claim) {
   const auto start = std::chrono::steady_clock::now();
   const auto budget = timed_call(engagement_id, "cull.budget_detect", [] { return ml::ResourceBudget::detect(); });
   const auto tier = ml::detect_tier().tier;
@@ -176,7 +179,7 @@ base::Result<CullSummary, errors::ImagingError> run_cull_pipeline(std::string_vi
                         " total_photos=" + std::to_string(bucketed + partition.unassigned.size()) +
                         " unassigned=" + std::to_string(partition.unassigned.size()));
 
-  auto decided = process_unassigned(partition.unassigned, models.detector, manifest);
+  auto decided = process_unassigned(partition.unassigned, models.detector, manifest, claim);
   if (!decided) return base::fail(std::move(decided).error());
 
   const FaceModels face_models{models.detector, models.landmarker, models.eye_state, models.expression};
@@ -187,7 +190,7 @@ base::Result<CullSummary, errors::ImagingError> run_cull_pipeline(std::string_vi
   const UnassignedCounts unassigned{partition.unassigned.size(), decided.value().rejected,
                                     decided.value().undecided};
   return run_bucket_loop(engagement_id, partition.buckets, unassigned, profile, manifest, signal_function,
-                         models.vlm ? &*models.vlm : nullptr, state, sink, start);
+                         models.vlm ? &*models.vlm : nullptr, state, sink, start, claim);
 }
 
 }  // namespace imaging::culling

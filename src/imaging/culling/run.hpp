@@ -16,6 +16,7 @@
 #include "errors/imaging_error.hpp"
 #include "imaging/culling/cull_summary.hpp"
 #include "imaging/culling/events.hpp"
+#include "imaging/culling/run_claim.hpp"
 #include "imaging/culling/signal_function.hpp"
 #include "imaging/culling/signals/scoring_profile.hpp"
 #include "lib/app_state.hpp"
@@ -52,15 +53,17 @@ base::Result<CullSummary, errors::ImagingError> run_bucket_loop(
     std::string_view engagement_id, const BucketMap& buckets, const UnassignedCounts& unassigned,
     const signals::ScoringProfile& profile, const cache::manifest::Manifest& manifest,
     const SignalFunction& signal_function, const models::LoadedVlmRanker* vlm, lib::AppState& state,
-    CullEventSink& sink, std::chrono::steady_clock::time_point start);
+    CullEventSink& sink, std::chrono::steady_clock::time_point start, const RunClaim* claim = nullptr);
 
 /// The whole run, on the calling (blocking-pool) thread with its one open
 /// manifest: budget and tier, the four model pools, the unassigned pass,
-/// then the bucket loop.
+/// then the bucket loop. `claim`: the application's claim of the engagement
+/// (run_claim.hpp); none for the tools.
 base::Result<CullSummary, errors::ImagingError> run_cull_pipeline(std::string_view engagement_id,
                                                                   const signals::ScoringProfile& profile,
                                                                   const cache::manifest::Manifest& manifest,
                                                                   const CullModelPaths& paths, lib::AppState& state,
-                                                                  CullEventSink& sink);
+                                                                  CullEventSink& sink,
+                                                                  const RunClaim* claim = nullptr);
 
 }  // namespace imaging::culling

@@ -16,7 +16,7 @@ constexpr std::uint32_t k_min_face_px = 30;
 
 base::Result<UnassignedVerdicts, errors::ImagingError> process_unassigned(
     std::span<const cache::manifest::PhotoRow> rows, const ml::ModelHandle<ml::CenterFaceModel>& detector,
-    const cache::manifest::Manifest& manifest) {
+    const cache::manifest::Manifest& manifest, const RunClaim* claim) {
   UnassignedVerdicts counts;
   for (const auto& row : rows) {
     auto image = timed_call(row.id, "cull.unassigned_decode", [&] { return decode_preview(row.preview_path); });
@@ -28,7 +28,7 @@ base::Result<UnassignedVerdicts, errors::ImagingError> process_unassigned(
     const bool face_found = !faces.value().empty();
     const auto decision = face_found ? cache::manifest::CullDecision::Undecided : cache::manifest::CullDecision::Rejected;
     const auto rating = face_found ? std::nullopt : std::optional<std::int64_t>(-1);
-    if (auto stored = store_unassigned_verdict(manifest, row.id, decision, rating); !stored)
+    if (auto stored = store_unassigned_verdict(manifest, row.id, decision, rating, claim); !stored)
       return base::fail(std::move(stored).error());
     if (face_found) {
       ++counts.undecided;

@@ -9,6 +9,7 @@
 #include "errors/imaging_error.hpp"
 #include "imaging/culling/ml/face_detection.hpp"
 #include "imaging/culling/ml/inference.hpp"
+#include "imaging/culling/run_claim.hpp"
 
 namespace cache::manifest {
 class Manifest;
@@ -29,6 +30,6 @@ struct UnassignedVerdicts {
 /// before it keep their new verdicts.
 base::Result<UnassignedVerdicts, errors::ImagingError> process_unassigned(
     std::span<const cache::manifest::PhotoRow> rows, const ml::ModelHandle<ml::CenterFaceModel>& detector,
-    const cache::manifest::Manifest& manifest);
+    const cache::manifest::Manifest& manifest, const RunClaim* claim = nullptr);
 
 }  // namespace imaging::culling

@@ -9,19 +9,34 @@ namespace imaging::culling {
 
 base::Result<void, errors::ImagingError> store_bucket_verdicts(const cache::manifest::Manifest& manifest,
                                                                const std::vector<cache::manifest::CullVerdictRow>& rows,
-                                                               const std::vector<cache::manifest::BurstWrite>& bursts) {
-  auto written = cache::manifest::buckets::write_bucket_verdicts_atomic(manifest, rows, bursts);
+                                                               const std::vector<cache::manifest::BurstWrite>& bursts,
+                                                               const RunClaim* claim) {
+  if (claim == nullptr) {
+    auto written = cache::manifest::buckets::write_bucket_verdicts_atomic(manifest, rows, bursts);
+    if (!written) return base::fail(errors::ImagingError(std::move(written).error()));
+    return {};
+  }
+  auto written = cache::manifest::buckets::write_bucket_verdicts_guarded(manifest, rows, bursts, claim->write_guard());
   if (!written) return base::fail(errors::ImagingError(std::move(written).error()));
+  if (!written.value()) return base::fail(errors::ImagingError(errors::ImagingError::PipelineCancelled{}));
   return {};
 }
 
 base::Result<void, errors::ImagingError> store_unassigned_verdict(const cache::manifest::Manifest& manifest,
                                                                   std::string_view photo_id,
                                                                   cache::manifest::CullDecision decision,
-                                                                  std::optional<std::int64_t> xmp_rating) {
-  auto written =
-      cache::manifest::verdicts::update_cull_verdict(manifest, photo_id, std::nullopt, decision, xmp_rating, std::nullopt);
+                                                                  std::optional<std::int64_t> xmp_rating,
+                                                                  const RunClaim* claim) {
+  if (claim == nullptr) {
+    auto written = cache::manifest::verdicts::update_cull_verdict(manifest, photo_id, std::nullopt, decision,
+                                                                  xmp_rating, std::nullopt);
+    if (!written) return base::fail(errors::ImagingError(std::move(written).error()));
+    return {};
+  }
+  auto written = cache::manifest::verdicts::update_cull_verdict_guarded(manifest, photo_id, std::nullopt, decision,
+                                                                        xmp_rating, std::nullopt, claim->write_guard());
   if (!written) return base::fail(errors::ImagingError(std::move(written).error()));
+  if (!written.value()) return base::fail(errors::ImagingError(errors::ImagingError::PipelineCancelled{}));
   return {};
 }
 

@@ -10,6 +10,7 @@
 #include "base/result.hpp"
 #include "cache/manifest/types.hpp"
 #include "errors/imaging_error.hpp"
+#include "imaging/culling/run_claim.hpp"
 
 namespace cache::manifest {
 class Manifest;
@@ -18,16 +19,21 @@ class Manifest;
 namespace imaging::culling {
 
 /// The bucket's verdict rows and burst writes in one transaction; on failure
-/// nothing of the bucket changes (`ManifestFailure`).
+/// nothing of the bucket changes (`ManifestFailure`). With a claim that may
+/// no longer write, nothing is written and the run is cancelled
+/// (`PipelineCancelled`).
 base::Result<void, errors::ImagingError> store_bucket_verdicts(const cache::manifest::Manifest& manifest,
                                                                const std::vector<cache::manifest::CullVerdictRow>& rows,
-                                                               const std::vector<cache::manifest::BurstWrite>& bursts);
+                                                               const std::vector<cache::manifest::BurstWrite>& bursts,
+                                                               const RunClaim* claim);
 
 /// The face-presence verdict of one photo without a student, score and
-/// signals cleared, in a statement of its own (`ManifestFailure`).
+/// signals cleared, in a statement of its own (`ManifestFailure`); with a
+/// claim, as the bucket write.
 base::Result<void, errors::ImagingError> store_unassigned_verdict(const cache::manifest::Manifest& manifest,
                                                                   std::string_view photo_id,
                                                                   cache::manifest::CullDecision decision,
-                                                                  std::optional<std::int64_t> xmp_rating);
+                                                                  std::optional<std::int64_t> xmp_rating,
+                                                                  const RunClaim* claim);
 
 }  // namespace imaging::culling

@@ -35,7 +35,7 @@ CullOutcome failed(std::string reason) { return CullOutcome{CullOutcome::Failed{
 
 WorkResult run_on_manifest(const lib::AppHandle& app, const std::filesystem::path& data_dir,
                            const std::string& engagement_id, const ScoringProfile& profile,
-                           const culling::CullModelPaths& paths) {
+                           const culling::CullModelPaths& paths, std::uint64_t generation) {
   auto opened = command_kit::open_session_manifest<void>(data_dir, engagement_id,
                                                          command_kit::MissingManifest<void>::require_existing());
   if (!opened) return errors::to_command_error(std::move(opened).error());
@@ -47,17 +47,21 @@ WorkResult run_on_manifest(const lib::AppHandle& app, const std::filesystem::pat
     return errors::ImagingError(errors::ImagingError::PipelineCancelled{});
   }
   culling::AppCullEventSink sink(app);
-  auto summary = culling::run_cull_pipeline(engagement_id, profile, manifest, paths, app.app_state(), sink);
+  const culling::RunClaim claim{&app.app_state(), engagement_id, generation};
+  auto summary = culling::run_cull_pipeline(engagement_id, profile, manifest, paths, app.app_state(), sink, &claim);
   if (!summary) return std::move(summary).error();
   return std::move(summary).value();
 }
 
 runtime::Task<WorkResult> run_cull_work(const lib::AppHandle& app, const std::string& engagement_id,
-                                        const ScoringProfile& profile, const culling::CullModelPaths& paths) {
+                                        const ScoringProfile& profile, const culling::CullModelPaths& paths,
+                                        std::uint64_t generation) {
   const auto data_dir = command_kit::app_data_dir(app);
   if (!data_dir) co_return errors::to_command_error(data_dir.error());
   auto result =
-      co_await runtime::spawn_blocking([&] { return run_on_manifest(app, data_dir.value(), engagement_id, profile, paths); });
+      co_await runtime::spawn_blocking([&] {
+        return run_on_manifest(app, data_dir.value(), engagement_id, profile, paths, generation);
+      });
   if (!result) co_return command_kit::blocking_task_failed(result.error());
   co_return std::move(result).value();
 }
@@ -141,11 +145,21 @@ CullOutcome cull_pipeline_error_outcome(std::string_view engagement_id, const er
 }
 
 runtime::Task<void> persist_and_emit_cull_outcome(lib::AppHandle app, std::string engagement_id,
-                                                  CullOutcome outcome) {
+                                                  CullOutcome outcome, std::optional<std::uint64_t> claim_generation) {
+  bool written = false;
   auto stored = co_await command_kit::run_blocking(
-      app, command_kit::existing_manifest(engagement_id), [&](const cache::manifest::Manifest& manifest) {
-        return cache::manifest::engagement_state::record_terminal_cull_outcome(manifest, engagement_id, outcome);
+      app, command_kit::existing_manifest(engagement_id),
+      [&](const cache::manifest::Manifest& manifest) -> base::Result<void, errors::ManifestError> {
+        if (claim_generation && !app.app_state().is_current_claim(engagement_id, *claim_generation)) return {};
+        auto recorded =
+            cache::manifest::engagement_state::record_cull_outcome_while_finalizing(manifest, engagement_id, outcome);
+        if (!recorded) return base::fail(std::move(recorded).error());
+        written = recorded.value();
+        return {};
       });
+  if (stored && !written)
+    LF_INFO(k_log_target, "cull outcome of engagement=" + engagement_id +
+                              " not stored: the engagement was reset or committed while its cull ran");
   if (!stored)
     LF_ERROR(k_log_target,
              "failed to persist cull outcome for engagement=" + engagement_id + ": " + stored.error().text());
@@ -165,10 +179,10 @@ runtime::Task<void> run_cull_background_task(lib::AppHandle app, std::string eng
     LF_ERROR(k_log_target, "could not load scoring profile for engagement=" + engagement_id + ": " +
                                profile.error().message());
   } else {
-    auto result = co_await run_cull_work(app, engagement_id, profile.value(), paths);
+    auto result = co_await run_cull_work(app, engagement_id, profile.value(), paths, slot.generation());
     outcome = outcome_of(engagement_id, std::move(result));
   }
-  co_await persist_and_emit_cull_outcome(app, engagement_id, outcome);
+  co_await persist_and_emit_cull_outcome(app, engagement_id, outcome, slot.generation());
   { const lib::CullSlot released = std::move(slot); }
   total.reset();
 }

@@ -37,10 +37,14 @@ base::Result<culling::signals::ScoringProfile, errors::ScoringProfileError> reso
 cache::manifest::CullOutcome cull_pipeline_error_outcome(std::string_view engagement_id,
                                                         const errors::ImagingError& error);
 
-/// Stores the outcome (a failure is only logged), then emits
-/// "cull-finished" with it. Never fails.
+/// Stores the outcome while the engagement is finalizing and, given the
+/// generation of the caller's claim, while that claim is current (a reset
+/// or a commit may have come first: then nothing is stored), then emits
+/// "cull-finished" with it whatever happened. A store failure is only
+/// logged; never fails.
 runtime::Task<void> persist_and_emit_cull_outcome(lib::AppHandle app, std::string engagement_id,
-                                                  cache::manifest::CullOutcome outcome);
+                                                  cache::manifest::CullOutcome outcome,
+                                                  std::optional<std::uint64_t> claim_generation);
 
 /// The task body: profile, models, the run on the blocking pool, the
 /// outcome; owns `slot` until the event has been handed over.

@@ -152,7 +152,7 @@ runtime::Task<void> ensure_cull_running(lib::AppHandle app, std::string engageme
     // one twice.
     const CullOutcome exhausted{
         CullOutcome::Failed{"auto-recovery exhausted after " + std::to_string(attempts) + " attempts"}};
-    co_await persist_and_emit_cull_outcome(app, engagement_id, exhausted);
+    co_await persist_and_emit_cull_outcome(app, engagement_id, exhausted, slot->generation());
     co_return;
   }
   auto raised = co_await increment_attempts(app, engagement_id);

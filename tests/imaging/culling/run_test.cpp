@@ -374,5 +374,44 @@ TEST(CullPipeline, DecidesThePhotosWithoutAStudentThenTheBucketsThroughTheFaceMo
   EXPECT_EQ(verdict_of(e.photo("by-hand")), (Verdict{CullDecision::Kept, 5, std::nullopt, std::nullopt}));
 }
 
+TEST_F(BucketLoop, UnderAClaimNothingIsWrittenOnceTheClaimIsGoneOrTheEngagementLeftFinalizing) {
+  struct Case {
+    const char* name;
+    bool release_claim;  // else the stored state goes back to collecting
+  };
+  for (const auto& c : {Case{"ClaimRemoved", true}, Case{"StateReset", false}}) {
+    SCOPED_TRACE(c.name);
+    Engagement engagement;
+    lib::AppState claims;
+    test_support::execute_sql(engagement.path(),
+                              "INSERT INTO engagement_state (engagement_id, state, created_at, updated_at) VALUES "
+                              "('eng-1', 'finalizing', 'x', 'x');");
+    for (int k = 1; k <= 2; ++k) engagement.add_student_photo("p" + std::to_string(k), "S" + std::to_string(k), 0);
+    auto slot = claims.claim_cull(k_eng);
+    ASSERT_TRUE(slot);
+    const RunClaim claim{&claims, k_eng, slot->generation()};
+    FakeAnalysis analysis({{"p1", {3.0F}}, {"p2", {3.0F}}});
+    // A reset arrives while the second bucket is analysed.
+    analysis.on_call([&](const std::string& photo) {
+      if (photo != "p2") return;
+      if (c.release_claim)
+        claims.force_release_cull(k_eng);
+      else
+        test_support::execute_sql(engagement.path(), "UPDATE engagement_state SET state = 'collecting';");
+    });
+    auto partition = partition_photos(engagement.rows());
+    RecordingSink events;
+    const auto summary = run_bucket_loop(k_eng, partition.buckets, {}, profile, engagement.manifest(),
+                                         analysis.function(), nullptr, claims, events,
+                                         std::chrono::steady_clock::now(), &claim);
+    ASSERT_FALSE(summary);
+    EXPECT_EQ(summary.error().kind(), errors::ImagingErrorKind::PipelineCancelled);
+    EXPECT_EQ(engagement.photo("p1").cull_decision, CullDecision::Kept);
+    EXPECT_EQ(verdict_of(engagement.photo("p2")), k_untouched);
+    EXPECT_EQ(events.events().size(), 1u);
+    EXPECT_FALSE(claims.cancel_flag_for(k_eng)->load());
+  }
+}
+
 }  // namespace
 }  // namespace imaging::culling
