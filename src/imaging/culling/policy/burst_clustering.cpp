@@ -7,6 +7,7 @@
 #include "base/time_fmt.hpp"
 #include "cache/manifest/types.hpp"
 #include "imaging/culling/policy/union_find.hpp"
+#include "imaging/media/luma.hpp"
 #include "imaging/media/resample.hpp"
 #include "runtime/data_parallel.hpp"
 
@@ -19,8 +20,7 @@ media::Image grey(const media::Image& image) {
   media::Image out{image.width, image.height, 3, {}};
   out.pixels.reserve(static_cast<std::size_t>(image.width) * image.height * 3);
   for (std::size_t at = 0; at + image.channels <= image.pixels.size(); at += image.channels) {
-    const unsigned r = image.pixels[at], g = image.pixels[at + 1], b = image.pixels[at + 2];
-    const auto luma = static_cast<std::uint8_t>((2126 * r + 7152 * g + 722 * b + 5000) / 10000);
+    const auto luma = media::rec709_luma(image.pixels[at], image.pixels[at + 1], image.pixels[at + 2]);
     out.pixels.insert(out.pixels.end(), {luma, luma, luma});
   }
   return out;
