@@ -3,6 +3,7 @@
 #include "app/commands.hpp"
 #include "commands/commands.hpp"
 #include "imaging/bucketing/commands.hpp"
+#include "imaging/culling/commands.hpp"
 #include "imaging/edit_bridge/commands.hpp"
 #include "imaging/finalize/commands.hpp"
 #include "imaging/ingest/camera_offsets.hpp"
@@ -22,6 +23,7 @@ const lib::CommandTable& command_table() {
     app::register_commands(*t);
     commands::register_commands(*t);
     imaging::bucketing::register_commands(*t);
+    imaging::culling::register_commands(*t);
     imaging::edit_bridge::register_commands(*t);
     imaging::finalize::register_commands(*t);
     imaging::ingest::register_commands(*t);

@@ -107,6 +107,25 @@ const std::vector<Fixture>& fixtures() {
              "('b1', 'eng-1', '/s/b1', '', '', '2024-05-01T10:04:00Z', '{}', 'x', 'x', 'cam-B', NULL, 'unassigned');");
          return std::nullopt;
        }},
+      // Engagement eng-1 after a cull that decided student s-1 (burst 0 of
+      // c1 kept and c2 rejected, burst 1 of c3 left for review) and had not
+      // reached s-2 (photo-1, pending); u1 has no student.
+      {"culled-bursts",
+       [](const fs::path& data, const fs::path&) -> Built {
+         const auto manifest = fixture_manifest(data);
+         test_support::write_manifest_at_version(manifest, cache::manifest::schema::LATEST_VERSION);
+         test_support::execute_sql(
+             manifest,
+             "UPDATE photos SET bucket_student_id = 's-2', bucket_confidence = 'high';"
+             "INSERT INTO photos (id, engagement_id, staging_path, thumbnail_path, preview_path, capture_time, "
+             "exif_json, created_at, updated_at, bucket_student_id, bucket_confidence, cull_decision, xmp_rating, "
+             "burst_index) VALUES "
+             "('c1', 'eng-1', '/s/c1', '', '', '2024-05-01T10:01:00Z', '{}', 'x', 'x', 's-1', 'high', 'kept', 5, 0),"
+             "('c2', 'eng-1', '/s/c2', '', '', '2024-05-01T10:02:00Z', '{}', 'x', 'x', 's-1', 'high', 'rejected', -1, 0),"
+             "('c3', 'eng-1', '/s/c3', '', '', '2024-05-01T10:03:00Z', '{}', 'x', 'x', 's-1', 'high', 'undecided', NULL, 1),"
+             "('u1', 'eng-1', '/s/u1', '', '', '2024-05-01T10:04:00Z', '{}', 'x', 'x', NULL, 'unassigned', 'pending', NULL, NULL);");
+         return std::nullopt;
+       }},
       // A file where the staging folder belongs.
       {"staging-is-a-file",
        [](const fs::path& data, const fs::path&) -> Built {

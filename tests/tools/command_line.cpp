@@ -32,12 +32,20 @@ base::Result<std::pair<std::string, std::string>, std::string> read_setting(std:
   return std::pair(std::string(key), std::string(text.substr(equals + 1)));
 }
 
+base::Result<std::uint64_t, std::string> read_count(std::string_view text) {
+  std::uint64_t count = 0;
+  const auto [stop, error] = std::from_chars(text.data(), text.data() + text.size(), count);
+  if (text.empty() || error != std::errc() || stop != text.data() + text.size())
+    return base::fail("`--cancel-after` takes a count of events, not `" + std::string(text) + "`");
+  return count;
+}
+
 }  // namespace
 
 base::Result<CommandLine, std::string> parse_command_line(std::span<const char* const> args) {
   CommandLine out;
   bool seen_data_dir = false, seen_timeout = false, seen_script = false, seen_describe = false,
-       seen_desktop = false;
+       seen_desktop = false, seen_cull = false, seen_profile = false, seen_cancel_after = false;
   std::size_t i = 0;
   for (; i < args.size(); ++i) {
     const std::string_view option = args[i];
@@ -47,7 +55,7 @@ base::Result<CommandLine, std::string> parse_command_line(std::span<const char* 
       continue;
     }
     if (option != "--data-dir" && option != "--timeout" && option != "--script" && option != "--set" &&
-        option != "--desktop-script")
+        option != "--desktop-script" && option != "--cull" && option != "--profile" && option != "--cancel-after")
       return base::fail("unknown option `" + std::string(option) + "`");
     if (i + 1 == args.size()) return base::fail("`" + std::string(option) + "` needs a value");
     const std::string_view value = args[++i];
@@ -60,6 +68,9 @@ base::Result<CommandLine, std::string> parse_command_line(std::span<const char* 
     bool& seen = option == "--data-dir"         ? seen_data_dir
                  : option == "--timeout"        ? seen_timeout
                  : option == "--desktop-script" ? seen_desktop
+                 : option == "--cull"           ? seen_cull
+                 : option == "--profile"        ? seen_profile
+                 : option == "--cancel-after"   ? seen_cancel_after
                                                 : seen_script;
     if (seen) return base::fail("`" + std::string(option) + "` given twice");
     seen = true;
@@ -69,6 +80,14 @@ base::Result<CommandLine, std::string> parse_command_line(std::span<const char* 
       out.desktop_script = std::filesystem::path(value);
     } else if (option == "--script") {
       out.script = std::string(value);
+    } else if (option == "--cull") {
+      out.cull_engagement = std::string(value);
+    } else if (option == "--profile") {
+      out.profile = std::string(value);
+    } else if (option == "--cancel-after") {
+      auto count = read_count(value);
+      if (!count) return base::fail(std::move(count).error());
+      out.cancel_after = count.value();
     } else {
       auto timeout = read_timeout(value);
       if (!timeout) return base::fail(std::move(timeout).error());
@@ -80,6 +99,13 @@ base::Result<CommandLine, std::string> parse_command_line(std::span<const char* 
   if (seen_describe) {
     if (args.size() != 1) return base::fail("`--describe` takes no other arguments");
     out.mode = CommandLine::Mode::Describe;
+    return out;
+  }
+  if ((seen_profile || seen_cancel_after) && !seen_cull)
+    return base::fail("`--profile` and `--cancel-after` go with `--cull`");
+  if (seen_cull) {
+    if (seen_script || !positional.empty()) return base::fail("`--cull` takes no command and no script");
+    out.mode = CommandLine::Mode::Cull;
     return out;
   }
   if (seen_script) {
@@ -98,6 +124,14 @@ std::string_view usage_text() {
   return "usage: lf_invoke [OPTIONS] COMMAND 'JSON-ARGS'   one call\n"
          "       lf_invoke [OPTIONS] --script FILE|-       the calls of a script (- reads standard input)\n"
          "       lf_invoke --describe                      the commands, error codes and events as JSON\n"
+         "       lf_invoke [OPTIONS] --cull ENGAGEMENT [--profile NAME|PATH] [--cancel-after N]\n"
+         "                                                 culls the engagement as the finalize task would, with the\n"
+         "                                                 models of CENTERFACE_MODEL_PATH, FACE_LANDMARKER_MODEL_PATH,\n"
+         "                                                 EYE_STATE_MODEL_PATH and EXPRESSION_MODEL_PATH and the\n"
+         "                                                 profile (a preset's name or a file; default lifestyle);\n"
+         "                                                 prints each event, then {\"result\":summary} or\n"
+         "                                                 {\"error\":...}; --cancel-after N cancels once N\n"
+         "                                                 cull-progress events were printed (0: before the run)\n"
          "options:\n"
          "  --data-dir D        the data folder (default: the user's)\n"
          "  --set KEY=VALUE     a test-only setting that no shipped program reads\n"

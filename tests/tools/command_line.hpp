@@ -18,7 +18,7 @@ namespace harness {
 inline constexpr std::chrono::milliseconds k_default_timeout{30'000};
 
 struct CommandLine {
-  enum class Mode : std::uint8_t { Call, Script, Describe };
+  enum class Mode : std::uint8_t { Call, Script, Describe, Cull };
   Mode mode = Mode::Call;
   std::optional<std::filesystem::path> data_dir;
   /// `--set` pairs in the order given; keys are valid test-setting keys.
@@ -32,6 +32,12 @@ struct CommandLine {
   /// The answers of the file dialogs (tools/scripted_desktop.hpp); none: the
   /// run has no dialogs.
   std::optional<std::filesystem::path> desktop_script;
+  /// Cull: the engagement, the profile (a preset's name or a file) and the
+  /// number of "cull-progress" events after which the cancel flag is set
+  /// (0: before the run; none: never).
+  std::string cull_engagement;
+  std::string profile = "lifestyle";
+  std::optional<std::uint64_t> cancel_after;
 };
 
 /// Reads the arguments after the program's name, or says what is wrong.

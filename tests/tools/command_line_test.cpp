@@ -18,6 +18,10 @@ std::string summary(const std::vector<const char*>& args) {
     case CommandLine::Mode::Call: out = "call " + l.command + " " + l.args_json; break;
     case CommandLine::Mode::Script: out = "script " + l.script; break;
     case CommandLine::Mode::Describe: out = "describe"; break;
+    case CommandLine::Mode::Cull:
+      out = "cull " + l.cull_engagement + " profile=" + l.profile;
+      if (l.cancel_after) out += " cancel-after=" + std::to_string(*l.cancel_after);
+      break;
   }
   if (l.data_dir) out += " data=" + l.data_dir->string();
   for (const auto& [key, value] : l.settings) out += " set[" + key + "]=" + value;
@@ -69,6 +73,14 @@ const std::vector<LineCase> k_cases = {
      "error: `--timeout` takes seconds from 0.001 to 3600, not `0`"},
     {"TimeoutNotANumber", {"--timeout", "5s", "--script", "-"},
      "error: `--timeout` takes seconds from 0.001 to 3600, not `5s`"},
+    {"Cull", {"--data-dir", "/d", "--cull", "eng-1"}, "cull eng-1 profile=lifestyle data=/d"},
+    {"CullWithProfileAndCancel", {"--cancel-after", "0", "--cull", "eng-1", "--profile", "/p/studio.toml"},
+     "cull eng-1 profile=/p/studio.toml cancel-after=0"},
+    {"CancelAfterNotACount", {"--cull", "e", "--cancel-after", "-1"},
+     "error: `--cancel-after` takes a count of events, not `-1`"},
+    {"ProfileWithoutCull", {"--profile", "studio", "cancel_upload", "{}"},
+     "error: `--profile` and `--cancel-after` go with `--cull`"},
+    {"CullAndCommand", {"--cull", "e", "cancel_upload", "{}"}, "error: `--cull` takes no command and no script"},
     {"TimeoutTooLong", {"--timeout", "3601", "--script", "-"},
      "error: `--timeout` takes seconds from 0.001 to 3600, not `3601`"},
 };

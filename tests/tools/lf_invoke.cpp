@@ -4,6 +4,7 @@
 //   lf_invoke [OPTIONS] COMMAND 'JSON-ARGS'
 //   lf_invoke [OPTIONS] --script FILE|-
 //   lf_invoke --describe
+//   lf_invoke [OPTIONS] --cull ENGAGEMENT [--profile NAME|PATH] [--cancel-after N]
 //
 // One call prints every emitted event as a line {"event":name,"payload":...}
 // and the call's answer (the result, the command error or the shell's
@@ -20,6 +21,8 @@
 // (lib::TestSettings) before the start-up task runs. `--describe` prints the
 // contract the interface is checked against (commands and their argument
 // keys, error codes, event names) as one JSON object and starts nothing.
+// `--cull` culls one engagement as the finalize task would (tools/cull_mode.hpp):
+// its events as they happen, then {"result":summary} or {"error":...}.
 // The desktop is never touched: the opener only prints its calls, the file
 // dialogs answer from `--desktop-script` (tools/scripted_desktop.hpp) or not
 // at all, and `--set keychain=memory` keeps secrets in memory. Google's hosts
@@ -52,6 +55,7 @@
 #include "runtime/idle.hpp"
 #include "tools/command_line.hpp"
 #include "tools/contract.hpp"
+#include "tools/cull_mode.hpp"
 #include "tools/script.hpp"
 #include "tools/script_runner.hpp"
 #include "tools/scripted_desktop.hpp"
@@ -151,11 +155,16 @@ int run(const harness::CommandLine& line, const std::vector<harness::ScriptStep>
                                  std::filesystem::path(LF_RAW_RENDER_HELPER_PATH));
 
   int status = harness::k_exit_timeout;
-  const auto startup = app::on_setup(app);
-  if (startup.wait_for(line.timeout) != std::future_status::ready)
+  if (line.mode == harness::CommandLine::Mode::Cull) {
+    // Stands in for the finalize task's cull alone: no start-up task, whose
+    // sweeps could start culls of their own.
+    status = harness::run_cull(app, {line.cull_engagement, line.profile, line.cancel_after},
+                               [](std::string_view text) { write_to(stdout, text); }, line.timeout, diagnostic);
+  } else if (const auto startup = app::on_setup(app); startup.wait_for(line.timeout) != std::future_status::ready) {
     diagnostic("the start-up task did not finish within " + harness::describe_timeout(line.timeout));
-  else
+  } else {
     status = harness::run_script(app, app::command_table(), steps, transcript, line.timeout, diagnostic);
+  }
 
   if (!runtime::wait_until_idle(std::chrono::steady_clock::now() + line.timeout)) {
     diagnostic("background work was still running " + harness::describe_timeout(line.timeout) + " after the last call");

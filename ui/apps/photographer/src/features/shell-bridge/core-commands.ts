@@ -186,6 +186,17 @@ export type ConfiguredRootKind = "staging" | "editorOutbox" | "editorInbox";
 
 export type SaveUrlResult = { status: "saved"; path: string } | { status: "cancelled" };
 
+/** How far an engagement's verdicts have got; photos without a student take no part. */
+export type CullProgressSnapshot = {
+  status: "not_started" | "running" | "finished";
+  completedBuckets: number;
+  totalBuckets: number;
+  kept: number;
+  rejected: number;
+  /** Photos left for review ("undecided"). */
+  review: number;
+};
+
 // Argument and result types per command. Argument types are type literals
 // (not interfaces) so that they pass as the bridge's plain JSON objects.
 export type CoreCommands = {
@@ -214,6 +225,8 @@ export type CoreCommands = {
     args: { mode: IngestMode; photoCount: number; sourceBytesSum: number; stagingRoot?: string | null };
     result: ImportFootprintEstimate;
   };
+  /** Null when the engagement has no manifest yet. */
+  get_cull_progress: { args: { engagementId: string }; result: CullProgressSnapshot | null };
   get_default_staging_root: { args: NoArgs; result: string };
   ingest_from_sd_card: {
     args: {
@@ -234,8 +247,12 @@ export type CoreCommands = {
   is_model_installed: { args: { modelId: string }; result: boolean };
   list_session_photos: { args: { engagementId: string }; result: PhotoRow[] };
   mark_camera_used_for_engagement: { args: { engagementId: string; cameraOffsetId: string }; result: null };
+  /** The photographer's own verdict; kept demotes the other keepers of the photo's student and burst. */
+  override_pick: { args: { engagementId: string; photoId: string; decision: CullDecision }; result: null };
   /** Base64 of a JPEG at most 2000 pixels on its longer side. */
   prepare_calibration_jpg: { args: { path: string }; result: string };
+  /** The keeper becomes rejected and the sibling kept. */
+  promote_burst_sibling: { args: { engagementId: string; keeperId: string; siblingId: string }; result: null };
   read_calibration_photo_metadata: { args: { path: string }; result: CalibrationPhotoMetadata };
   rebucket_photo: { args: { engagementId: string; photoId: string; studentId?: string | null }; result: null };
   refresh_engagement_metadata: { args: { engagementId: string }; result: BucketingSummary };
@@ -306,6 +323,7 @@ export const CORE_COMMAND_ARG_KEYS = {
   edit_bridge_stop_inbox_watcher: [],
   export_logs: [],
   estimate_import_footprint: ["mode", "photoCount", "sourceBytesSum", "stagingRoot"],
+  get_cull_progress: ["engagementId"],
   get_default_staging_root: [],
   ingest_from_sd_card: ["engagementId", "sourcePath", "stagingRoot", "authToken", "cameraOffsetId"],
   ingest_reference: ["engagementId", "sourcePath", "cameraOffsetId"],
@@ -313,7 +331,9 @@ export const CORE_COMMAND_ARG_KEYS = {
   is_model_installed: ["modelId"],
   list_session_photos: ["engagementId"],
   mark_camera_used_for_engagement: ["engagementId", "cameraOffsetId"],
+  override_pick: ["engagementId", "photoId", "decision"],
   prepare_calibration_jpg: ["path"],
+  promote_burst_sibling: ["engagementId", "keeperId", "siblingId"],
   read_calibration_photo_metadata: ["path"],
   rebucket_photo: ["engagementId", "photoId", "studentId"],
   refresh_engagement_metadata: ["engagementId"],
