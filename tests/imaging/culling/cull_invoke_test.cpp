@@ -22,96 +22,13 @@
 #include "imaging/media/jpeg_codec.hpp"
 #include "support/manifest_fixtures.hpp"
 #include "support/temp_dir.hpp"
+#include "imaging/culling/cull_harness_fixture.hpp"
 #include "support/test_models.hpp"
 
 namespace {
 
 namespace fs = std::filesystem;
-using imaging::media::Image;
-
-constexpr const char* k_engagement = "eng-1";
-
-std::string quoted(const std::string& text) {
-  std::string out = "'";
-  for (const char c : text) out += c == '\'' ? std::string("'\\''") : std::string(1, c);
-  return out + "'";
-}
-
-// ------------------------------------------------------------ the previews
-
-// What the test detector sees: red peaks are faces, the green at a peak sets
-// the box (203: about 95 pixels), the blue its offset. The landmarker opens
-// the eyes with the brightness of the face's crop.
-enum class Face { Bright, Dark };
-
-Image blank(std::uint32_t width, std::uint32_t height) {
-  Image image{width, height, 3, std::vector<std::uint8_t>(std::size_t{width} * height * 3, 0)};
-  for (std::size_t i = 0; i < image.pixels.size(); i += 3) image.pixels[i + 1] = 120;
-  return image;
-}
-
-void paint_face(Image& image, std::uint32_t x0, std::uint32_t y0, Face face) {
-  const std::uint8_t level = face == Face::Bright ? 255 : 20;
-  const double cx = x0 + 46, cy = y0 + 46;
-  for (std::uint32_t y = y0; y < y0 + 96; ++y)
-    for (std::uint32_t x = x0; x < x0 + 96; ++x) {
-      auto* p = &image.pixels[(std::size_t{y} * image.width + x) * 3];
-      const double d = std::hypot(x - cx, y - cy);
-      const bool around = d < 8;
-      p[0] = static_cast<std::uint8_t>(std::max(40.0, 255.0 - 10.0 * d));
-      p[1] = around ? 203 : level;
-      p[2] = around ? 0 : level;
-    }
-}
-
-// Up to three faces side by side.
-Image photo_with(std::vector<Face> faces, std::uint32_t width = 384, std::uint32_t height = 128) {
-  auto image = blank(width, height);
-  for (std::size_t i = 0; i < faces.size() && i < 3; ++i)
-    paint_face(image, 16 + static_cast<std::uint32_t>(i) * 120, 16, faces[i]);
-  return image;
-}
-
-void write_jpeg(const fs::path& path, const Image& image) {
-  const auto bytes = imaging::media::jpeg::encode(image, 95);
-  ASSERT_TRUE(bytes) << bytes.error();
-  std::ofstream(path, std::ios::binary).write(reinterpret_cast<const char*>(bytes->data()), bytes->size());
-}
-
-// ------------------------------------------------------------ the engagement
-
-struct Row {
-  std::string id;
-  std::string student;     // SQL: a quoted text or NULL
-  std::string confidence;  // SQL
-  std::string capture_time;
-  std::optional<Image> preview;  // none: a file that is no JPEG
-  std::string verdict = "'pending', NULL, NULL, 0";  // decision, rating, score, manually decided
-};
-
-fs::path manifest_path(const fs::path& data_dir) { return data_dir / "sessions" / k_engagement / "manifest.sqlite"; }
-
-void write_engagement(const fs::path& data_dir, const std::vector<Row>& rows) {
-  const auto manifest = manifest_path(data_dir);
-  fs::create_directories(manifest.parent_path());
-  fs::create_directories(data_dir / "previews");
-  test_support::write_manifest_at_version(manifest, cache::manifest::schema::LATEST_VERSION);
-  std::string sql = "DELETE FROM photos;";
-  for (const auto& row : rows) {
-    const auto preview = data_dir / "previews" / (row.id + ".jpg");
-    if (row.preview)
-      write_jpeg(preview, *row.preview);
-    else
-      std::ofstream(preview) << "not a JPEG";
-    sql += "INSERT INTO photos (id, engagement_id, staging_path, thumbnail_path, preview_path, capture_time, "
-           "camera_serial, camera_offset_id, exif_json, created_at, updated_at, bucket_student_id, bucket_confidence, "
-           "cull_decision, xmp_rating, cull_score, manually_decided) VALUES ('" +
-           row.id + "', '" + k_engagement + "', '/s/" + row.id + "', '', '" + preview.string() + "', '" +
-           row.capture_time + "', 'SN1', 'cam-1', '{}', 'x', 'x', " + row.student + ", " + row.confidence + ", " +
-           row.verdict + ");";
-  }
-  test_support::execute_sql(manifest, sql);
-}
+using namespace cull_harness;
 
 // Keys sort as bytes: S10, S2, s1, unknown (a bucketed row without a
 // student), v1. S2 holds a burst of two identical previews; s1 a preview
@@ -150,39 +67,6 @@ fs::path write_test_profile(const fs::path& dir) {
   const auto path = dir / "one-keeper.toml";
   std::ofstream(path) << text;
   return path;
-}
-
-// ------------------------------------------------------------ the harness
-
-std::string model_environment() {
-  return "CENTERFACE_MODEL_PATH=" + quoted(test_support::test_model("detector.onnx").string()) +
-         " FACE_LANDMARKER_MODEL_PATH=" + quoted(test_support::test_model("landmarker.onnx").string()) +
-         " EYE_STATE_MODEL_PATH=" + quoted(test_support::test_model("open_closed_eye.onnx").string()) +
-         " EXPRESSION_MODEL_PATH=" + quoted(test_support::test_model("expression_chosen.onnx").string());
-}
-
-struct Run {
-  std::vector<std::string> lines;
-  int status = -1;
-};
-
-Run run_line(const std::string& line) {
-  Run run;
-  FILE* pipe = ::popen(line.c_str(), "r");
-  if (pipe == nullptr) return run;
-  std::array<char, 65536> buffer{};
-  while (std::fgets(buffer.data(), buffer.size(), pipe) != nullptr) {
-    std::string text(buffer.data());
-    if (!text.empty() && text.back() == '\n') text.pop_back();
-    run.lines.push_back(text);
-  }
-  const int status = ::pclose(pipe);
-  run.status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-  return run;
-}
-
-std::string harness(const fs::path& data_dir) {
-  return std::string(LF_INVOKE_PATH) + " --data-dir " + quoted(data_dir.string());
 }
 
 Run cull(const fs::path& data_dir, const std::string& options = "", const std::string& environment = model_environment()) {
@@ -296,22 +180,6 @@ TEST(CullThroughTheHarness, DecidesEveryRowReportsEachBucketAndSumsUp) {
             R"({"status":"finished","completedBuckets":5,"totalBuckets":5,"kept":5,"rejected":4,"review":2})");
 }
 
-
-// Enough buckets that a kill right after the first report lands well before
-// the last one.
-std::vector<Row> many_buckets() {
-  std::vector<Row> out;
-  for (int b = 0; b < 40; ++b)
-    for (int p = 0; p < 3; ++p) {
-      char time[32];
-      std::snprintf(time, sizeof time, "2024-05-01T10:%02d:%02dZ", b, p * 10);
-      const std::string student = "'st-" + std::to_string(100 + b) + "'";
-      out.push_back({"b" + std::to_string(100 + b) + "-" + std::to_string(p), student, "'high'", time,
-                     photo_with(p == 2 ? std::vector<Face>{Face::Dark} : std::vector<Face>{Face::Bright, Face::Dark},
-                                640, 480)});
-    }
-  return out;
-}
 
 // Per bucket, how many of its rows are still pending.
 std::string pending_per_bucket(const fs::path& data_dir) {
