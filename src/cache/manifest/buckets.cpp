@@ -74,16 +74,7 @@ base::Result<bool, ManifestError> write_bucket_verdicts_guarded(const Manifest& 
                                                                 const std::vector<BurstWrite>& bursts,
                                                                 const CullWriteGuard& guard) {
   const sqlite::Connection& connection = manifest.connection();
-  auto transaction = sqlite::Transaction::begin(connection, sqlite::Transaction::Mode::Immediate);
-  if (!transaction) return base::fail(std::move(transaction).error());
-  auto allowed = cull_write_allowed(connection, guard);
-  if (!allowed) return base::fail(std::move(allowed).error());
-  if (!allowed.value()) return false;
-  if (auto written = write_bucket_rows(connection, verdicts, bursts); !written)
-    return base::fail(std::move(written).error());
-  auto committed = transaction->commit();
-  if (!committed) return base::fail(std::move(committed).error());
-  return true;
+  return write_guarded(connection, guard, [&] { return write_bucket_rows(connection, verdicts, bursts); });
 }
 
 base::Result<void, ManifestError> update_bucket_assignment(const Manifest& manifest, std::string_view photo_id,

@@ -77,17 +77,9 @@ base::Result<bool, ManifestError> update_cull_verdict_guarded(const Manifest& ma
                                                               std::optional<std::int64_t> xmp_rating,
                                                               const std::optional<std::string>& face_signals_json,
                                                               const CullWriteGuard& guard) {
-  const sqlite::Connection& connection = manifest.connection();
-  auto transaction = sqlite::Transaction::begin(connection, sqlite::Transaction::Mode::Immediate);
-  if (!transaction) return base::fail(std::move(transaction).error());
-  auto allowed = cull_write_allowed(connection, guard);
-  if (!allowed) return base::fail(std::move(allowed).error());
-  if (!allowed.value()) return false;
-  auto updated = update_cull_verdict(manifest, photo_id, cull_score, decision, xmp_rating, face_signals_json);
-  if (!updated) return base::fail(std::move(updated).error());
-  auto committed = transaction->commit();
-  if (!committed) return base::fail(std::move(committed).error());
-  return true;
+  return write_guarded(manifest.connection(), guard, [&] {
+    return update_cull_verdict(manifest, photo_id, cull_score, decision, xmp_rating, face_signals_json);
+  });
 }
 
 base::Result<void, ManifestError> override_pick(const Manifest& manifest, std::string_view photo_id,

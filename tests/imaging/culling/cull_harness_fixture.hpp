@@ -5,6 +5,8 @@
 // The including test file is compiled with LF_INVOKE_PATH.
 #include <gtest/gtest.h>
 
+#include <signal.h>
+
 #include <array>
 #include <cmath>
 #include <cstdio>
@@ -140,6 +142,29 @@ inline std::string harness(const fs::path& data_dir) {
   return std::string(LF_INVOKE_PATH) + " --data-dir " + quoted(data_dir.string());
 }
 
+
+/// Starts `arguments` in the harness (with the model paths) and kills it
+/// with SIGKILL right after it printed its first "cull-progress"; false when
+/// it ended or failed before that.
+inline bool kill_after_first_progress(const fs::path& data_dir, const std::string& arguments) {
+  // `exec` keeps the shell's process id, printed first, for the harness.
+  FILE* pipe = ::popen(
+      ("echo $$; exec env " + model_environment() + " " + harness(data_dir) + " " + arguments + " 2>/dev/null").c_str(),
+      "r");
+  if (pipe == nullptr) return false;
+  std::array<char, 65536> buffer{};
+  if (std::fgets(buffer.data(), buffer.size(), pipe) == nullptr) {
+    ::pclose(pipe);
+    return false;
+  }
+  const pid_t pid = std::stoi(buffer.data());
+  bool reported = false;
+  while (!reported && std::fgets(buffer.data(), buffer.size(), pipe) != nullptr)
+    reported = std::string(buffer.data()).starts_with(R"({"event":"cull-progress")");
+  ::kill(pid, SIGKILL);
+  ::pclose(pipe);
+  return reported;
+}
 
 // Enough buckets that a kill right after the first report lands well before
 // the last one.

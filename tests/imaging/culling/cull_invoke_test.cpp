@@ -194,21 +194,7 @@ TEST(CullThroughTheHarness, AKilledRunLeavesWholeBucketsAndASecondRunFinishesAli
   write_engagement(dir.path(), many_buckets());
   fs::copy(dir.path() / "sessions", copy.path() / "sessions", fs::copy_options::recursive);
 
-  // `exec` keeps the shell's process id, printed first, for the harness.
-  FILE* pipe = ::popen(("echo $$; exec env " + model_environment() + " " + harness(dir.path()) + " --cull " +
-                        k_engagement + " 2>/dev/null")
-                           .c_str(),
-                       "r");
-  ASSERT_NE(pipe, nullptr);
-  std::array<char, 65536> buffer{};
-  ASSERT_NE(std::fgets(buffer.data(), buffer.size(), pipe), nullptr);
-  const pid_t pid = std::stoi(buffer.data());
-  bool reported = false;
-  while (!reported && std::fgets(buffer.data(), buffer.size(), pipe) != nullptr)
-    reported = std::string(buffer.data()).starts_with(R"({"event":"cull-progress")");
-  ASSERT_TRUE(reported);
-  ::kill(pid, SIGKILL);
-  ::pclose(pipe);
+  ASSERT_TRUE(kill_after_first_progress(dir.path(), std::string("--cull ") + k_engagement));
 
   EXPECT_EQ(test_support::query_text(manifest_path(dir.path()), "PRAGMA quick_check"), "ok");
   // Every bucket is wholly written (0 pending) or untouched (3 pending); at

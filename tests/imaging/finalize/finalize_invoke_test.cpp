@@ -98,20 +98,7 @@ TEST(FinalizeThroughTheHarness, AKilledCullIsResumedAtTheNextStart) {
   write_collecting(dir.path(), many_buckets());
   const auto file = dir.path() / "finalize.txt";
   std::ofstream(file) << "finalize_engagement {\"engagementId\":\"eng-1\"}\nwait-event cull-finished\n";
-  FILE* pipe = ::popen(("echo $$; exec env " + model_environment() + " " + harness(dir.path()) +
-                        " --timeout 120 --script " + quoted(file.string()) + " 2>/dev/null")
-                           .c_str(),
-                       "r");
-  ASSERT_NE(pipe, nullptr);
-  std::array<char, 65536> buffer{};
-  ASSERT_NE(std::fgets(buffer.data(), buffer.size(), pipe), nullptr);
-  const pid_t pid = std::stoi(buffer.data());
-  bool reported = false;
-  while (!reported && std::fgets(buffer.data(), buffer.size(), pipe) != nullptr)
-    reported = std::string(buffer.data()).starts_with(R"({"event":"cull-progress")");
-  ASSERT_TRUE(reported);
-  ::kill(pid, SIGKILL);
-  ::pclose(pipe);
+  ASSERT_TRUE(kill_after_first_progress(dir.path(), "--timeout 120 --script " + quoted(file.string())));
   EXPECT_EQ(state_column(dir.path(), "state"), "finalizing");
   EXPECT_EQ(state_column(dir.path(), "cull_outcome"), "");
 
