@@ -47,16 +47,13 @@
 #include "lib/app_handle.hpp"
 #include "support/session_windows_stand_in.hpp"
 #include "support/temp_dir.hpp"
+#include "support/shell_run.hpp"
 
 namespace {
 
 namespace fs = std::filesystem;
 
-std::string quoted(const std::string& text) {
-  std::string out = "'";
-  for (const char c : text) out += c == '\'' ? std::string("'\\''") : std::string(1, c);
-  return out + "'";
-}
+using test_support::shell_quoted;
 
 std::string read_all(const fs::path& path) {
   std::ifstream in(path, std::ios::binary);
@@ -73,8 +70,8 @@ struct HarnessRun {
 
 HarnessRun run_harness(const std::string& harness, const fs::path& data_dir, const std::string& settings,
                        const fs::path& script, const fs::path& err_file) {
-  const std::string command = quoted(harness) + " --data-dir " + quoted(data_dir.string()) + settings + " --script " +
-                              quoted(script.string()) + " 2>" + quoted(err_file.string());
+  const std::string command = shell_quoted(harness) + " --data-dir " + shell_quoted(data_dir.string()) + settings + " --script " +
+                              shell_quoted(script.string()) + " 2>" + shell_quoted(err_file.string());
   HarnessRun run;
   FILE* pipe = ::popen(command.c_str(), "r");
   if (pipe == nullptr) return run;
@@ -107,7 +104,7 @@ class CaseTest : public testing::Test {
     if (case_.service) {
       service.emplace();
       values["$SERVICE"] = service->base_url();
-      settings = " --set " + quoted("service.api_base_url=" + service->base_url());
+      settings = " --set " + shell_quoted("service.api_base_url=" + service->base_url());
     }
     if (!case_.fixture.empty()) {
       const auto built = acceptance::build_fixture(case_.fixture, data_dir, scratch.path());

@@ -10,27 +10,18 @@
 #include <string>
 
 #include "support/temp_dir.hpp"
+#include "support/shell_run.hpp"
 
 namespace {
 
-struct Run {
-  std::string out;
-  int status = -1;
-};
+using Run = test_support::ShellRun;
 
 Run run_driver(const std::string& cases_text) {
   test_support::TempDir dir;
   std::ofstream(dir / "probe.cases") << cases_text;
   const std::string line = std::string(LF_ACCEPTANCE_PATH) + " " + LF_INVOKE_PATH + " '" +
                            (dir / "probe.cases").string() + "' 2>&1";
-  Run run;
-  FILE* pipe = ::popen(line.c_str(), "r");
-  if (pipe == nullptr) return run;
-  std::array<char, 4096> buffer{};
-  for (std::size_t n; (n = std::fread(buffer.data(), 1, buffer.size(), pipe)) > 0;) run.out.append(buffer.data(), n);
-  const int status = ::pclose(pipe);
-  run.status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-  return run;
+  return test_support::run_shell(line);
 }
 
 TEST(AcceptanceDriver, PassesMatchingAnswersAndFailsOthers) {

@@ -10,21 +10,14 @@
 #include "errors/command_error.hpp"
 #include "support/scoped_env.hpp"
 #include "support/temp_dir.hpp"
+#include "support/shell_run.hpp"
 
 namespace {
 
 namespace fs = std::filesystem;
 using commands::export_logs::export_logs_to;
 
-std::string run(const std::string& command) {
-  std::string out;
-  FILE* pipe = ::popen(command.c_str(), "r");
-  if (pipe == nullptr) return out;
-  std::array<char, 4096> buffer{};
-  while (const auto n = std::fread(buffer.data(), 1, buffer.size(), pipe)) out.append(buffer.data(), n);
-  ::pclose(pipe);
-  return out;
-}
+std::string run(const std::string& command) { return test_support::run_shell(command).out; }
 
 class ExportLogs : public testing::Test {
  protected:

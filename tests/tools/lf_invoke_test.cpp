@@ -17,36 +17,21 @@
 #include "lib/app_handle.hpp"
 #include "support/manifest_fixtures.hpp"
 #include "support/temp_dir.hpp"
+#include "support/shell_run.hpp"
 
 namespace {
 
 namespace fs = std::filesystem;
 
-struct Run {
-  std::string out;
-  int status = -1;
-};
+using Run = test_support::ShellRun;
 
-std::string quoted(const std::string& text) {
-  std::string out = "'";
-  for (const char c : text) out += c == '\'' ? std::string("'\\''") : std::string(1, c);
-  return out + "'";
-}
+using test_support::shell_quoted;
 
-Run run_line(const std::string& line) {
-  Run run;
-  FILE* pipe = ::popen(line.c_str(), "r");
-  if (pipe == nullptr) return run;
-  std::array<char, 4096> buffer{};
-  for (std::size_t n; (n = std::fread(buffer.data(), 1, buffer.size(), pipe)) > 0;) run.out.append(buffer.data(), n);
-  const int status = ::pclose(pipe);
-  run.status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-  return run;
-}
+Run run_line(const std::string& line) { return test_support::run_shell(line); }
 
 Run lf_invoke(const fs::path& data_dir, const std::string& command, const std::string& args) {
-  return run_line(std::string(LF_INVOKE_PATH) + " --data-dir " + quoted(data_dir.string()) + " " + quoted(command) +
-                  " " + quoted(args) + " 2>/dev/null");
+  return run_line(std::string(LF_INVOKE_PATH) + " --data-dir " + shell_quoted(data_dir.string()) + " " + shell_quoted(command) +
+                  " " + shell_quoted(args) + " 2>/dev/null");
 }
 
 TEST(LfInvoke, PrintsTheResultAndExitsZero) {
@@ -88,13 +73,13 @@ ScriptRun lf_invoke_script(const fs::path& data_dir, const std::string& script, 
                            bool from_stdin = false) {
   test_support::TempDir files;
   std::ofstream(files / "script.txt") << script;
-  const auto script_path = quoted((files / "script.txt").string());
+  const auto script_path = shell_quoted((files / "script.txt").string());
   const auto err_path = files / "stderr.txt";
   ScriptRun run;
   static_cast<Run&>(run) =
-      run_line(std::string(LF_INVOKE_PATH) + " --data-dir " + quoted(data_dir.string()) + " " + options +
+      run_line(std::string(LF_INVOKE_PATH) + " --data-dir " + shell_quoted(data_dir.string()) + " " + options +
                (from_stdin ? " --script - < " + script_path : " --script " + script_path) + " 2>" +
-               quoted(err_path.string()));
+               shell_quoted(err_path.string()));
   run.err = test_support::read_file(err_path);
   return run;
 }
@@ -217,9 +202,9 @@ TEST(LfInvoke, DesktopScriptAnswersDialogsInOrderAndPrintsRequestsAndOpenerCalls
   // Both dialogs are open at once; each call gets one answer.
   std::ofstream(dir / "calls") << "pick_folder {\"title\": \"A\"}\npick_folder {}\nwait\npick_folder {}\nwait\n"
                                << "open_folder {\"path\": \"" << (dir / "data" / "shown").string() << "\"}\n";
-  const auto run = run_line(std::string(LF_INVOKE_PATH) + " --data-dir " + quoted((dir / "data").string()) +
-                            " --desktop-script " + quoted((dir / "answers").string()) + " --script " +
-                            quoted((dir / "calls").string()) + " 2>/dev/null");
+  const auto run = run_line(std::string(LF_INVOKE_PATH) + " --data-dir " + shell_quoted((dir / "data").string()) +
+                            " --desktop-script " + shell_quoted((dir / "answers").string()) + " --script " +
+                            shell_quoted((dir / "calls").string()) + " 2>/dev/null");
   EXPECT_EQ(run.status, 1) << run.out;
   std::multiset<std::string> lines;
   for (std::size_t start = 0, end; (end = run.out.find('\n', start)) != std::string::npos; start = end + 1)

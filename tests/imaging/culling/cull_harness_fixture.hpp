@@ -21,6 +21,7 @@
 #include "imaging/media/jpeg_codec.hpp"
 #include "support/manifest_fixtures.hpp"
 #include "support/test_models.hpp"
+#include "support/shell_run.hpp"
 
 namespace cull_harness {
 
@@ -29,11 +30,8 @@ using imaging::media::Image;
 
 inline constexpr const char* k_engagement = "eng-1";
 
-inline std::string quoted(const std::string& text) {
-  std::string out = "'";
-  for (const char c : text) out += c == '\'' ? std::string("'\\''") : std::string(1, c);
-  return out + "'";
-}
+using test_support::shell_quoted;
+inline std::string quoted(const std::string& text) { return shell_quoted(text); }
 
 // ------------------------------------------------------------ the previews
 
@@ -124,18 +122,8 @@ struct Run {
 };
 
 inline Run run_line(const std::string& line) {
-  Run run;
-  FILE* pipe = ::popen(line.c_str(), "r");
-  if (pipe == nullptr) return run;
-  std::array<char, 65536> buffer{};
-  while (std::fgets(buffer.data(), buffer.size(), pipe) != nullptr) {
-    std::string text(buffer.data());
-    if (!text.empty() && text.back() == '\n') text.pop_back();
-    run.lines.push_back(text);
-  }
-  const int status = ::pclose(pipe);
-  run.status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-  return run;
+  const auto shell = test_support::run_shell(line);
+  return Run{test_support::lines_of(shell.out), shell.status};
 }
 
 inline std::string harness(const fs::path& data_dir) {

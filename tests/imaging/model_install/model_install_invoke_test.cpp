@@ -11,31 +11,20 @@
 
 #include "support/temp_dir.hpp"
 #include "support/test_models.hpp"
+#include "support/shell_run.hpp"
 
 namespace {
 
 namespace fs = std::filesystem;
 
-std::string quoted(const std::string& text) {
-  std::string out = "'";
-  for (const char c : text) out += c == '\'' ? std::string("'\\''") : std::string(1, c);
-  return out + "'";
-}
+using test_support::shell_quoted;
 
-std::string run(const std::string& line) {
-  std::string out;
-  FILE* pipe = ::popen(line.c_str(), "r");
-  if (pipe == nullptr) return out;
-  std::array<char, 4096> buffer{};
-  for (std::size_t n; (n = std::fread(buffer.data(), 1, buffer.size(), pipe)) > 0;) out.append(buffer.data(), n);
-  ::pclose(pipe);
-  return out;
-}
+std::string run(const std::string& line) { return test_support::run_shell(line).out; }
 
 std::string invoke(const fs::path& data_dir, const std::string& command, const std::string& args,
                    const std::string& redirect = "2>/dev/null") {
-  return run(std::string(LF_INVOKE_PATH) + " --data-dir " + quoted(data_dir.string()) + " " + command + " " +
-             quoted(args) + " " + redirect);
+  return run(std::string(LF_INVOKE_PATH) + " --data-dir " + shell_quoted(data_dir.string()) + " " + command + " " +
+             shell_quoted(args) + " " + redirect);
 }
 
 TEST(ModelInstallThroughTheHarness, InstalledByHandThenReadyWithItsSidecar) {
@@ -48,7 +37,7 @@ TEST(ModelInstallThroughTheHarness, InstalledByHandThenReadyWithItsSidecar) {
   EXPECT_EQ(out,
             R"({"event":"model-download-progress","payload":{"modelId":"eye_state","localFilename":"open_closed_eye.onnx","phase":{"kind":"ready"}}})"
             "\nnull\n");
-  EXPECT_EQ(run("cat " + quoted((dir.path() / "models" / "open_closed_eye.onnx.sha256").string())),
+  EXPECT_EQ(run("cat " + shell_quoted((dir.path() / "models" / "open_closed_eye.onnx.sha256").string())),
             "4daa100034482525a26c9afb9297c16580a531189e66e3d2b2ac7d32becfd593");
 }
 
@@ -63,7 +52,7 @@ TEST(ModelInstallThroughTheHarness, ReportsTheVolumeOfTheDataFolder) {
 TEST(ModelInstallThroughTheHarness, StartUpLogsAMissingRuntimeAndGoesOn) {
   test_support::TempDir dir;
   const auto log = run("ORT_DYLIB_PATH=/nonexistent/libonnxruntime.so.1 " + std::string(LF_INVOKE_PATH) +
-                       " --data-dir " + quoted(dir.path().string()) + " cancel_upload '{\"engagementId\":\"e\"}' 2>&1");
+                       " --data-dir " + shell_quoted(dir.path().string()) + " cancel_upload '{\"engagementId\":\"e\"}' 2>&1");
   EXPECT_NE(log.find("ONNX Runtime unavailable at startup: ONNX Runtime library unavailable: "
                      "/nonexistent/libonnxruntime.so.1: not found"),
             std::string::npos)

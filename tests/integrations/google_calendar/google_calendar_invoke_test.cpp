@@ -16,17 +16,14 @@
 #include "platform/linux/system_keychain.hpp"
 #include "support/google_standin.hpp"
 #include "support/temp_dir.hpp"
+#include "support/shell_run.hpp"
 
 namespace {
 
 namespace fs = std::filesystem;
 using test_support::GoogleStandIn;
 
-std::string quoted(const std::string& text) {
-  std::string out = "'";
-  for (const char c : text) out += c == '\'' ? std::string("'\\''") : std::string(1, c);
-  return out + "'";
-}
+using test_support::shell_quoted;
 
 std::string read_file(const fs::path& path) {
   std::ifstream in(path, std::ios::binary);
@@ -46,19 +43,13 @@ Run run_script(const test_support::TempDir& dir, const GoogleStandIn& google, co
   const auto script_path = dir.path() / "calls.script";
   const auto log_path = dir.path() / "harness.log";
   std::ofstream(script_path) << script;
-  const std::string line = std::string(LF_INVOKE_PATH) + " --data-dir " + quoted((dir.path() / "data").string()) +
+  const std::string line = std::string(LF_INVOKE_PATH) + " --data-dir " + shell_quoted((dir.path() / "data").string()) +
                            (keychain == "memory" ? " --set keychain=memory" : "") +
                            " --set google.base_url=" + google.base_url() +
-                           " --set browser=" + browser + " --script " + quoted(script_path.string()) + " 2>" +
-                           quoted(log_path.string());
-  Run run;
-  FILE* pipe = ::popen(line.c_str(), "r");
-  if (pipe == nullptr) return run;
-  std::array<char, 4096> buffer{};
-  for (std::size_t n; (n = std::fread(buffer.data(), 1, buffer.size(), pipe)) > 0;) run.out.append(buffer.data(), n);
-  const int status = ::pclose(pipe);
-  run.status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-  run.log = read_file(log_path);
+                           " --set browser=" + browser + " --script " + shell_quoted(script_path.string()) + " 2>" +
+                           shell_quoted(log_path.string());
+  const auto shell = test_support::run_shell(line);
+  Run run{shell.out, read_file(log_path), shell.status};
   return run;
 }
 
