@@ -4,6 +4,7 @@
 #include <cmath>
 #include <cstring>
 #include <numbers>
+#include <utility>
 #include <vector>
 
 namespace imaging::media {
@@ -140,8 +141,11 @@ void unpremultiply(std::vector<std::uint8_t>& rgba) {
   }
 }
 
+// Writes the resized pixels into `out`, which keeps its capacity: a buffer
+// handed in again at the same size is neither reallocated nor cleared.
 template <int C>
-Image resize_channels(const Image& source, std::uint32_t width, std::uint32_t height, const Filter& filter) {
+void resize_channels(const Image& source, std::uint32_t width, std::uint32_t height, const Filter& filter,
+                     std::vector<std::uint8_t>& out) {
   const std::uint8_t* pixels = source.pixels.data();
   std::vector<std::uint8_t> premultiplied;
   if (C == 4) {
@@ -149,43 +153,52 @@ Image resize_channels(const Image& source, std::uint32_t width, std::uint32_t he
     premultiply(premultiplied);
     pixels = premultiplied.data();
   }
-  Image out{width, height, static_cast<std::uint8_t>(C), {}};
   const bool resize_w = width != source.width;
   const bool resize_h = height != source.height;
   if (!resize_w && !resize_h) {
-    out.pixels.assign(pixels, pixels + source.pixels.size());
+    out.assign(pixels, pixels + source.pixels.size());
   } else if (!resize_h) {
-    out.pixels.resize(static_cast<std::size_t>(width) * C * height);
-    horizontal<C>(pixels, source.width, height, out.pixels.data(), width, make_kernel(source.width, width, filter));
+    out.resize(static_cast<std::size_t>(width) * C * height);
+    horizontal<C>(pixels, source.width, height, out.data(), width, make_kernel(source.width, width, filter));
   } else if (!resize_w) {
-    out.pixels.resize(static_cast<std::size_t>(width) * C * height);
-    vertical(pixels, source.row_bytes(), height, out.pixels.data(), make_kernel(source.height, height, filter));
+    out.resize(static_cast<std::size_t>(width) * C * height);
+    vertical(pixels, source.row_bytes(), height, out.data(), make_kernel(source.height, height, filter));
   } else if (height < source.height) {
     // Reducing the height first leaves the horizontal pass, which does not
     // vectorise, the fewest rows to work on.
     std::vector<std::uint8_t> tall(source.row_bytes() * height);
     vertical(pixels, source.row_bytes(), height, tall.data(), make_kernel(source.height, height, filter));
-    out.pixels.resize(static_cast<std::size_t>(width) * C * height);
-    horizontal<C>(tall.data(), source.width, height, out.pixels.data(), width, make_kernel(source.width, width, filter));
+    out.resize(static_cast<std::size_t>(width) * C * height);
+    horizontal<C>(tall.data(), source.width, height, out.data(), width, make_kernel(source.width, width, filter));
   } else {
     std::vector<std::uint8_t> wide(static_cast<std::size_t>(width) * C * source.height);
     horizontal<C>(pixels, source.width, source.height, wide.data(), width, make_kernel(source.width, width, filter));
-    out.pixels.resize(static_cast<std::size_t>(width) * C * height);
-    vertical(wide.data(), static_cast<std::size_t>(width) * C, height, out.pixels.data(),
+    out.resize(static_cast<std::size_t>(width) * C * height);
+    vertical(wide.data(), static_cast<std::size_t>(width) * C, height, out.data(),
              make_kernel(source.height, height, filter));
   }
-  if (C == 4) unpremultiply(out.pixels);
-  return out;
+  if (C == 4) unpremultiply(out);
 }
 
-base::Result<Image, ResampleError> resize_with(const Image& source, std::uint32_t width, std::uint32_t height,
-                                              const Filter& filter) {
+base::Result<void, ResampleError> resize_into(const Image& source, std::uint32_t width, std::uint32_t height,
+                                              const Filter& filter, std::vector<std::uint8_t>& out) {
   if (!source.is_consistent() || source.width == 0 || source.height == 0)
     return base::fail(ResampleError{ResampleError::Stage::Source, "pixel buffer does not match its dimensions"});
   if (width == 0 || height == 0)
     return base::fail(ResampleError{ResampleError::Stage::Resize, "target dimensions must be non-zero"});
-  if (source.channels == 4) return resize_channels<4>(source, width, height, filter);
-  return resize_channels<3>(source, width, height, filter);
+  if (source.channels == 4)
+    resize_channels<4>(source, width, height, filter, out);
+  else
+    resize_channels<3>(source, width, height, filter, out);
+  return {};
+}
+
+base::Result<Image, ResampleError> resize_with(const Image& source, std::uint32_t width, std::uint32_t height,
+                                              const Filter& filter) {
+  Image out{width, height, source.channels == 4 ? std::uint8_t{4} : std::uint8_t{3}, {}};
+  if (auto done = resize_into(source, width, height, filter, out.pixels); !done)
+    return base::fail(std::move(done).error());
+  return out;
 }
 
 }  // namespace
@@ -196,6 +209,11 @@ base::Result<Image, ResampleError> resize_lanczos3(const Image& source, std::uin
 
 base::Result<Image, ResampleError> resize_triangle(const Image& source, std::uint32_t width, std::uint32_t height) {
   return resize_with(source, width, height, k_triangle);
+}
+
+base::Result<void, ResampleError> resize_triangle_into(const Image& source, std::uint32_t width,
+                                                       std::uint32_t height, std::vector<std::uint8_t>& pixels) {
+  return resize_into(source, width, height, k_triangle, pixels);
 }
 
 }  // namespace imaging::media

@@ -4,6 +4,7 @@
 // pictures people look at, the triangle (bilinear) filter for model inputs.
 #include <cstdint>
 #include <string>
+#include <vector>
 
 #include "base/result.hpp"
 #include "imaging/media/image.hpp"
@@ -26,5 +27,11 @@ base::Result<Image, ResampleError> resize_lanczos3(const Image& source, std::uin
 
 /// `resize_lanczos3` with the triangle filter (support 1 at scale 1).
 base::Result<Image, ResampleError> resize_triangle(const Image& source, std::uint32_t width, std::uint32_t height);
+
+/// The pixels of `resize_triangle` written into `pixels` (resized to fit, its
+/// capacity kept), for a caller that resizes often to the same size; the
+/// same errors, with `pixels` then unspecified.
+base::Result<void, ResampleError> resize_triangle_into(const Image& source, std::uint32_t width,
+                                                       std::uint32_t height, std::vector<std::uint8_t>& pixels);
 
 }  // namespace imaging::media

@@ -98,10 +98,10 @@ base::Result<std::vector<FaceDetection>, errors::ImagingError> detect(CenterFace
                                                                       const media::Image& photo,
                                                                       std::uint32_t min_face_px) {
   const std::uint32_t in_w = round_up_32(photo.width), in_h = round_up_32(photo.height);
-  const auto rgb = resize_rgb(photo, in_w, in_h);
-  const auto tensor = to_nchw_f32(rgb, in_w, in_h, preprocess);
+  resize_rgb_into(photo, in_w, in_h, model.rgb);
+  to_nchw_f32_into(model.rgb, in_w, in_h, preprocess, model.input);
   const std::int64_t shape[4] = {1, 3, in_h, in_w};
-  auto run = model.session.run(tensor, shape);
+  auto run = model.session.run(model.input, shape);
   if (!run) return runtime_error(run.error());
   const SessionOutputs& outputs = run.value();
   FloatOutput maps[4];

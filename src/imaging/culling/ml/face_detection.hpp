@@ -20,6 +20,10 @@ struct CenterFaceModel {
   float score_threshold = 0.3f;
   float nms_iou_threshold = 0.3f;
   std::uint32_t min_face_px = 30;
+  // The resized preview and the input tensor of the last run, kept so that
+  // the next run of this record (photos of one size) reuses their memory.
+  std::vector<std::uint8_t> rgb;
+  std::vector<float> input;
 };
 
 /// One face, in the pixels of the photo given to `detect` (not clamped to

@@ -22,30 +22,37 @@ float preprocess_face_crop(std::uint8_t value, std::size_t channel) {
   return (unit - k_mean[channel]) / k_std[channel];
 }
 
-std::vector<std::uint8_t> resize_rgb(const media::Image& image, std::uint32_t width, std::uint32_t height) {
-  const std::size_t bytes = static_cast<std::size_t>(width) * height * 3;
+void resize_rgb_into(const media::Image& image, std::uint32_t width, std::uint32_t height,
+                     std::vector<std::uint8_t>& rgb) {
   if (image.is_consistent()) {
     // An RGB image is resized where it is; only RGBA is converted first.
-    auto resized = image.channels == 3 ? media::resize_triangle(image, width, height)
-                                       : media::resize_triangle(media::to_rgb(image), width, height);
-    if (resized) return std::move(resized).value().pixels;
+    auto resized = image.channels == 3 ? media::resize_triangle_into(image, width, height, rgb)
+                                       : media::resize_triangle_into(media::to_rgb(image), width, height, rgb);
+    if (resized) return;
   }
   LF_WARN("imaging::inference", "preprocess resize failed (" + std::to_string(image.width) + "x" +
                                     std::to_string(image.height) + " -> " + std::to_string(width) + "x" +
                                     std::to_string(height) + "); using zero tensor");
-  return std::vector<std::uint8_t>(bytes, 0);
+  rgb.assign(static_cast<std::size_t>(width) * height * 3, 0);
 }
 
-std::vector<float> to_nchw_f32(std::span<const std::uint8_t> rgb, std::uint32_t width, std::uint32_t height,
-                               ChannelTransform transform) {
+std::vector<std::uint8_t> resize_rgb(const media::Image& image, std::uint32_t width, std::uint32_t height) {
+  std::vector<std::uint8_t> rgb;
+  resize_rgb_into(image, width, height, rgb);
+  return rgb;
+}
+
+void to_nchw_f32_into(std::span<const std::uint8_t> rgb, std::uint32_t width, std::uint32_t height,
+                      ChannelTransform transform, std::vector<float>& out) {
   // A byte has 256 values per channel: the transform is asked once for each,
   // and the pixel loop becomes table lookups.
   std::array<std::array<float, 256>, 3> table{};
   for (std::size_t c = 0; c < 3; ++c)
     for (std::size_t v = 0; v < 256; ++v) table[c][v] = transform(static_cast<std::uint8_t>(v), c);
   const std::size_t plane = static_cast<std::size_t>(width) * height;
-  std::vector<float> out(plane * 3, 0.0f);
-  // A short buffer fills what it holds; the rest stays 0.
+  // Every value is written below, so a buffer of the right size is reused
+  // as it is, without clearing it first.
+  out.resize(plane * 3);
   const std::size_t pixels = std::min(plane, rgb.size() / 3);
   float* red = out.data();
   float* green = red + plane;
@@ -56,6 +63,14 @@ std::vector<float> to_nchw_f32(std::span<const std::uint8_t> rgb, std::uint32_t 
     green[i] = table[1][in[1]];
     blue[i] = table[2][in[2]];
   }
+  // A short buffer fills what it holds; the rest is 0.
+  for (float* channel : {red, green, blue}) std::fill(channel + pixels, channel + plane, 0.0f);
+}
+
+std::vector<float> to_nchw_f32(std::span<const std::uint8_t> rgb, std::uint32_t width, std::uint32_t height,
+                               ChannelTransform transform) {
+  std::vector<float> out;
+  to_nchw_f32_into(rgb, width, height, transform, out);
   return out;
 }
 

@@ -78,9 +78,17 @@ float preprocess_face_crop(std::uint8_t value, std::size_t channel);
 /// target) gives that many zero bytes and one warning; never fails.
 std::vector<std::uint8_t> resize_rgb(const media::Image& image, std::uint32_t width, std::uint32_t height);
 
+/// `resize_rgb` written into `rgb`, whose capacity is kept from call to call.
+void resize_rgb_into(const media::Image& image, std::uint32_t width, std::uint32_t height,
+                     std::vector<std::uint8_t>& rgb);
+
 /// Planar [1, 3, height, width] floats of `rgb` (width × height × 3 bytes):
 /// all red values, then green, then blue, each plane in row order.
 std::vector<float> to_nchw_f32(std::span<const std::uint8_t> rgb, std::uint32_t width, std::uint32_t height,
                                ChannelTransform transform);
+
+/// `to_nchw_f32` written into `out`, whose capacity is kept from call to call.
+void to_nchw_f32_into(std::span<const std::uint8_t> rgb, std::uint32_t width, std::uint32_t height,
+                      ChannelTransform transform, std::vector<float>& out);
 
 }  // namespace imaging::culling::ml

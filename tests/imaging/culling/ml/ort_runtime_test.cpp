@@ -180,5 +180,21 @@ TEST(ModelInput, ResizesRgbaToRgbAndBuildsPlanarTensors) {
   EXPECT_EQ(crop[2], (128.0f / 255.0f - 0.406f) / 0.225f);
 }
 
+// A buffer kept from an earlier, larger or dirtier call gives exactly what a
+// fresh one gives: nothing of the old contents survives, short input included.
+TEST(ModelInput, ReusedBuffersMatchFreshOnes) {
+  std::vector<std::uint8_t> rgb(50, 77);
+  std::vector<float> tensor(40, 5.0f);
+  const media::Image photo{3, 2, 3, {1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15, 16, 17, 18}};
+  resize_rgb_into(photo, 3, 4, rgb);
+  EXPECT_EQ(rgb, resize_rgb(photo, 3, 4));
+  resize_rgb_into(media::Image{0, 0, 3, {}}, 2, 1, rgb);
+  EXPECT_EQ(rgb, std::vector<std::uint8_t>(6, 0));
+  const std::vector<std::uint8_t> short_rgb = {10, 20, 30, 40};
+  to_nchw_f32_into(short_rgb, 2, 2, preprocess, tensor);
+  EXPECT_EQ(tensor, to_nchw_f32(short_rgb, 2, 2, preprocess));
+  EXPECT_EQ(tensor, (std::vector<float>{10, 0, 0, 0, 20, 0, 0, 0, 30, 0, 0, 0}));
+}
+
 }  // namespace
 }  // namespace imaging::culling::ml
