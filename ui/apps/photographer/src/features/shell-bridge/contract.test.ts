@@ -98,5 +98,7 @@ describe.skipIf(lfInvoke === undefined || lfInvoke === "")("the core's contract"
     }>("node:child_process");
     const core = contractSchema.parse(JSON.parse(execFileSync(lfInvoke!, ["--describe"], { encoding: "utf8" })));
     expect(contractMismatches(core, INTERFACE)).toEqual([]);
-  });
+    // Starting the sanitizer build of the harness on a busy machine can take
+    // longer than the default five seconds.
+  }, 60_000);
 });
