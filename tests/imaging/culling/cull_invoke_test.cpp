@@ -70,7 +70,10 @@ fs::path write_test_profile(const fs::path& dir) {
 }
 
 Run cull(const fs::path& data_dir, const std::string& options = "", const std::string& environment = model_environment()) {
-  return run_line(environment + " " + harness(data_dir) + " --cull " + k_engagement + " " + options + " 2>/dev/null");
+  // A whole cull under the sanitizers on a busy machine outlasts the default
+  // bound of the harness's waits.
+  return run_line(environment + " " + harness(data_dir) + " --timeout 300 --cull " + k_engagement + " " + options +
+                  " 2>/dev/null");
 }
 
 std::string progress(const fs::path& data_dir) {

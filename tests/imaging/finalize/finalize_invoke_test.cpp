@@ -34,7 +34,7 @@ void write_collecting(const fs::path& data_dir, const std::vector<Row>& rows) {
 Run script(const fs::path& data_dir, const std::string& text, const std::string& environment = model_environment()) {
   const auto file = data_dir / "script.txt";
   std::ofstream(file) << text;
-  return run_line(environment + " " + harness(data_dir) + " --timeout 120 --script " + quoted(file.string()) +
+  return run_line(environment + " " + harness(data_dir) + " --timeout 300 --script " + quoted(file.string()) +
                   " 2>/dev/null");
 }
 
@@ -98,7 +98,7 @@ TEST(FinalizeThroughTheHarness, AKilledCullIsResumedAtTheNextStart) {
   write_collecting(dir.path(), many_buckets());
   const auto file = dir.path() / "finalize.txt";
   std::ofstream(file) << "finalize_engagement {\"engagementId\":\"eng-1\"}\nwait-event cull-finished\n";
-  ASSERT_TRUE(kill_after_first_progress(dir.path(), "--timeout 120 --script " + quoted(file.string())));
+  ASSERT_TRUE(kill_after_first_progress(dir.path(), "--timeout 300 --script " + quoted(file.string())));
   EXPECT_EQ(state_column(dir.path(), "state"), "finalizing");
   EXPECT_EQ(state_column(dir.path(), "cull_outcome"), "");
 
