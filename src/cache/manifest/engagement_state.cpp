@@ -14,7 +14,7 @@ namespace {
 
 constexpr std::string_view k_log_target = "lumenfold_photographer_lib::cache::manifest::engagement_state";
 
-std::string now_text() { return base::time_fmt::to_rfc3339(base::time_fmt::Instant::now()); }
+using steps::now_text;
 
 // Prepares, lets `bind` fill the parameters, runs once, and turns zero
 // changed rows into `EngagementStateMissing`.
