@@ -33,7 +33,25 @@ Image from_rgba(std::uint32_t w, std::uint32_t h, std::vector<std::uint8_t> rgba
   return to_rgb(std::move(image));
 }
 
+// libpng allocates a chunk's declared length before reading it, so a few
+// bytes declaring a gigabyte of EXIF would be honoured. In memory every chunk
+// must fit in what is left of the data: refuse one that claims more.
+bool png_chunk_runs_past_end(std::span<const std::uint8_t> bytes) {
+  constexpr std::size_t k_signature = 8;
+  constexpr std::size_t k_frame = 12;  // length, type, CRC
+  std::size_t pos = k_signature;
+  while (pos <= bytes.size() && bytes.size() - pos >= 8) {
+    const std::uint64_t length = (std::uint64_t{bytes[pos]} << 24) | (std::uint64_t{bytes[pos + 1]} << 16) |
+                                 (std::uint64_t{bytes[pos + 2]} << 8) | bytes[pos + 3];
+    if (length + k_frame > bytes.size() - pos) return true;
+    if (std::memcmp(bytes.data() + pos + 4, "IEND", 4) == 0) return false;
+    pos += k_frame + length;
+  }
+  return false;
+}
+
 base::Result<Image, std::string> decode_png(std::span<const std::uint8_t> bytes) {
+  if (png_chunk_runs_past_end(bytes)) return base::fail(std::string("PNG chunk runs past the end of the data"));
   png_image png{};
   png.version = PNG_IMAGE_VERSION;
   if (!png_image_begin_read_from_memory(&png, bytes.data(), bytes.size())) {

@@ -209,6 +209,23 @@ TEST(DecodeImage, ABmpLargerThanItsDataIsRefused) {
   EXPECT_EQ(decoded.error(), "BMP image is larger than its data");
 }
 
+// A chunk declaring more bytes than the data holds: refused before libpng
+// allocates what it declares (here an EXIF chunk of about a gigabyte).
+TEST(DecodeImage, APngChunkLongerThanItsDataIsRefused) {
+  const std::vector<std::uint8_t> header = {0x89, 0x50, 0x4E, 0x47, 0x0D, 0x0A, 0x1A, 0x0A, 0x00, 0x00, 0x00,
+                                            0x0D, 0x49, 0x48, 0x44, 0x52, 0x00, 0x00, 0x00, 0x01, 0x00, 0x00,
+                                            0x00, 0x01, 0x08, 0x02, 0x00, 0x00, 0x00, 0x90, 0x77, 0x53, 0xDE};
+  for (const std::uint32_t declared : {0x440000FAu, 0x7FFFFFFFu, 0xFFFFFFFFu, 5u}) {
+    SCOPED_TRACE(declared);
+    std::vector<std::uint8_t> bytes = header;
+    for (int shift = 24; shift >= 0; shift -= 8) bytes.push_back(static_cast<std::uint8_t>(declared >> shift));
+    for (const char c : std::string("eXIfII*\0")) bytes.push_back(static_cast<std::uint8_t>(c));
+    const auto decoded = imaging::media::decode_image(bytes, ImageFormat::Png);
+    ASSERT_FALSE(decoded);
+    EXPECT_EQ(decoded.error(), "PNG chunk runs past the end of the data");
+  }
+}
+
 TEST(DecodeImage, TiffRowsStayAsStored) {
   const auto decoded =
       imaging::media::decode_image(tiff_bytes(media_fixtures::quadrants(20, 10), 3), ImageFormat::Tiff);
