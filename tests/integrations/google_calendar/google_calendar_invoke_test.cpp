@@ -2,6 +2,7 @@
 // interface reaches them: Google played by the stand-in, a fake browser, the
 // keychain in memory, the log captured from the harness.
 #include <sys/wait.h>
+#include <unistd.h>
 
 #include <gtest/gtest.h>
 
@@ -11,6 +12,7 @@
 #include <fstream>
 #include <sstream>
 #include <string>
+#include <vector>
 
 #include "app/app_env.hpp"
 #include "platform/linux/system_keychain.hpp"
@@ -38,20 +40,74 @@ struct Run {
   int status = -1;
 };
 
-Run run_script(const test_support::TempDir& dir, const GoogleStandIn& google, const std::string& browser,
+Run run_script(const test_support::TempDir& dir, const std::string& google_base, const std::string& browser,
                const std::string& script, const std::string& keychain = "memory") {
   const auto script_path = dir.path() / "calls.script";
   const auto log_path = dir.path() / "harness.log";
   std::ofstream(script_path) << script;
   const std::string line = std::string(LF_INVOKE_PATH) + " --data-dir " + shell_quoted((dir.path() / "data").string()) +
                            (keychain == "memory" ? " --set keychain=memory" : "") +
-                           " --set google.base_url=" + google.base_url() +
+                           " --set google.base_url=" + google_base +
                            " --set browser=" + browser + " --script " + shell_quoted(script_path.string()) + " 2>" +
                            shell_quoted(log_path.string());
   const auto shell = test_support::run_shell(line);
   Run run{shell.out, read_file(log_path), shell.status};
   return run;
 }
+
+Run run_script(const test_support::TempDir& dir, const GoogleStandIn& google, const std::string& browser,
+               const std::string& script, const std::string& keychain = "memory") {
+  return run_script(dir, google.base_url(), browser, script, keychain);
+}
+
+// The stand-in program, serving until its input closes.
+class StandInProgram {
+ public:
+  explicit StandInProgram(const std::vector<std::string>& args) {
+    int input[2];
+    int output[2];
+    // Built before the fork: the child of a threaded process may only make
+    // the calls that need no allocation.
+    std::vector<char*> argv{const_cast<char*>(LF_GOOGLE_STANDIN_PATH)};
+    for (const auto& arg : args) argv.push_back(const_cast<char*>(arg.c_str()));
+    argv.push_back(nullptr);
+    if (pipe(input) != 0 || pipe(output) != 0) return;
+    pid_ = fork();
+    if (pid_ == 0) {
+      dup2(input[0], STDIN_FILENO);
+      dup2(output[1], STDOUT_FILENO);
+      for (const int fd : {input[0], input[1], output[0], output[1]}) close(fd);
+      execv(LF_GOOGLE_STANDIN_PATH, argv.data());
+      _exit(127);
+    }
+    close(input[0]);
+    close(output[1]);
+    input_ = input[1];
+    std::FILE* out = fdopen(output[0], "r");
+    std::array<char, 256> line{};
+    if (out != nullptr && std::fgets(line.data(), line.size(), out) != nullptr) base_url_ = line.data();
+    while (!base_url_.empty() && base_url_.back() == '\n') base_url_.pop_back();
+    if (out != nullptr) std::fclose(out);
+  }
+  StandInProgram(const StandInProgram&) = delete;
+  StandInProgram& operator=(const StandInProgram&) = delete;
+  /// Closes its input and gives its exit status.
+  int stop() {
+    if (input_ >= 0) close(input_);
+    input_ = -1;
+    int status = -1;
+    if (pid_ > 0) waitpid(pid_, &status, 0);
+    pid_ = -1;
+    return status;
+  }
+  ~StandInProgram() { (void)stop(); }
+  const std::string& base_url() const { return base_url_; }
+
+ private:
+  pid_t pid_ = -1;
+  int input_ = -1;
+  std::string base_url_;
+};
 
 std::string connect_call(const std::string& access) {
   return std::string(R"(google_calendar_connect {"clientId":")") + GoogleStandIn::k_client_id + R"(","clientSecret":")" +
@@ -112,6 +168,23 @@ TEST(GoogleCalendarThroughTheHarness, BrowsersThatDoNotBringTheCodeBack) {
 }
 
 std::string files_under(const fs::path& root);
+
+TEST(GoogleCalendarThroughTheHarness, TheStandInProgramServesARunOfItsOwn) {
+  test_support::TempDir dir;
+  StandInProgram google({"--calendar", "109876543210",
+                         R"({"id":"shoots@group","summary":"Lumenfold","accessRole":"owner","backgroundColor":"#fad165"})"});
+  ASSERT_TRUE(google.base_url().starts_with("http://127.0.0.1:")) << google.base_url();
+  const auto run = run_script(dir, google.base_url(), "follow",
+                              connect_call("mirror") + "wait\n" + "google_calendar_create_lumenfold_calendar " +
+                                  std::string(R"({"accountId":"109876543210","clientId":")") + GoogleStandIn::k_client_id +
+                                  R"(","clientSecret":")" + GoogleStandIn::k_client_secret + "\"}\n");
+  EXPECT_NE(run.out.find(
+                R"({"call":1,"command":"google_calendar_create_lumenfold_calendar","result":{"id":"shoots@group","summary":"Lumenfold","primary":false,"backgroundColor":"#fad165","summaryOverride":null}})"),
+            std::string::npos)
+      << run.out << run.log;
+  const int status = google.stop();
+  EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
+}
 
 std::string calendar_args(const std::string& extra) {
   return std::string(R"({"accountId":"109876543210","clientId":")") + GoogleStandIn::k_client_id +
