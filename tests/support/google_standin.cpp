@@ -6,6 +6,7 @@
 #include <httplib.h>
 #include <nlohmann/json.hpp>
 
+#include <algorithm>
 #include <random>
 #include <sstream>
 
@@ -44,7 +45,10 @@ bool is_base64url(std::string_view text) {
   return true;
 }
 
-GoogleStandIn::Answer json_answer(int status, const Json& body) { return {status, body.dump(), "application/json", {}}; }
+GoogleStandIn::Answer json_answer(int status, const Json& body) { return {status, body.dump(), "application/json", {}, {}}; }
+GoogleStandIn::Answer json_answer_text(int status, std::string body) {
+  return {status, std::move(body), "application/json", {}, {}};
+}
 
 GoogleStandIn::Answer oauth_error(int status, std::string_view error, std::string_view description) {
   return json_answer(status, Json{{"error", error}, {"error_description", description}});
@@ -70,7 +74,9 @@ GoogleStandIn::GoogleStandIn() {
   const auto serve = [](httplib::Response& res, const Answer& answer) {
     if (answer.while_serving) answer.while_serving();
     res.status = answer.status;
-    if (answer.status == 401) res.set_header("WWW-Authenticate", R"(Bearer realm="https://accounts.google.com/", error="invalid_token")");
+    for (const auto& [name, value] : answer.headers) res.set_header(name, value);
+    if (answer.status == 401 && answer.headers.empty())
+      res.set_header("WWW-Authenticate", R"(Bearer realm="https://accounts.google.com/", error="invalid_token")");
     res.set_content(answer.body, answer.content_type);
   };
   routes.Post("/token", [this, serve](const httplib::Request& req, httplib::Response& res) { serve(res, token(record(req))); });
@@ -129,9 +135,10 @@ std::string GoogleStandIn::next_token(std::string_view prefix) {
   return std::string(prefix) + std::to_string(++counter_) + "-" + salt_;
 }
 
-std::string GoogleStandIn::new_access_token_locked(const std::string& sub, std::chrono::seconds life) {
+std::string GoogleStandIn::new_access_token_locked(const std::string& sub, std::chrono::seconds life,
+                                                   const std::string& scope) {
   auto token = next_token("ya29.standin-access-");
-  access_tokens_[token] = Access{sub, std::chrono::steady_clock::now() + life, false};
+  access_tokens_[token] = Access{sub, scope, std::chrono::steady_clock::now() + life, false};
   secrets_.insert(token);
   return token;
 }
@@ -144,9 +151,42 @@ std::string GoogleStandIn::issue_refresh_token(const std::string& sub, const std
   return token;
 }
 
-std::string GoogleStandIn::issue_access_token(const std::string& sub, std::chrono::seconds life) {
+std::string GoogleStandIn::issue_access_token(const std::string& sub, std::chrono::seconds life,
+                                              const std::string& scope) {
   const std::lock_guard lock(mutex_);
-  return new_access_token_locked(sub, life);
+  return new_access_token_locked(sub, life, scope);
+}
+
+void GoogleStandIn::script_api(Answer answer) {
+  const std::lock_guard lock(mutex_);
+  api_script_.push_back(std::move(answer));
+}
+
+void GoogleStandIn::add_calendar(const std::string& sub, const std::string& item_json) {
+  const auto item = Json::parse(item_json);
+  const std::lock_guard lock(mutex_);
+  calendar_lists_[sub].push_back(item_json);
+  (void)events_[item.at("id").get<std::string>()];
+}
+
+void GoogleStandIn::add_events(const std::string& calendar_id, const std::vector<std::string>& items_json) {
+  const std::lock_guard lock(mutex_);
+  auto& events = events_[calendar_id];
+  for (const auto& item : items_json) events.emplace_back(Json::parse(item).at("id").get<std::string>(), item);
+}
+
+void GoogleStandIn::set_page_sizes(std::size_t calendar_list, std::size_t events) {
+  const std::lock_guard lock(mutex_);
+  calendar_page_size_ = calendar_list;
+  events_page_size_ = events;
+}
+
+std::vector<std::string> GoogleStandIn::events_of(const std::string& calendar_id) const {
+  const std::lock_guard lock(mutex_);
+  std::vector<std::string> out;
+  if (const auto found = events_.find(calendar_id); found != events_.end())
+    for (const auto& [id, json] : found->second) out.push_back(json);
+  return out;
 }
 
 bool GoogleStandIn::is_revoked(const std::string& token) const {
@@ -178,6 +218,7 @@ GoogleStandIn::Request GoogleStandIn::record(const httplib::Request& req) {
   request.method = req.method;
   request.path = req.path;
   const auto mark = req.target.find('?');
+  request.raw_path = req.target.substr(0, mark);
   if (mark != std::string::npos) request.query = req.target.substr(mark + 1);
   for (const auto& [key, value] : req.params) request.params[key] = value;
   if (req.get_header_value("Content-Type") == "application/x-www-form-urlencoded") {
@@ -260,7 +301,8 @@ GoogleStandIn::Answer GoogleStandIn::code_grant(const Request& request) {
   if (s256(param(request, "code_verifier")) != code.challenge)
     return oauth_error(400, "invalid_grant", "Invalid code verifier.");
   Json body;
-  body["access_token"] = new_access_token_locked(code.consent.sub, std::chrono::seconds(code.consent.expires_in));
+  body["access_token"] =
+      new_access_token_locked(code.consent.sub, std::chrono::seconds(code.consent.expires_in), code.scope);
   body["expires_in"] = code.consent.expires_in;
   if (code.consent.refresh_token) {
     auto refresh = next_token("1//standin-refresh-");
@@ -292,7 +334,8 @@ GoogleStandIn::Answer GoogleStandIn::refresh_grant(const Request& request) {
   if (found == refresh_tokens_.end() || found->second.revoked)
     return oauth_error(400, "invalid_grant", "Token has been expired or revoked.");
   return json_answer(200, Json{{"access_token", new_access_token_locked(found->second.sub,
-                                                                        std::chrono::seconds(refresh_expires_in_))},
+                                                                        std::chrono::seconds(refresh_expires_in_),
+                                                                        found->second.scope)},
                                {"expires_in", refresh_expires_in_},
                                {"scope", found->second.scope},
                                {"token_type", "Bearer"}});
@@ -314,6 +357,7 @@ GoogleStandIn::Answer GoogleStandIn::api(const Request& request) {
                            {"status", "UNAUTHENTICATED"}}}});
   ApiHandler handler;
   std::string sub;
+  Access access;
   {
     const std::lock_guard lock(mutex_);
     if (api_rejections_ > 0) {
@@ -327,11 +371,173 @@ GoogleStandIn::Answer GoogleStandIn::api(const Request& request) {
         found->second.expires_at <= std::chrono::steady_clock::now())
       return unauthorized;
     sub = found->second.sub;
+    access = found->second;
+    if (!api_script_.empty()) {
+      auto answer = std::move(api_script_.front());
+      api_script_.pop_front();
+      return answer;
+    }
     for (const auto& api : apis_)
       if (api.method == request.method && std::regex_match(request.path, api.path)) handler = api.handler;
   }
-  if (!handler) return json_answer(404, Json{{"error", {{"code", 404}, {"message", "Not Found"}}}});
+  if (!handler) return calendar_data(request, access);
   return handler(request, sub);
+}
+
+namespace {
+
+GoogleStandIn::Answer api_error(int status, std::string_view message, std::string_view reason) {
+  return json_answer(status, Json{{"error", {{"code", status},
+                                             {"message", message},
+                                             {"errors", Json::array({{{"domain", "global"}, {"reason", reason}, {"message", message}}})}}}});
+}
+
+GoogleStandIn::Answer not_found() { return api_error(404, "Not Found", "notFound"); }
+
+GoogleStandIn::Answer insufficient_scope() {
+  auto answer = json_answer(
+      403, Json{{"error", {{"code", 403},
+                           {"message", "Request had insufficient authentication scopes."},
+                           {"errors", Json::array({{{"domain", "global"}, {"reason", "insufficientPermissions"},
+                                                    {"message", "Insufficient Permission"}}})},
+                           {"status", "PERMISSION_DENIED"}}}});
+  answer.headers = {{"WWW-Authenticate",
+                     R"(Bearer realm="https://accounts.google.com/", error="insufficient_scope", scope="https://www.googleapis.com/auth/calendar.events")"}};
+  return answer;
+}
+
+bool grants(const std::string& scope_text, std::string_view scope) {
+  for (const auto& word : words(scope_text))
+    if (word == scope) return true;
+  return false;
+}
+
+// A page of `items` (JSON texts) from the offset a page token names; the
+// tokens hold characters a client must percent-encode.
+template <class Item, class Text>
+std::string page_of(const std::vector<Item>& items, Text text_of, std::size_t from, std::size_t size,
+                    std::string_view kind) {
+  std::string body = "{\"kind\":\"" + std::string(kind) + "\",\"items\":[";
+  const std::size_t to = std::min(items.size(), from + size);
+  for (std::size_t i = from; i < to; ++i) {
+    if (i > from) body += ',';
+    body += text_of(items[i]);
+  }
+  body += ']';
+  if (to < items.size()) body += ",\"nextPageToken\":\"Cg/" + std::to_string(to) + "+=\"";
+  body += '}';
+  return body;
+}
+
+std::optional<std::size_t> page_offset(const GoogleStandIn::Request& request) {
+  const auto token = param(request, "pageToken");
+  if (token.empty()) return 0;
+  static const std::regex k_token(R"(Cg/([0-9]{1,9})\+=)");
+  std::smatch match;
+  if (!std::regex_match(token, match, k_token)) return std::nullopt;
+  return static_cast<std::size_t>(std::stoul(match[1].str()));
+}
+
+std::string decoded(const std::string& segment) { return httplib::detail::decode_url(segment, false); }
+
+}  // namespace
+
+GoogleStandIn::Answer GoogleStandIn::calendar_data(const Request& request, const Access& access) {
+  static const std::regex k_events(R"(/calendar/v3/calendars/([^/]+)/events(?:/([^/]+))?)");
+  std::smatch match;
+  if (request.method == "GET" && request.raw_path == "/calendar/v3/users/me/calendarList")
+    return calendar_list_page(request, access.sub);
+  if (request.method == "POST" && request.raw_path == "/calendar/v3/calendars") return create_calendar(request, access);
+  if (!std::regex_match(request.raw_path, match, k_events)) return not_found();
+  const std::string calendar_id = decoded(match[1].str());
+  const std::string event_id = match[2].matched ? decoded(match[2].str()) : std::string();
+  if (request.method == "GET" && event_id.empty()) return events_page(request, calendar_id);
+  return write_event(request, access, calendar_id, event_id);
+}
+
+GoogleStandIn::Answer GoogleStandIn::calendar_list_page(const Request& request, const std::string& sub) {
+  const auto from = page_offset(request);
+  if (!from) return api_error(400, "Invalid page token value.", "invalid");
+  const std::lock_guard lock(mutex_);
+  const auto found = calendar_lists_.find(sub);
+  const std::vector<std::string> none;
+  return json_answer_text(200, page_of(found == calendar_lists_.end() ? none : found->second,
+                                       [](const std::string& item) -> const std::string& { return item; }, *from,
+                                       calendar_page_size_, "calendar#calendarList"));
+}
+
+GoogleStandIn::Answer GoogleStandIn::events_page(const Request& request, const std::string& calendar_id) {
+  if (param(request, "singleEvents") != "true" || param(request, "orderBy") != "startTime" ||
+      param(request, "timeMin").empty() || param(request, "timeMax").empty())
+    return api_error(400, "Bad Request", "badRequest");
+  const auto from = page_offset(request);
+  if (!from) return api_error(400, "Invalid page token value.", "invalid");
+  const std::lock_guard lock(mutex_);
+  const auto found = events_.find(calendar_id);
+  if (found == events_.end()) return not_found();
+  return json_answer_text(200, page_of(found->second,
+                                       [](const auto& event) -> const std::string& { return event.second; }, *from,
+                                       events_page_size_, "calendar#events"));
+}
+
+GoogleStandIn::Answer GoogleStandIn::create_calendar(const Request& request, const Access& access) {
+  if (!grants(access.scope, k_scope_app_created)) return insufficient_scope();
+  const auto body = Json::parse(request.body, nullptr, false);
+  if (!body.is_object() || !body.contains("summary") || !body["summary"].is_string())
+    return api_error(400, "Missing summary.", "required");
+  const std::lock_guard lock(mutex_);
+  // Numbered per stand-in, so that a script can name the calendar it will get.
+  const auto id = "lumenfold-" + std::to_string(app_created_calendars_.size() + 1) + "@group.calendar.google.com";
+  const Json created{{"kind", "calendar#calendar"}, {"id", id}, {"summary", body["summary"]}, {"timeZone", "UTC"}};
+  const Json item{{"kind", "calendar#calendarListEntry"}, {"id", id}, {"summary", body["summary"]},
+                  {"backgroundColor", "#9fe1e7"}, {"accessRole", "owner"}};
+  calendar_lists_[access.sub].push_back(item.dump());
+  (void)events_[id];
+  app_created_calendars_.insert(id);
+  return json_answer(200, created);
+}
+
+GoogleStandIn::Answer GoogleStandIn::write_event(const Request& request, const Access& access,
+                                                 const std::string& calendar_id, const std::string& event_id) {
+  const std::lock_guard lock(mutex_);
+  const bool may_write = grants(access.scope, k_scope_events) ||
+                         (grants(access.scope, k_scope_app_created) && app_created_calendars_.contains(calendar_id));
+  if (!may_write) return insufficient_scope();
+  const auto calendar = events_.find(calendar_id);
+  if (calendar == events_.end()) return not_found();
+  auto& events = calendar->second;
+  const auto stored = [&](const std::string& id) {
+    return std::find_if(events.begin(), events.end(), [&](const auto& event) { return event.first == id; });
+  };
+  if (request.method == "DELETE") {
+    if (event_id.empty()) return not_found();
+    const auto found = stored(event_id);
+    if (found == events.end())
+      return deleted_events_[calendar_id].contains(event_id) ? api_error(410, "Resource has been deleted", "deleted")
+                                                              : not_found();
+    events.erase(found);
+    deleted_events_[calendar_id].insert(event_id);
+    return Answer{204, "", "application/json", {}, {}};
+  }
+  auto body = Json::parse(request.body, nullptr, false);
+  if (!body.is_object() || !body.contains("id") || !body["id"].is_string())
+    return api_error(400, "Invalid resource id value.", "invalid");
+  const std::string id = body["id"].get<std::string>();
+  body["htmlLink"] = "https://www.google.com/calendar/event?eid=" + id;
+  if (request.method == "PUT") {
+    if (event_id.empty() || id != event_id) return api_error(400, "Invalid resource id value.", "invalid");
+    const auto found = stored(event_id);
+    if (found == events.end()) return not_found();
+    found->second = body.dump();
+    return json_answer(200, body);
+  }
+  if (request.method == "POST" && event_id.empty()) {
+    if (stored(id) != events.end()) return api_error(409, "The requested identifier already exists.", "duplicate");
+    deleted_events_[calendar_id].erase(id);
+    events.emplace_back(id, body.dump());
+    return json_answer(200, body);
+  }
+  return not_found();
 }
 
 }  // namespace test_support

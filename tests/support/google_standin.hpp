@@ -13,7 +13,14 @@
 //   POST /revoke            200, 400 or a slow 200, as `RevokeMode` says
 //   /calendar/v3/...        401 with WWW-Authenticate for a bearer token it
 //                           did not issue, that expired or was revoked; else
-//                           the handler added with `on_api`, or 404
+//                           a scripted answer, else the handler added with
+//                           `on_api`, else the calendar data below, or 404
+//
+// The calendar data: each account's calendar list and each calendar's events,
+// served in pages ("nextPageToken"); calendar creation (app-created scope);
+// event PUT (update, 404 when absent), POST (insert, 409 when taken) and
+// DELETE (404 when unknown, 410 once deleted), writes needing the events
+// scope (403 with an insufficient_scope challenge otherwise).
 //
 // Every request is recorded.
 #include <chrono>
@@ -27,6 +34,7 @@
 #include <set>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 #include "support/loopback_server.hpp"
@@ -45,6 +53,9 @@ class GoogleStandIn {
   static constexpr const char* k_scope_read = "https://www.googleapis.com/auth/calendar.readonly";
   static constexpr const char* k_scope_events = "https://www.googleapis.com/auth/calendar.events";
   static constexpr const char* k_scope_app_created = "https://www.googleapis.com/auth/calendar.app.created";
+  static constexpr const char* k_all_scopes =
+      "openid email https://www.googleapis.com/auth/calendar.readonly "
+      "https://www.googleapis.com/auth/calendar.events https://www.googleapis.com/auth/calendar.app.created";
 
   /// Who signs in on the consent page and how the sign-in ends.
   struct Consent {
@@ -70,11 +81,14 @@ class GoogleStandIn {
     /// Runs while the request is held, before the answer leaves: what
     /// happens elsewhere while a request is under way.
     std::function<void()> while_serving;
+    /// Extra header fields; a 401 without any gets Google's invalid_token challenge.
+    std::vector<std::pair<std::string, std::string>> headers;
   };
 
   struct Request {
     std::string method;
     std::string path;
+    std::string raw_path;  // as sent, still percent-encoded
     std::string query;  // as sent, without "?"
     std::map<std::string, std::string> params;  // of the query, or of a form body
     std::string authorization;
@@ -101,10 +115,25 @@ class GoogleStandIn {
   /// /calendar/v3/ once the bearer token passed.
   void on_api(std::string method, std::string path_pattern, ApiHandler handler);
 
+  /// The next API call whose token passes gets `answer`, ahead of everything
+  /// else; several queue up.
+  void script_api(Answer answer);
+
+  /// An item (a JSON object with at least "id") of `sub`'s calendar list.
+  void add_calendar(const std::string& sub, const std::string& item_json);
+  /// Events (JSON objects with at least "id") appended to `calendar_id`.
+  void add_events(const std::string& calendar_id, const std::vector<std::string>& items_json);
+  /// Items per page of the calendar list and of the events list (250 each
+  /// at first).
+  void set_page_sizes(std::size_t calendar_list, std::size_t events);
+  /// The events of `calendar_id` as stored, in order.
+  std::vector<std::string> events_of(const std::string& calendar_id) const;
+
   /// A refresh token for `sub`, as an earlier sign-in would have left.
   std::string issue_refresh_token(const std::string& sub, const std::string& scope);
-  /// An access token for `sub` living `life`.
-  std::string issue_access_token(const std::string& sub, std::chrono::seconds life);
+  /// An access token for `sub` living `life`, granting `scope`.
+  std::string issue_access_token(const std::string& sub, std::chrono::seconds life,
+                                 const std::string& scope = k_all_scopes);
   bool is_revoked(const std::string& token) const;
 
   std::vector<Request> requests() const;
@@ -127,6 +156,7 @@ class GoogleStandIn {
   };
   struct Access {
     std::string sub;
+    std::string scope;
     std::chrono::steady_clock::time_point expires_at;
     bool revoked = false;
   };
@@ -143,8 +173,14 @@ class GoogleStandIn {
   Answer refresh_grant(const Request& request);
   Answer revoke(const Request& request);
   Answer api(const Request& request);
+  Answer calendar_data(const Request& request, const Access& access);
+  Answer calendar_list_page(const Request& request, const std::string& sub);
+  Answer events_page(const Request& request, const std::string& calendar_id);
+  Answer create_calendar(const Request& request, const Access& access);
+  Answer write_event(const Request& request, const Access& access, const std::string& calendar_id,
+                     const std::string& event_id);
   std::string next_token(std::string_view prefix);
-  std::string new_access_token_locked(const std::string& sub, std::chrono::seconds life);
+  std::string new_access_token_locked(const std::string& sub, std::chrono::seconds life, const std::string& scope);
 
   mutable std::mutex mutex_;
   Consent consent_;
@@ -153,6 +189,13 @@ class GoogleStandIn {
   std::deque<Answer> refresh_script_;
   int api_rejections_ = 0;
   std::vector<Api> apis_;
+  std::deque<Answer> api_script_;
+  std::map<std::string, std::vector<std::string>> calendar_lists_;  // by sub
+  std::map<std::string, std::vector<std::pair<std::string, std::string>>> events_;  // by calendar: (id, JSON)
+  std::map<std::string, std::set<std::string>> deleted_events_;  // by calendar
+  std::set<std::string> app_created_calendars_;
+  std::size_t calendar_page_size_ = 250;
+  std::size_t events_page_size_ = 250;
   std::map<std::string, Code> codes_;
   std::map<std::string, Refresh> refresh_tokens_;
   std::map<std::string, Access> access_tokens_;

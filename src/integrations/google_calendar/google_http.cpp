@@ -40,4 +40,34 @@ errors::GoogleCalendarError undecodable_answer(const std::string& url) {
       error_redaction::sanitize_request_err(http_client::HttpError{http_client::ErrorKind::Decode, url, std::nullopt}));
 }
 
+http_client::Request api_request(std::string_view method, std::string url, std::string_view access_token,
+                                 std::optional<std::string> body) {
+  http_client::Request request;
+  request.method = std::string(method);
+  request.url = std::move(url);
+  request.headers = {{"Authorization", "Bearer " + std::string(access_token)}, {"Accept", "application/json"}};
+  if (body) {
+    request.headers.emplace_back("Content-Type", "application/json");
+    request.body = std::move(*body);
+  }
+  return request;
+}
+
+errors::GoogleCalendarError calendar_transport_error(const http_client::HttpError& error) {
+  return errors::GoogleCalendarError::network(
+      error_redaction::redact_calendar_id_in_url(error_redaction::sanitize_request_err(error)));
+}
+
+base::Result<http_client::Response, errors::GoogleCalendarError> send_api(const http_client::Client& client,
+                                                                         const http_client::Request& request) {
+  auto sent = client.send(request);
+  if (!sent) return base::fail(calendar_transport_error(sent.error()));
+  return std::move(sent).value();
+}
+
+errors::GoogleCalendarError undecodable_api_answer() {
+  return errors::GoogleCalendarError::other(
+      error_redaction::sanitize_request_err(http_client::HttpError{http_client::ErrorKind::Decode, std::nullopt, std::nullopt}));
+}
+
 }  // namespace integrations::google_calendar

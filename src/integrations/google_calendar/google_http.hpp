@@ -40,4 +40,20 @@ errors::GoogleCalendarError undecodable_answer(const std::string& url);
 
 inline bool is_success(int status) { return status >= 200 && status <= 299; }
 
+/// A Calendar API request carrying `access_token` as a bearer token; a JSON
+/// `body`, when given, is sent compact as application/json.
+http_client::Request api_request(std::string_view method, std::string url, std::string_view access_token,
+                                 std::optional<std::string> body = std::nullopt);
+
+/// Network with the sanitised transport error, whose URL shows no calendar id.
+errors::GoogleCalendarError calendar_transport_error(const http_client::HttpError& error);
+
+/// Sends a Calendar API request; no answer is `calendar_transport_error`.
+base::Result<http_client::Response, errors::GoogleCalendarError> send_api(const http_client::Client& client,
+                                                                         const http_client::Request& request);
+
+/// Other "decode error": a 2xx Calendar API body that does not read as the
+/// answer expected.
+errors::GoogleCalendarError undecodable_api_answer();
+
 }  // namespace integrations::google_calendar

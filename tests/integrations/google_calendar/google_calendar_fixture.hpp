@@ -1,7 +1,10 @@
 #pragma once
 // An application wired to the Google stand-in: its endpoints, a keychain in
 // memory, and a fake browser behind the opener.
+#include <algorithm>
 #include <chrono>
+#include <sstream>
+#include <vector>
 #include <memory>
 #include <string>
 
@@ -44,6 +47,26 @@ class GoogleCalendarApp {
 
   /// Connects with the stand-in's client; `extra` adds members such as
   /// ,"loginHint":"..." to the arguments.
+  /// Stores `sub` as connected with a refresh token the stand-in issued for
+  /// `scope`, as an earlier sign-in would have left it.
+  void store_account(const std::string& sub, const std::string& scope = GoogleStandIn::k_all_scopes) {
+    const auto& store = state_->account_store;
+    std::vector<std::string> scopes;
+    std::istringstream words(scope);
+    for (std::string word; words >> word;) scopes.push_back(word);
+    (void)store.write_entry({sub, sub + "@example.com", google_.issue_refresh_token(sub, scope), scopes});
+    auto index = store.read_index().value();
+    if (std::find(index.begin(), index.end(), sub) == index.end()) index.push_back(sub);
+    (void)store.write_index(index);
+  }
+
+  /// The arguments of a Calendar API command for `account`, with the
+  /// stand-in's client; `extra` adds members such as ,"calendarId":"...".
+  static std::string calendar_args(const std::string& account, const std::string& extra = "") {
+    return std::string(R"({"accountId":")") + account + R"(","clientId":")" + GoogleStandIn::k_client_id +
+           R"(","clientSecret":")" + GoogleStandIn::k_client_secret + "\"" + extra + "}";
+  }
+
   std::string connect(const std::string& access, const std::string& extra = "") {
     return call("google_calendar_connect", std::string(R"({"clientId":")") + GoogleStandIn::k_client_id +
                                                R"(","clientSecret":")" + GoogleStandIn::k_client_secret +

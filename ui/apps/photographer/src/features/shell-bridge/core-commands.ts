@@ -127,6 +127,37 @@ export type GoogleCalendarAccount = {
   needsReauthorize: boolean;
   mirrorAccess: boolean;
 };
+/** The Google credentials every command that reaches the Calendar API carries. */
+type GoogleCalendarCallArgs = { accountId: string; clientId: string; clientSecret: string };
+/** An event of a Google calendar, shown beside the schedule. */
+export type GoogleCalendarEvent = {
+  id: string;
+  accountId: string;
+  calendarId: string;
+  title: string;
+  /** Google's own text: a date-time, or a date for all-day events. */
+  start: string;
+  /** For all-day events, the day after the last day. */
+  end: string;
+  allDay: boolean;
+  htmlLink: string;
+};
+/** A calendar of a connected account's calendar list. */
+export type GoogleCalendarListEntry = {
+  id: string;
+  summary: string;
+  primary: boolean;
+  backgroundColor: string | null;
+  summaryOverride: string | null;
+};
+/** A shoot day mirrored as a Google event; start and end are dates when allDay, else date-times. */
+export type GoogleCalendarShootDayEvent = {
+  shootDayId: string;
+  title: string;
+  start: string;
+  end: string;
+  allDay: boolean;
+};
 
 /** An OAuth sign-in that left the application and has not come back yet. */
 export type PendingOAuthEntry = {
@@ -270,6 +301,23 @@ export type CoreCommands = {
     result: GoogleCalendarAccount;
   };
   google_calendar_disconnect: { args: { accountId: string }; result: null };
+  google_calendar_list_events: {
+    args: GoogleCalendarCallArgs & { calendarIds: string[]; timeMin: string; timeMax: string };
+    result: GoogleCalendarEvent[];
+  };
+  google_calendar_list_calendars: { args: GoogleCalendarCallArgs; result: GoogleCalendarListEntry[] };
+  google_calendar_list_writable_calendars: { args: GoogleCalendarCallArgs; result: GoogleCalendarListEntry[] };
+  /** Resolves with the Google event id, derived from the shoot day's id. */
+  google_calendar_upsert_shoot_day_event: {
+    args: GoogleCalendarCallArgs & { calendarId: string; event: GoogleCalendarShootDayEvent };
+    result: string;
+  };
+  google_calendar_delete_shoot_day_event: {
+    args: GoogleCalendarCallArgs & { calendarId: string; shootDayId: string };
+    result: null;
+  };
+  /** Reuses a writable calendar named after the product, or creates one. */
+  google_calendar_create_lumenfold_calendar: { args: GoogleCalendarCallArgs; result: GoogleCalendarListEntry };
   get_google_calendar_mirror_target: { args: NoArgs; result: GoogleCalendarRef | null };
   get_google_calendar_selections: { args: NoArgs; result: GoogleCalendarAccountSelection[] };
   get_staging_root_override: { args: NoArgs; result: string | null };
@@ -344,6 +392,12 @@ export const CORE_COMMAND_ARG_KEYS = {
   google_calendar_accounts: [],
   google_calendar_connect: ["clientId", "clientSecret", "access", "loginHint"],
   google_calendar_disconnect: ["accountId"],
+  google_calendar_list_events: ["accountId", "clientId", "clientSecret", "calendarIds", "timeMin", "timeMax"],
+  google_calendar_list_calendars: ["accountId", "clientId", "clientSecret"],
+  google_calendar_list_writable_calendars: ["accountId", "clientId", "clientSecret"],
+  google_calendar_upsert_shoot_day_event: ["accountId", "clientId", "clientSecret", "calendarId", "event"],
+  google_calendar_delete_shoot_day_event: ["accountId", "clientId", "clientSecret", "calendarId", "shootDayId"],
+  google_calendar_create_lumenfold_calendar: ["accountId", "clientId", "clientSecret"],
   get_google_calendar_mirror_target: [],
   get_google_calendar_selections: [],
   get_staging_root_override: [],
