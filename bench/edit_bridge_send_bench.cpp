@@ -33,8 +33,9 @@ class QuietProgress final : public imaging::edit_bridge::SendProgressSink {
 
 std::string name_of(int i) { return "IMG_" + std::to_string(1000 + i) + ".JPG"; }
 
-// 500 staging files, each a copy of one generated 24-megapixel JPEG, kept
-// between runs.
+// 500 staging files, each a copy of one generated 24-megapixel JPEG (kept
+// in the bench cache). The copies are made for each run and removed after
+// it: in /dev/shm they hold gigabytes of memory.
 fs::path staging_folder(const fs::path& base) {
   const fs::path staging = base / "staging";
   fs::create_directories(staging);
@@ -96,6 +97,7 @@ void BM_edit_bridge_send(benchmark::State& state) {
   state.counters["reference_seconds"] = reference;
   state.counters["speed_vs_cp_exiftool"] = reference / median;  // above 1: faster than the reference
   fs::remove_all(data / "outbox");
+  fs::remove_all(staging);
 }
 BENCHMARK(BM_edit_bridge_send)->Iterations(1)->Unit(benchmark::kSecond)->UseRealTime();
 
