@@ -178,7 +178,8 @@ base::Result<EditBridgeRoots, CommandError> get_default_edit_bridge_roots_blocki
   for (const auto& folder : {outbox, inbox}) {
     std::error_code error;
     fs::create_directories(folder, error);
-    if (error) return base::fail(CommandError(errors::CommandErrorCode::FileSystem, base::IoError::from_code(error).message()));
+    if (error)
+      return base::fail(CommandError(errors::CommandErrorCode::FileSystem, base::IoError::from_code(error).message()));
   }
   return EditBridgeRoots{base::display_path(outbox), base::display_path(inbox)};
 }

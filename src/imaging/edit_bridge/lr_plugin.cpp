@@ -53,7 +53,8 @@ std::string kind_of(const std::error_code& error) { return std::string(fs_kind_n
 base::Result<void, CommandError> stage_and_swap(const fs::path& resource, const fs::path& modules,
                                                 const PluginVersion& expected) {
   const auto paths = layout_in(modules);
-  if (auto copied = copy_tree(resource, paths.staging); !copied) return base::fail(fs_error("copy to staging", copied.error()));
+  if (auto copied = copy_tree(resource, paths.staging); !copied)
+    return base::fail(fs_error("copy to staging", copied.error()));
   if (version_in(paths.staging) != expected)
     return base::fail(CommandError(CommandErrorCode::FileSystem, "lightroom plugin: staged copy failed verification"));
   const bool existed = exists_no_follow(paths.installed);
@@ -115,7 +116,8 @@ base::Result<fs::path, CommandError> bundled_plugin_dir(const lib::AppHandle& ap
 base::Result<fs::path, CommandError> lightroom_modules_dir(const lib::AppHandle& app) {
   const auto folders = app.try_state<platform::UserFolders>();
   const auto data_home = folders ? folders->data_home() : std::nullopt;
-  if (!data_home) return base::fail(CommandError(CommandErrorCode::FileSystem, "lightroom plugin: data folder is unavailable"));
+  if (!data_home)
+    return base::fail(CommandError(CommandErrorCode::FileSystem, "lightroom plugin: data folder is unavailable"));
   return *data_home / "Adobe" / "Lightroom" / "Modules";
 }
 
@@ -233,7 +235,7 @@ base::Result<void, CommandError> reveal_plugin(const lib::AppHandle& app) {
     return base::fail(CommandError(CommandErrorCode::FileSystem, text));
   };
   const auto canonical = fs::canonical(item, error);
-  if (error) return failed(error.message() + " (os error " + std::to_string(error.value()) + ")");
+  if (error) return failed(os_error_text(error));
   const auto opener = app.try_state<platform::Opener>();
   if (!opener) return failed("no file manager is available");
   if (auto shown = opener->reveal_item(canonical); !shown) return failed(shown.error());

@@ -145,9 +145,10 @@ base::Result<std::uint64_t, ImagingError> send_session_work(SendProgressSink& pr
     }
     // Replaced on every send: the editor reads the rating of this send.
     const auto outbox_sidecar = xmp_sidecar::sidecar_path(destination);
-    if (auto placed = xmp_sidecar::replace_sidecar(outbox_sidecar, sidecar.value()); !placed)
-      LF_WARN(k_target, "xmp outbox copy failed for " + base::display_path(xmp_sidecar::sidecar_path(photo->staging_path)) +
-                            ": " + placed.error().message());
+    if (auto placed = xmp_sidecar::replace_sidecar(outbox_sidecar, sidecar.value()); !placed) {
+      const auto source = xmp_sidecar::sidecar_path(photo->staging_path);
+      LF_WARN(k_target, "xmp outbox copy failed for " + base::display_path(source) + ": " + placed.error().message());
+    }
     if (auto flipped = manifest::photos::update_status(opened, photo->id, PhotoStatus::ExportedForEditor); !flipped) {
       LF_WARN(k_target, "manifest status flip failed for " + photo->id + ": " + flipped.error().message());
       continue;

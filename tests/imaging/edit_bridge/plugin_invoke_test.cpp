@@ -19,7 +19,9 @@ TEST(PluginThroughTheHarness, InstallsFromTheResourceFolderAndReveals) {
   {
     std::FILE* out = std::fopen(script.c_str(), "w");
     ASSERT_NE(out, nullptr);
-    std::fputs("get_lightroom_plugin_status {}\nwait\ninstall_lightroom_plugin {}\nwait\nreveal_lightroom_plugin {}\n", out);
+    std::fputs("get_lightroom_plugin_status {}\nwait\ninstall_lightroom_plugin {}\nwait\n"
+               "reveal_lightroom_plugin {}\n",
+               out);
     std::fclose(out);
   }
   const auto run = test_support::run_shell(
