@@ -5,9 +5,9 @@ namespace errors {
 std::string XmpError::message() const {
   using enum XmpErrorKind;
   switch (kind) {
-    case ReadFailed: return "XMP read failed: " + text;
-    case WriteFailed: return "XMP write failed: " + text;
-    case InvalidRating: return "Invalid XMP rating: " + std::to_string(rating) + " (must be -1 or 1..=5)";
+    case XmpRead: return "XMP read failed: " + text;
+    case XmpWrite: return "XMP write failed: " + text;
+    case XmpInvalidRating: return "Invalid XMP rating: " + std::to_string(rating) + " (must be -1 or 1..=5)";
   }
   return text;
 }

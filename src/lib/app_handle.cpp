@@ -16,6 +16,13 @@ std::string_view package_version() { return LF_APP_VERSION; }
 
 std::string_view build_service_api_base_url() { return http_client::build_api_base_url(); }
 
+std::filesystem::path program_resource_dir() {
+  std::error_code error;
+  const auto self = std::filesystem::read_symlink("/proc/self/exe", error);
+  if (error || !self.has_parent_path()) return {};
+  return self.parent_path();
+}
+
 struct AppHandle::Inner {
   explicit Inner(AppConfig c) : config(std::move(c)), state(std::make_shared<AppState>()) {}
   AppConfig config;

@@ -26,6 +26,11 @@ std::string_view package_version();
 /// The service's API base URL this build was configured with.
 std::string_view build_service_api_base_url();
 
+/// The folder of the program's resources, which the build places beside the
+/// program (the editor plug-in's folder "lr-plugin" among them); empty when
+/// the program's own path cannot be read.
+std::filesystem::path program_resource_dir();
+
 /// Delivers events to the interface: the desktop shell implements it with its
 /// web view, tools and tests by printing or recording.
 class EventEmitter {
@@ -57,6 +62,10 @@ struct AppConfig {
   /// With `google_base_url`: how long a sign-in waits for the browser's
   /// redirect, so that a test of a browser that never comes back ends soon.
   std::chrono::milliseconds google_redirect_wait{5000};
+  /// Where the program's resources are read from (`program_resource_dir`);
+  /// empty: none can be found. The test harness points it at the checkout's
+  /// copy.
+  std::filesystem::path resource_dir = program_resource_dir();
 };
 
 class AppHandle {

@@ -29,7 +29,8 @@
 // are replaced by a stand-in with `--set google.base_url=URL` (and
 // `google.redirect_wait_ms`, 5000 by default then), and a URL the opener gets
 // goes to the fake browser chosen by `--set browser=...`
-// (tools/scripted_desktop.hpp).
+// (tools/scripted_desktop.hpp). `--set resource_dir=FOLDER` reads the
+// program's resources (the editor plug-in) from FOLDER.
 #include <chrono>
 #include <cstdio>
 #include <fstream>
@@ -126,6 +127,7 @@ int run(const harness::CommandLine& line, const std::vector<harness::ScriptStep>
   for (const auto& [key, value] : line.settings) {
     if (key == "service.api_base_url") config.service_api_base_url = value;
     if (key == "google.base_url") config.google_base_url = value;
+    if (key == "resource_dir") config.resource_dir = value;
     if (key == "google.redirect_wait_ms") {
       const auto millis = parse_millis(value);
       if (!millis) {

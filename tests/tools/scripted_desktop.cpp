@@ -150,6 +150,12 @@ base::Result<void, std::string> ScriptedDesktop::open_path(const std::filesystem
   return {};
 }
 
+base::Result<void, std::string> ScriptedDesktop::reveal_item(const std::filesystem::path& path) {
+  const std::lock_guard lock(mutex_);
+  write_line_(Json{{"opener", {{"revealItem", base::display_path(path)}}}}.dump());
+  return {};
+}
+
 }  // namespace harness
 
 namespace harness {

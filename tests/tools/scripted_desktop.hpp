@@ -50,6 +50,7 @@ class ScriptedDesktop final : public platform::FileDialogs, public platform::Ope
   void show(platform::DialogRequest request, platform::DialogCompletion complete) override;
   base::Result<void, std::string> open_path(const std::filesystem::path& path) override;
   base::Result<void, std::string> open_url(std::string_view url) override;
+  base::Result<void, std::string> reveal_item(const std::filesystem::path& path) override;
 
  private:
   std::mutex mutex_;

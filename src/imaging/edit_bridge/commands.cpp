@@ -2,7 +2,10 @@
 
 #include <nlohmann/json.hpp>
 
+#include "imaging/edit_bridge/config.hpp"
 #include "imaging/edit_bridge/inbox_watcher.hpp"
+#include "imaging/edit_bridge/lr_plugin.hpp"
+#include "imaging/edit_bridge/outbox.hpp"
 #include "lib/app_state.hpp"
 #include "lib/command_table.hpp"
 
@@ -16,6 +19,9 @@ void register_commands(lib::CommandTable& table) {
         return lib::Json(nullptr);
       },
       lib::param::State<lib::AppState>{"state"});
+  lr_plugin::register_plugin_commands(table);
+  config::register_config_commands(table);
+  outbox::register_outbox_commands(table);
 }
 
 }  // namespace imaging::edit_bridge

@@ -67,4 +67,13 @@ std::optional<std::filesystem::path> XdgUserFolders::desktop_dir() const {
   return *home / "Desktop";
 }
 
+std::optional<std::filesystem::path> XdgUserFolders::data_home() const {
+  // A relative value is invalid by the base-directory rules and is ignored.
+  const char* value = std::getenv("XDG_DATA_HOME");
+  if (value != nullptr && value[0] == '/') return std::filesystem::path(value);
+  const auto home_text = base::current_home_dir();
+  if (!home_text) return std::nullopt;
+  return std::filesystem::path(*home_text) / ".local" / "share";
+}
+
 }  // namespace platform::linux

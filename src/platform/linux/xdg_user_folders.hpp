@@ -19,6 +19,9 @@ class XdgUserFolders final : public UserFolders {
   /// From $XDG_CONFIG_HOME/user-dirs.dirs (else ~/.config/user-dirs.dirs),
   /// else ~/Desktop; none without a home folder.
   std::optional<std::filesystem::path> desktop_dir() const override;
+  /// $XDG_DATA_HOME when it is absolute, else ~/.local/share; none without a
+  /// home folder.
+  std::optional<std::filesystem::path> data_home() const override;
 };
 
 }  // namespace platform::linux

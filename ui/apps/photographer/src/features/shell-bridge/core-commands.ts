@@ -43,6 +43,18 @@ export type PhotoRow = {
   manuallyDecided: boolean;
 };
 
+export type LightroomPluginState = "missing" | "outdated" | "current" | "newer";
+
+/** The editor plug-in's installed copy against the program's own. */
+export type LightroomPluginStatus = {
+  state: LightroomPluginState;
+  bundledVersion: string;
+  /** Null when no installed version could be read. */
+  installedVersion: string | null;
+};
+
+export type EditBridgeRoots = { outboxRoot: string; inboxRoot: string };
+
 /** One file found under a scanned folder; the scan's keys are snake_case. */
 export type ScannedFile = {
   name: string;
@@ -250,6 +262,29 @@ export type CoreCommands = {
   delete_rejected_photos: { args: { engagementId: string; policy: OriginalsPolicy }; result: CleanupSummary };
   delete_editor_rejected_photos: { args: { engagementId: string; policy: OriginalsPolicy }; result: CleanupSummary };
   edit_bridge_stop_inbox_watcher: { args: NoArgs; result: null };
+  /** The number of kept photos sent to the editor's outbox. */
+  edit_bridge_send_session: {
+    args: { engagementId: string; editorOutboxRoot: string; exportNames: Record<string, string> };
+    result: number;
+  };
+  /** The number of already exported kept photos sent again. */
+  edit_bridge_resend_session: {
+    args: { engagementId: string; editorOutboxRoot: string; exportNames: Record<string, string> };
+    result: number;
+  };
+  get_default_edit_bridge_roots: { args: NoArgs; result: EditBridgeRoots };
+  get_lightroom_plugin_status: { args: NoArgs; result: LightroomPluginStatus };
+  install_lightroom_plugin: { args: NoArgs; result: LightroomPluginStatus };
+  reveal_lightroom_plugin: { args: NoArgs; result: null };
+  sync_edit_bridge_config: {
+    args: {
+      outboxRoot: string;
+      inboxRoot: string;
+      engagements: { id: string; name: string }[];
+      photographerId?: string | null;
+    };
+    result: null;
+  };
   /** The path of "lumenfold-logs.zip" on the desktop. */
   export_logs: { args: NoArgs; result: string };
   estimate_import_footprint: {
@@ -369,6 +404,13 @@ export const CORE_COMMAND_ARG_KEYS = {
   delete_rejected_photos: ["engagementId", "policy"],
   delete_editor_rejected_photos: ["engagementId", "policy"],
   edit_bridge_stop_inbox_watcher: [],
+  edit_bridge_send_session: ["engagementId", "editorOutboxRoot", "exportNames"],
+  edit_bridge_resend_session: ["engagementId", "editorOutboxRoot", "exportNames"],
+  get_default_edit_bridge_roots: [],
+  get_lightroom_plugin_status: [],
+  install_lightroom_plugin: [],
+  reveal_lightroom_plugin: [],
+  sync_edit_bridge_config: ["outboxRoot", "inboxRoot", "engagements", "photographerId"],
   export_logs: [],
   estimate_import_footprint: ["mode", "photoCount", "sourceBytesSum", "stagingRoot"],
   get_cull_progress: ["engagementId"],

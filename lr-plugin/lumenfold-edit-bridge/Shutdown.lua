@@ -1,0 +1,2 @@
+-- Ends the background task at its next wake-up.
+_G.LumenfoldBridgeRunning = false
