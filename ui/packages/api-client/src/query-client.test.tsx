@@ -23,8 +23,18 @@ let logged: Logged[];
 let queryClient: QueryClient;
 
 function recordingLogger(): Logger {
-  const write = (level: string) => (message: string, context?: LogContext) => logged.push({ level, message, context });
-  return { debug: write("debug"), info: write("info"), warn: write("warn"), error: write("error") };
+  const write = (level: string) => (message: string, context?: LogContext) => {
+    logged.push({ level, message, context });
+  };
+  const logger: Logger = {
+    debug: write("debug"),
+    info: write("info"),
+    warn: write("warn"),
+    error: write("error"),
+    fatal: write("fatal"),
+    withContext: () => logger,
+  };
+  return logger;
 }
 
 const getToken = async () => STANDIN_TOKEN;

@@ -31,7 +31,8 @@ const code = (text: string, i: number) => (i >= 0 && i < text.length ? text.char
 const isLocalChar = (c: number) => isAlnum(c) || c === 46 || c === 95 || c === 37 || c === 43 || c === 45; // . _ % + -
 const isDomainChar = (c: number) => isAlnum(c) || c === 46 || c === 45; // . -
 
-function redactEmails(text: string): string {
+/** The text with its e-mail addresses replaced (the first step of `redactText`). */
+export function redactEmails(text: string): string {
   let out = "";
   let copied = 0;
   let at = text.indexOf("@");
