@@ -27,7 +27,7 @@ export const shippedRecordBody = z.strictObject({
   tag: z.string().min(1).max(64),
   message: z.string().min(1).max(2000),
   stack: z.string().max(8000).optional(),
-  context: shippedContext.optional(),
+  context: shippedContext.extend({ repeatCount: z.number().int().min(2).optional() }).optional(),
   occurredAt: dateTime,
 });
 

@@ -23,3 +23,11 @@ export {
   type SafeValue,
 } from "./safe-context";
 export { isStackFrame, sanitizeStack } from "./stack";
+export { createLogBatcher, type BatchEntry, type BatchTransport, type BatcherOptions, type LogBatcher } from "./batcher";
+export {
+  buildShippedRecord,
+  redactWithin,
+  SHIPPED_CONTEXT_KEYS,
+  type ShippedContextValue,
+  type ShippedRecord,
+} from "./shipped-record";
