@@ -28,6 +28,7 @@ declare global {
 export const STARTUP_ANSWERS: Record<string, ScriptedAnswer> = {
   "shell:event|listen": { result: null },
   "shell:deep-link|get_current": { result: null },
+  take_unclean_exit_report: { result: null },
 };
 
 // Serialised into the page by addInitScript: it may use nothing from this module.

@@ -5,7 +5,7 @@
 import { serve } from "@hono/node-server";
 import { serveStatic } from "@hono/node-server/serve-static";
 import { execFileSync } from "node:child_process";
-import { mkdtempSync, rmSync } from "node:fs";
+import { mkdtempSync, rmSync, writeFileSync } from "node:fs";
 import { createServer } from "node:net";
 import { tmpdir } from "node:os";
 import { dirname, join, relative, resolve } from "node:path";
@@ -33,6 +33,14 @@ export default async function globalSetup(): Promise<() => Promise<void>> {
     stdio: "inherit",
     env: { ...process.env, APP_ENV: "local", API_URL: `http://127.0.0.1:${standinPort}` },
   });
+
+  // A script of the page's own origin that throws on request: crash reports
+  // of browser tests then carry frames of a served script, as the
+  // application's own would.
+  writeFileSync(
+    join(outDir, "assets", "crash-probe.js"),
+    "export function crashLater(message) {\n  setTimeout(function probe() {\n    throw new Error(message);\n  }, 0);\n}\n",
+  );
 
   const app = new Hono();
   // serveStatic resolves its root against the working directory.

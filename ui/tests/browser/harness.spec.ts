@@ -12,9 +12,10 @@ test("the fake core answers the page and delivers events on demand", async ({ pa
   const core = await installCore();
   await page.goto(appUrl);
   await expect.poll(() => core.calls("shell:deep-link|get_current")).toHaveLength(1);
-  expect(await core.calls("shell:event|listen")).toEqual([
-    { command: "shell:event|listen", args: { event: "deep-link://new-url" } },
-  ]);
+  expect(await core.calls("shell:event|listen")).toContainEqual({
+    command: "shell:event|listen",
+    args: { event: "deep-link://new-url" },
+  });
   expect(await core.emit("deep-link://new-url", ["lumenfold://oauth/signed-out"])).toBe(1);
   await expect(page.getByTestId("deep-link-route")).toHaveText("/login");
 });

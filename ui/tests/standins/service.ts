@@ -114,8 +114,11 @@ export function createServiceStandin(): ServiceStandin {
   const app = new Hono<Env>();
   app.use(
     "*",
+    // The requesting origin is echoed with credentials allowed: a beacon is
+    // sent in credentials mode, which a bare "*" would fail.
     cors({
-      origin: "*",
+      origin: (origin) => origin || "*",
+      credentials: true,
       allowMethods: ["GET", "POST", "PUT", "PATCH", "DELETE"],
       allowHeaders: ["Authorization", "Content-Type", "Accept"],
       exposeHeaders: ["x-request-id"],
@@ -187,7 +190,8 @@ export function createServiceStandin(): ServiceStandin {
     }
     if (fault.contentType !== undefined) headers.set("content-type", fault.contentType);
     if ([204, 205, 304].includes(fault.status)) payload = null;
-    headers.set("access-control-allow-origin", "*");
+    headers.set("access-control-allow-origin", c.req.header("origin") || "*");
+    headers.set("access-control-allow-credentials", "true");
     headers.set("access-control-expose-headers", "x-request-id");
     return new Response(payload, { status: fault.status, headers });
   });

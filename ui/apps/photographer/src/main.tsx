@@ -3,6 +3,7 @@ import { StrictMode } from "react";
 import { createRoot } from "react-dom/client";
 
 import { buildSettings } from "./build-settings";
+import { LogReporting } from "./features/logging/log-reporting";
 import { completePageHandover } from "./page-handover";
 import { RootRoute } from "./routes/root";
 
@@ -14,6 +15,7 @@ if (mount !== null) {
   createRoot(mount).render(
     <StrictMode>
       <RuntimeConfigProvider config={config}>
+        <LogReporting apiBaseUrl={config.apiBaseUrlForWebview} />
         <RootRoute />
       </RuntimeConfigProvider>
     </StrictMode>,
