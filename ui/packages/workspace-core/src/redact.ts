@@ -20,16 +20,44 @@ const MEDIA = new Set(MEDIA_EXTENSIONS);
 const KNOWN = new Set([...MEDIA_EXTENSIONS, ...CODE_EXTENSIONS]);
 const LONGEST_EXTENSION = 8;
 
-const isLetter = (c: number) => (c >= 65 && c <= 90) || (c >= 97 && c <= 122);
-const isDigit = (c: number) => c >= 48 && c <= 57;
-const isAlnum = (c: number) => isLetter(c) || isDigit(c);
-const isWord = (c: number) => isAlnum(c) || c === 95; // "_"
+// Character classes of the ASCII range as bit flags, so that the scans test
+// a character with one table look-up.
+const LETTER = 1;
+const DIGIT = 2;
+const LOCAL = 4; // e-mail local part: letters, digits and . _ % + -
+const DOMAIN = 8; // e-mail domain: letters, digits and . -
+const TOKEN = 16; // web-token runs: letters, digits and _ -
+const SCHEME = 32; // URL scheme: letters, digits and + . -
+const URL_STOP = 64; // ends a local URL: blanks, quotes, < > | ]
+const SEGMENT_STOP = 128; // ends a path segment: separators, : * ? " ` < > | and line breaks
+
+const CLASSES = new Uint8Array(128);
+for (let c = 0; c < 128; c++) {
+  const ch = String.fromCharCode(c);
+  let flags = 0;
+  if (/[A-Za-z]/.test(ch)) flags |= LETTER | LOCAL | DOMAIN | TOKEN | SCHEME;
+  if (/[0-9]/.test(ch)) flags |= DIGIT | LOCAL | DOMAIN | TOKEN | SCHEME;
+  if ("._%+-".includes(ch)) flags |= LOCAL;
+  if (".-".includes(ch)) flags |= DOMAIN;
+  if ("_-".includes(ch)) flags |= TOKEN;
+  if ("+.-".includes(ch)) flags |= SCHEME;
+  if (" \t\n\r\f\v\"`<>|]".includes(ch)) flags |= URL_STOP;
+  if ("/\\:*?\"`<>|\n\r".includes(ch)) flags |= SEGMENT_STOP;
+  CLASSES[c] = flags;
+}
+
+/** The flags of the character at `i`; 0 outside the text and for characters past ASCII. */
+const flagsAt = (text: string, i: number): number => {
+  const c = text.charCodeAt(i); // NaN outside the text
+  return c < 128 ? CLASSES[c]! : 0;
+};
+const has = (text: string, i: number, flag: number) => (flagsAt(text, i) & flag) !== 0;
+const isLetterAt = (text: string, i: number) => has(text, i, LETTER);
+const isAlnumAt = (text: string, i: number) => has(text, i, LETTER | DIGIT);
+const isWordAt = (text: string, i: number) => has(text, i, LETTER | DIGIT) || text.charCodeAt(i) === 95;
 const code = (text: string, i: number) => (i >= 0 && i < text.length ? text.charCodeAt(i) : -1);
 
 // ---- e-mail addresses ----------------------------------------------------
-
-const isLocalChar = (c: number) => isAlnum(c) || c === 46 || c === 95 || c === 37 || c === 43 || c === 45; // . _ % + -
-const isDomainChar = (c: number) => isAlnum(c) || c === 46 || c === 45; // . -
 
 /** The text with its e-mail addresses replaced (the first step of `redactText`). */
 export function redactEmails(text: string): string {
@@ -37,10 +65,12 @@ export function redactEmails(text: string): string {
   let copied = 0;
   let at = text.indexOf("@");
   while (at !== -1) {
-    let start = at;
-    while (start > copied && at - start < 64 && isLocalChar(code(text, start - 1))) start--;
-    const end = start < at ? emailEnd(text, at) : -1;
+    // The domain first: most "@" in a long text have none, and then the
+    // local part is never read.
+    const end = at > copied && has(text, at - 1, LOCAL) ? emailEnd(text, at) : -1;
     if (end !== -1) {
+      let start = at - 1;
+      while (start > copied && at - start < 64 && has(text, start - 1, LOCAL)) start--;
       out += text.slice(copied, start) + "[redacted-email]";
       copied = end;
     }
@@ -52,12 +82,19 @@ export function redactEmails(text: string): string {
 /** The end of "domain.tld" after the "@" at `at`, or -1: the longest domain of up to 255 characters wins. */
 function emailEnd(text: string, at: number): number {
   const from = at + 1;
+  const limit = Math.min(text.length, from + 255 + 1 + 24);
   let run = from;
-  while (run < text.length && run - from < 255 + 1 + 24 && isDomainChar(text.charCodeAt(run))) run++;
+  let dots = 0;
+  for (; run < limit; run++) {
+    const c = text.charCodeAt(run);
+    if (c >= 128 || (CLASSES[c]! & DOMAIN) === 0) break;
+    if (c === 46) dots++;
+  }
+  if (dots === 0) return -1;
   for (let dot = Math.min(from + 255, run - 3); dot > from; dot--) {
     if (text.charCodeAt(dot) !== 46) continue;
     let tld = dot + 1;
-    while (tld < text.length && tld - dot - 1 < 24 && isLetter(text.charCodeAt(tld))) tld++;
+    while (tld < run && tld - dot - 1 < 24 && isLetterAt(text, tld)) tld++;
     if (tld - dot - 1 >= 2) return tld;
   }
   return -1;
@@ -65,11 +102,10 @@ function emailEnd(text: string, at: number): number {
 
 // ---- web tokens ------------------------------------------------------------
 
-const isTokenChar = (c: number) => isAlnum(c) || c === 95 || c === 45;
-
 function tokenRun(text: string, from: number): number {
+  const limit = Math.min(text.length, from + 2000);
   let i = from;
-  while (i < text.length && i - from < 2000 && isTokenChar(text.charCodeAt(i))) i++;
+  while (i < limit && has(text, i, TOKEN)) i++;
   return i;
 }
 
@@ -79,7 +115,7 @@ function redactTokens(text: string): string {
   let at = text.indexOf("ey");
   while (at !== -1) {
     let next = at + 1;
-    if (!isTokenChar(code(text, at - 1))) {
+    if (!has(text, at - 1, TOKEN)) {
       const first = tokenRun(text, at);
       if (code(text, first) === 46) {
         const second = tokenRun(text, first + 1);
@@ -90,7 +126,12 @@ function redactTokens(text: string): string {
             copied = third;
             next = third;
           }
+        } else {
+          // No token starts inside this run: skip to its end.
+          next = Math.max(next, second);
         }
+      } else {
+        next = Math.max(next, first);
       }
     }
     at = text.indexOf("ey", next);
@@ -114,43 +155,32 @@ function extensionSuffix(path: string): string {
 
 // ---- local URLs --------------------------------------------------------------
 
-const LOCAL_SCHEMES = ["file:", "content:", "asset:"];
-const LOCAL_HTTP = ["http://asset.localhost", "https://asset.localhost"];
-const isSchemeChar = (c: number) => isAlnum(c) || c === 43 || c === 45 || c === 46;
+const LOCAL_URL_START = /(?:file|content|asset):|https?:\/\/asset\.localhost/gi;
 
 function urlTailEnd(text: string, from: number): number {
+  const limit = Math.min(text.length, from + 1024);
   let i = from;
-  while (i < text.length && i - from < 1024) {
+  while (i < limit) {
     const c = text.charCodeAt(i);
-    if (c === 32 || c === 9 || c === 10 || c === 13 || c === 12 || c === 11 || c === 34 || c === 96) break;
-    if (c === 60 || c === 62 || c === 124 || c === 93) break; // < > | ]
-    if (c === 39 && !isWord(code(text, i + 1))) break; // '
-    if (c === 41 && !(isWord(code(text, i + 1)) || code(text, i + 1) === 37)) break; // ) unless word or %
+    if (c < 128 && (CLASSES[c]! & URL_STOP) !== 0) break;
+    if (c === 39 && !isWordAt(text, i + 1)) break; // ' unless a word character follows
+    if (c === 41 && !(isWordAt(text, i + 1) || code(text, i + 1) === 37)) break; // ) unless a word character or %
     i++;
   }
   return i;
 }
 
-function localUrlPrefix(lower: string, i: number): number {
-  for (const prefix of LOCAL_HTTP) if (lower.startsWith(prefix, i)) return prefix.length;
-  for (const prefix of LOCAL_SCHEMES) if (lower.startsWith(prefix, i)) return prefix.length;
-  return 0;
-}
-
 function redactLocalUrls(text: string): string {
-  const lower = text.toLowerCase();
   let out = "";
   let copied = 0;
-  for (let i = 0; i < text.length; i++) {
-    const c = lower.charCodeAt(i);
-    if (c !== 102 && c !== 99 && c !== 97 && c !== 104) continue; // f c a h
-    if (isSchemeChar(code(text, i - 1))) continue;
-    const prefix = localUrlPrefix(lower, i);
-    if (prefix === 0) continue;
-    const end = urlTailEnd(text, i + prefix);
+  LOCAL_URL_START.lastIndex = 0;
+  for (let match = LOCAL_URL_START.exec(text); match !== null; match = LOCAL_URL_START.exec(text)) {
+    const i = match.index;
+    if (i < copied || has(text, i - 1, SCHEME)) continue;
+    const end = urlTailEnd(text, i + match[0].length);
     out += text.slice(copied, i) + "[redacted-path]" + extensionSuffix(text.slice(i, end));
     copied = end;
-    i = end - 1;
+    LOCAL_URL_START.lastIndex = Math.max(end, i + 1);
   }
   return copied === 0 ? text : out + text.slice(copied);
 }
@@ -161,12 +191,15 @@ const isSep = (c: number) => c === 47 || c === 92; // / \
 
 /** A character a path segment may hold (the apostrophe is judged by its context). */
 function isSegmentChar(c: number): boolean {
-  if (c < 0 || isSep(c)) return false;
-  // : * ? " ` < > | and line breaks
-  return !(c === 58 || c === 42 || c === 63 || c === 34 || c === 96 || c === 60 || c === 62 || c === 124 || c === 10 || c === 13);
+  if (c < 0 || Number.isNaN(c)) return false;
+  return c >= 128 || (CLASSES[c]! & SEGMENT_STOP) === 0;
 }
 
-const NO_PATH_BEFORE = (c: number) => isWord(c) || c === 36 || isSep(c) || c === 46 || c === 126 || c === 45; // $ / \ . ~ -
+// The character before a path may not be a word character, "$", a separator, ".", "~" or "-".
+function noPathBefore(text: string, i: number): boolean {
+  const c = code(text, i);
+  return isWordAt(text, i) || c === 36 || isSep(c) || c === 46 || c === 126 || c === 45;
+}
 
 class PathScanner {
   private nextSeparator: Int32Array | undefined;
@@ -189,7 +222,7 @@ class PathScanner {
     const c = code(this.text, i);
     if (c !== 39) return isSegmentChar(c);
     // An apostrophe inside a name (O'Brien), or in a folder name.
-    return isWord(code(this.text, i + 1)) || this.separatorAfter(i + 1) - (i + 1) < 255;
+    return isWordAt(this.text, i + 1) || this.separatorAfter(i + 1) - (i + 1) < 255;
   }
 
   /** The length of the root at `i` ("/", "\", "C:\", "\\\\", "~/"), or 0; `share` when it opens a network share. */
@@ -204,7 +237,7 @@ class PathScanner {
     }
     if (c === 47) return { length: 1, share: false };
     if (c === 126 && isSep(code(t, i + 1))) return { length: 2, share: false };
-    if (isLetter(c) && code(t, i + 1) === 58) {
+    if (isLetterAt(t, i) && code(t, i + 1) === 58) {
       let n = 0;
       while (code(t, i + 2 + n) === 92) n++;
       if (n >= 2 && n <= 4) return { length: 2 + n, share: false };
@@ -245,9 +278,8 @@ class PathScanner {
     for (let dot = Math.min(limit - 2, start + 246); dot >= start; dot--) {
       if (t.charCodeAt(dot) !== 46) continue;
       let end = dot + 1;
-      while (end < limit && end - dot - 1 < LONGEST_EXTENSION && isAlnum(t.charCodeAt(end))) end++;
-      if (isAlnum(code(t, end))) continue;
-      if (MEDIA.has(t.slice(dot + 1, end).toLowerCase())) return end;
+      while (end < limit && end - dot - 1 < LONGEST_EXTENSION && isAlnumAt(t, end)) end++;
+      if (!isAlnumAt(t, end) && MEDIA.has(t.slice(dot + 1, end).toLowerCase())) return end;
     }
     return -1;
   }
@@ -265,23 +297,23 @@ class PathScanner {
   }
 }
 
-function mayStartPath(text: string, i: number): boolean {
-  const c = text.charCodeAt(i);
-  if (!(isSep(c) || c === 126 || (isLetter(c) && code(text, i + 1) === 58))) return false;
-  return !NO_PATH_BEFORE(code(text, i - 1));
-}
+const PATH_START = /[/\\~]|[A-Za-z]:/g;
 
 function redactPaths(text: string): string {
   const scanner = new PathScanner(text);
   let out = "";
   let copied = 0;
-  for (let i = 0; i < text.length; i++) {
-    if (!mayStartPath(text, i)) continue;
+  PATH_START.lastIndex = 0;
+  for (let match = PATH_START.exec(text); match !== null; match = PATH_START.exec(text)) {
+    const i = match.index;
+    // A drive letter's match covers two characters: look again right after it.
+    PATH_START.lastIndex = i + 1;
+    if (i < copied || noPathBefore(text, i - 1)) continue;
     const end = scanner.pathList(i);
     if (end === -1) continue;
     out += text.slice(copied, i) + "[redacted-path]" + extensionSuffix(text.slice(i, end));
     copied = end;
-    i = end - 1;
+    PATH_START.lastIndex = end;
   }
   return copied === 0 ? text : out + text.slice(copied);
 }
