@@ -3,7 +3,9 @@ import { StrictMode } from "react";
 import { createRoot } from "react-dom/client";
 
 import { buildSettings } from "./build-settings";
+import { EnvironmentBadge } from "./components/environment-badge";
 import { LogReporting } from "./features/logging/log-reporting";
+import { I18nRoot } from "./i18n-root";
 import { completePageHandover } from "./page-handover";
 import { RootRoute } from "./routes/root";
 
@@ -16,7 +18,10 @@ if (mount !== null) {
     <StrictMode>
       <RuntimeConfigProvider config={config}>
         <LogReporting apiBaseUrl={config.apiBaseUrlForWebview} />
-        <RootRoute />
+        <I18nRoot>
+          <RootRoute />
+          <EnvironmentBadge appEnv={config.appEnv} />
+        </I18nRoot>
       </RuntimeConfigProvider>
     </StrictMode>,
   );
