@@ -4,6 +4,7 @@ import { createRoot } from "react-dom/client";
 
 import { buildSettings } from "./build-settings";
 import { EnvironmentBadge } from "./components/environment-badge";
+import { AnalyticsRoot } from "./features/analytics/analytics-root";
 import { LogReporting } from "./features/logging/log-reporting";
 import { I18nRoot } from "./i18n-root";
 import { completePageHandover } from "./page-handover";
@@ -19,7 +20,9 @@ if (mount !== null) {
       <RuntimeConfigProvider config={config}>
         <LogReporting apiBaseUrl={config.apiBaseUrlForWebview} />
         <I18nRoot>
-          <RootRoute />
+          <AnalyticsRoot config={config}>
+            <RootRoute />
+          </AnalyticsRoot>
           <EnvironmentBadge appEnv={config.appEnv} />
         </I18nRoot>
       </RuntimeConfigProvider>

@@ -3,6 +3,9 @@ import { act, renderHook } from "@testing-library/react";
 import { afterEach, describe, expect, it, vi } from "vitest";
 
 import { checkNamespace } from "./check-translations";
+import appShellEn from "./locales/en/app-shell.json";
+import appShellEs from "./locales/es/app-shell.json";
+import appShellFr from "./locales/fr/app-shell.json";
 import { chooseLanguage, detectLanguage, storedLanguageKey, useCurrentLanguage } from "./create-i18n";
 import { createPhotographerI18n, loadNamespace } from "./photographer";
 
@@ -30,9 +33,13 @@ afterEach(() => {
 });
 
 describe("namespaces", () => {
-  it.each(["common", "app-shell", "schools", "engagements", "shared"])("%s keeps the same keys, plurals and values in every language", async (ns) => {
+  it.each(["common", "schools", "engagements", "shared"])("%s keeps the same keys, plurals and values in every language", async (ns) => {
     const byLanguage = Object.fromEntries(await Promise.all(LANGS.map(async (l) => [l, await loadNamespace(l, ns)] as const)));
     expect(checkNamespace(ns, byLanguage)).toEqual([]);
+  });
+
+  it("app-shell keeps the same keys in every language", () => {
+    expect(checkNamespace("app-shell", { en: appShellEn, es: appShellEs, fr: appShellFr })).toEqual([]);
   });
 
   it("names what a namespace breaks", () => {

@@ -1,7 +1,10 @@
 // The photographer application's texts: its namespaces and their files.
 import { createI18n, type CreateI18nOptions } from "./create-i18n";
 
-const files = import.meta.glob<Record<string, unknown>>("./locales/*/*.json", { import: "default" });
+// The app-shell texts are part of the entry module and never load from here.
+const files = import.meta.glob<Record<string, unknown>>(["./locales/*/*.json", "!./locales/*/app-shell.json"], {
+  import: "default",
+});
 const sharedModules = import.meta.glob<Record<string, unknown>>("./shared/*.ts", { import: "default" });
 
 export const PHOTOGRAPHER_NAMESPACES = ["common", "schools", "engagements"] as const;

@@ -37,7 +37,8 @@ function markMigrated(): void {
   }
 }
 
-function useLocalPreference(): boolean {
+/** The local share preference, following every change made through this module. */
+export function useLocalPreference(): boolean {
   return useSyncExternalStore(
     (notify) => {
       listeners.add(notify);
