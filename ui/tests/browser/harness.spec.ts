@@ -1,11 +1,22 @@
 import { STANDIN_TOKEN } from "../standins/fixtures";
-import { expect, expectAccessible, test } from "./harness";
+import { expect, expectAccessible, layoutShift, test, watchLayoutShift } from "./harness";
 
 test("the built interface starts in a plain browser without console errors", async ({ page, appUrl }) => {
   await page.goto(appUrl);
   await expect(page.getByRole("heading", { level: 1 })).toHaveText("Lumenfold Photographer");
   await expect(page.getByTestId("app-env")).toHaveText("local");
   await expectAccessible(page, "start page");
+});
+
+test("the start page settles without layout shift, light and dark", async ({ page, appUrl }) => {
+  await watchLayoutShift(page);
+  for (const colorScheme of ["light", "dark"] as const) {
+    await page.emulateMedia({ colorScheme });
+    await page.goto(appUrl);
+    await expect(page.getByRole("status")).toBeVisible();
+    expect(await layoutShift(page)).toBeLessThanOrEqual(0.1);
+    await expectAccessible(page, `start page ${colorScheme}`);
+  }
 });
 
 test("the fake core answers the page and delivers events on demand", async ({ page, appUrl, installCore }) => {

@@ -75,6 +75,27 @@ export const test = base.extend<TestFixtures, WorkerFixtures>({
 });
 
 /**
+ * Starts counting layout shifts in every document the page loads; call
+ * before the first navigation, read with `layoutShift`.
+ */
+export async function watchLayoutShift(page: Page): Promise<void> {
+  await page.addInitScript(() => {
+    const state = window as unknown as { __LF_LAYOUT_SHIFT__: number };
+    state.__LF_LAYOUT_SHIFT__ = 0;
+    new PerformanceObserver((list) => {
+      for (const entry of list.getEntries() as Array<PerformanceEntry & { value: number; hadRecentInput: boolean }>) {
+        if (!entry.hadRecentInput) state.__LF_LAYOUT_SHIFT__ += entry.value;
+      }
+    }).observe({ type: "layout-shift", buffered: true });
+  });
+}
+
+/** The page's cumulative layout shift so far; screens keep it at 0.1 or below when data arrives. */
+export async function layoutShift(page: Page): Promise<number> {
+  return page.evaluate(() => (window as unknown as { __LF_LAYOUT_SHIFT__?: number }).__LF_LAYOUT_SHIFT__ ?? 0);
+}
+
+/**
  * Runs axe over the page: a critical or serious finding fails the test;
  * colour contrast is reported, not judged (the theme fixes the colours).
  */
