@@ -44,6 +44,7 @@ export default defineConfig({
       "@lumenfold/runtime-config": resolve(__dirname, "packages/runtime-config/src/index.ts"),
       "@lumenfold/theme": resolve(__dirname, "packages/theme/src/index.ts"),
       "@lumenfold/workspace-core": resolve(__dirname, "packages/workspace-core/src/index.ts"),
+      "@lumenfold/workspace-ui": resolve(__dirname, "packages/workspace-ui/src/index.ts"),
     },
   },
   build: {
