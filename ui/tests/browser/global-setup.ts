@@ -34,6 +34,13 @@ export default async function globalSetup(): Promise<() => Promise<void>> {
     env: { ...process.env, APP_ENV: "local", API_URL: `http://127.0.0.1:${standinPort}` },
   });
 
+  // The test-only showcase of the base components, beside the application.
+  execFileSync(
+    join(UI_ROOT, "node_modules/.bin/vite"),
+    ["build", "--config", join(UI_ROOT, "tests/showcase/vite.config.ts"), "--outDir", join(outDir, "showcase"), "--logLevel", "warn"],
+    { cwd: UI_ROOT, stdio: "inherit" },
+  );
+
   // A script of the page's own origin that throws on request: crash reports
   // of browser tests then carry frames of a served script, as the
   // application's own would.

@@ -22,3 +22,14 @@ export {
   type ThemeMode,
 } from "./theme/appearance";
 export { formatCents, parseMoneyInput, sanitizeDecimalInput } from "./money";
+export { AppButton } from "./components/buttons";
+export {
+  AppDialog,
+  ConfirmDialog,
+  DialogActionsRow,
+  DialogForm,
+  type AppDialogProps,
+  type ConfirmDialogProps,
+  type DialogActionsRowProps,
+} from "./components/dialogs";
+export { ToastProvider, useToast, type ToastSeverity } from "./components/toast";
