@@ -38,19 +38,37 @@ for (const mode of ["light", "dark"] as const) {
       await expect(page.getByTestId("outcome")).toHaveText("cancelled");
     });
 
-    test("a toast replaces the one shown and stays through a click elsewhere", async ({ page }) => {
+    test("a toast replaces the one shown, restarts its timer and stays through a click elsewhere", async ({ page, appUrl }) => {
+      // The page's clock stands still, so that a busy machine cannot run the
+      // four seconds out between the steps.
+      await page.clock.install();
+      await page.goto(`${appUrl}/showcase/?mode=${mode}`);
+      await page.clock.pauseAt(new Date(Date.now() + 60_000));
       await page.getByRole("button", { name: "Save" }).focus();
       await page.keyboard.press("Enter");
       await expect(page.getByRole("alert")).toHaveText("Saved");
+      await page.clock.runFor(3_000);
       await page.getByRole("button", { name: "Fail" }).focus();
       await page.keyboard.press("Enter");
       await expect(page.getByRole("alert")).toHaveCount(1);
       await expect(page.getByRole("alert")).toHaveText("Could not save");
       await page.getByRole("heading", { name: "Showcase" }).click();
+      await page.clock.runFor(3_000);
+      await expect(page.getByRole("alert")).toBeVisible();
+      await page.clock.runFor(1_500);
+      // Closing runs a transition whose timer starts after the render; keep the clock moving.
+      await expect
+        .poll(async () => {
+          await page.clock.runFor(200);
+          return page.getByRole("alert").count();
+        })
+        .toBe(0);
+    });
+
+    test("a toast passes the accessibility check", async ({ page }) => {
+      await page.getByRole("button", { name: "Fail" }).click();
       await expect(page.getByRole("alert")).toBeVisible();
       await expectAccessible(page, `toast ${mode}`);
-      await page.getByRole("alert").getByRole("button", { name: "Close" }).click();
-      await expect(page.getByRole("alert")).toBeHidden();
     });
   });
 }
