@@ -1,13 +1,20 @@
 import type { RuntimeConfig } from "@lumenfold/runtime-config";
 import { shareImprovementLogsEnabled } from "@lumenfold/workspace-core";
-import { useState, type ReactNode } from "react";
+import { useEffect, useState, type ReactNode } from "react";
 
+import { setCrashAnalytics } from "../logging/crash-reports";
 import { useLocalPreference } from "../logging/use-share-improvement-logs";
 import { AnalyticsProvider, useAnalytics } from "./analytics";
 import { FeatureFlagsProvider } from "./feature-flags";
 
 function Flags({ children }: { children: ReactNode }) {
   const { client } = useAnalytics();
+  useEffect(() => {
+    // Crash reports also reach the analytics client's exception capture.
+    const capture = client?.captureException;
+    setCrashAnalytics(capture === undefined ? null : { captureException: (error, properties) => capture.call(client, error, properties) });
+    return () => setCrashAnalytics(null);
+  }, [client]);
   return <FeatureFlagsProvider client={client}>{children}</FeatureFlagsProvider>;
 }
 

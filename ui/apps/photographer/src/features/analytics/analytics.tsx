@@ -10,6 +10,7 @@ export interface AnalyticsClient {
   opt_in_capturing(): void;
   opt_out_capturing(): void;
   getFeatureFlag?(flag: string): unknown;
+  captureException?(error: Error, properties?: Record<string, unknown>): unknown;
   /** Registers a callback for new flag values; returns the function that removes it. */
   onFeatureFlags?(callback: () => void): () => void;
 }

@@ -3,6 +3,8 @@
 // error's message.
 import {
   createLogger,
+  isStackFrame,
+  redactWithin,
   safeErrorCode,
   safeErrorName,
   sanitizeStack,
@@ -45,8 +47,47 @@ function describe(error: unknown): Described {
   }
 }
 
+/** Where crash reports also go: the analytics client's exception capture, when there is one. */
+export interface ExceptionSink {
+  captureException(error: Error, properties?: Record<string, unknown>): unknown;
+}
+
+let sink: ExceptionSink | null = null;
+
+export function setCrashAnalytics(next: ExceptionSink | null): void {
+  sink = next;
+}
+
+/** Extra properties for analytics: numbers, flags and nulls as they are, texts made safe. */
+export function safeExtraProperties(extra: Record<string, unknown>): Record<string, unknown> {
+  const out: Record<string, unknown> = {};
+  for (const [key, value] of Object.entries(extra)) {
+    if (value === null || typeof value === "boolean" || (typeof value === "number" && Number.isFinite(value))) {
+      out[key] = value;
+    } else if (typeof value === "string") {
+      if (key === "componentStack") {
+        const stack = sanitizeStack(value);
+        if (stack !== undefined) out[key] = stack;
+      } else if (key === "filename") {
+        const file = value.split(/[?#]/, 1)[0]!;
+        if (isStackFrame(`    at ${file}:1:1`)) out[key] = file;
+      } else {
+        out[key] = redactWithin(value, 2_000);
+      }
+    }
+  }
+  return out;
+}
+
+function substituteError(described: Described): Error {
+  const substitute = new Error(described.errorCode !== undefined ? String(described.errorCode) : "Message withheld");
+  substitute.name = described.errorName;
+  substitute.stack = `${substitute.name}: ${substitute.message}${described.stack !== undefined ? `\n${described.stack}` : ""}`;
+  return substitute;
+}
+
 /** Files one crash report; at most 50 a page load, and none raised while one is filed. */
-export function reportCrash(error: unknown, options: CrashOptions = {}): void {
+export function reportCrash(error: unknown, options: CrashOptions = {}, extra: Record<string, unknown> = {}): void {
   if (filed >= MAX_REPORTS || filing) return;
   filing = true;
   try {
@@ -62,6 +103,7 @@ export function reportCrash(error: unknown, options: CrashOptions = {}): void {
     if (stack !== undefined) context.stack = stack;
     const message = `Crash captured: ${errorName}${errorCode !== undefined ? ` ${errorCode}` : ""}`;
     crashLog[options.level ?? "error"](message, context);
+    sink?.captureException(substituteError({ errorName, errorCode, stack }), safeExtraProperties(extra));
   } catch {
     // Reporting never throws into the code that crashed.
   } finally {
@@ -71,7 +113,7 @@ export function reportCrash(error: unknown, options: CrashOptions = {}): void {
 
 /** The function a screen or an error boundary files its crash reports with. */
 export function useCaptureException(): (error: unknown, extra?: Record<string, unknown>, options?: CrashOptions) => void {
-  return useCallback((error, _extra, options) => reportCrash(error, options), []);
+  return useCallback((error, extra, options) => reportCrash(error, options, extra), []);
 }
 
 /** Listens, once per page, for the window's uncaught errors and unhandled rejections. */

@@ -3,7 +3,7 @@ import { afterEach, beforeEach, describe, expect, it, vi } from "vitest";
 
 import type { ShellIpc } from "../shell-bridge/shell";
 import { attachCoreErrorMirror, CORE_LOG_EVENT, describeCoreLine, mirrorCoreLogLine } from "./core-log-mirror";
-import { reportCrash, resetCrashReportsForTests } from "./crash-reports";
+import { reportCrash, resetCrashReportsForTests, safeExtraProperties, setCrashAnalytics } from "./crash-reports";
 import { checkUncleanExit, logToCore } from "./run-health";
 
 let records: LogRecord[];
@@ -108,6 +108,33 @@ describe("crash reports", () => {
     expect(records[0]).toMatchObject({ level: "fatal", message: "Crash captured: NonError", context: { component: "captureException", action: "render" } });
     for (let i = 0; i < 60; i++) reportCrash(new Error(`e${i}`));
     expect(records).toHaveLength(50);
+  });
+});
+
+describe("crash reports to analytics", () => {
+  afterEach(() => setCrashAnalytics(null));
+
+  it("hands over a substitute error without the message, and safe extras", () => {
+    const captured: Array<[Error, Record<string, unknown> | undefined]> = [];
+    setCrashAnalytics({ captureException: (error, properties) => captured.push([error, properties]) });
+    const error = new Error("Lost /Users/ann/a.CR3");
+    error.stack = `Error: ${error.message}\n    at load (app://localhost/assets/index.js:4:2)`;
+    reportCrash(error, {}, { retries: 2, fatal: false, note: "for ann@x.org", object: { a: 1 } });
+    const [substitute, properties] = captured[0]!;
+    expect([substitute.name, substitute.message]).toEqual(["Error", "Message withheld"]);
+    expect(substitute.stack).toBe("Error: Message withheld\n    at load (app://localhost/assets/index.js:4:2)");
+    expect(properties).toEqual({ retries: 2, fatal: false, note: "for [redacted-email]" });
+    reportCrash(Object.assign(new TypeError("x"), { code: "E_FETCH" }));
+    expect([captured[1]![0].name, captured[1]![0].message]).toEqual(["TypeError", "E_FETCH"]);
+  });
+
+  it.each<[string, unknown, unknown]>([
+    ["componentStack", "\n    at Grid (app://localhost/assets/index.js:1:2)\n    at div", "    at Grid (app://localhost/assets/index.js:1:2)"],
+    ["filename", "app://localhost/assets/index.js?v=1#x", "app://localhost/assets/index.js"],
+    ["filename", "https://evil.test/page.html", undefined],
+    ["value", null, null],
+  ])("keeps %s %j as %j", (key, value, expected) => {
+    expect(safeExtraProperties({ [key]: value })[key]).toEqual(expected);
   });
 });
 
