@@ -7,6 +7,7 @@ import { afterEach, beforeEach, describe, expect, it, vi } from "vitest";
 
 import { STANDIN_TOKEN } from "../../../../../tests/standins/fixtures";
 import { createServiceStandin, type ServiceStandin } from "../../../../../tests/standins/service";
+import { AnalyticsProvider, resetAnalyticsForTests, type AnalyticsClient } from "../analytics/analytics";
 import { MIGRATION_KEY, useShareImprovementLogs } from "./use-share-improvement-logs";
 
 let standin: ServiceStandin;
@@ -14,13 +15,28 @@ let queryClient: QueryClient;
 let records: LogRecord[];
 const client = createApiClient({ baseUrl: "http://service.test", getToken: async () => STANDIN_TOKEN });
 
+let analytics: AnalyticsClient;
+
 function wrapper({ children }: { children: ReactNode }) {
-  return <QueryClientProvider client={queryClient}>{children}</QueryClientProvider>;
+  return (
+    <QueryClientProvider client={queryClient}>
+      <AnalyticsProvider
+        apiKey="phc_test"
+        options={{ host: "https://analytics.test", debug: false }}
+        initialOptOut={false}
+        load={async () => ({ init: () => analytics })}
+      >
+        {children}
+      </AnalyticsProvider>
+    </QueryClientProvider>
+  );
 }
 
 const patches = () => standin.requests.filter((r) => r.method === "PATCH").map((r) => r.body);
 
 beforeEach(() => {
+  resetAnalyticsForTests();
+  analytics = { capture: vi.fn(), opt_in_capturing: vi.fn(), opt_out_capturing: vi.fn() };
   standin = createServiceStandin();
   vi.stubGlobal("fetch", standin.fetch);
   queryClient = createAppQueryClient();
@@ -72,6 +88,7 @@ describe("useShareImprovementLogs", () => {
     act(() => result.current.setEnabled(false));
     expect(result.current.enabled).toBe(false);
     await waitFor(() => expect(standin.state.preferences.shareImprovementLogs).toBe(false));
+    await waitFor(() => expect(analytics.capture).toHaveBeenCalledWith("share_improvement_logs_toggled", { enabled: false }));
 
     standin.fault("PATCH", "/api/me/preferences", { status: 503 });
     act(() => result.current.setEnabled(true));

@@ -5,6 +5,8 @@ import { createLogger, SHARE_LOGS_KEY, shareImprovementLogsEnabled } from "@lume
 import { useMutation, useQuery, useQueryClient } from "@tanstack/react-query";
 import { useCallback, useEffect, useRef, useSyncExternalStore } from "react";
 
+import { useAnalytics } from "../analytics/analytics";
+
 export const MIGRATION_KEY = "lumenfold-share-improvement-logs-migrated";
 export const PREFERENCES_KEY = ["me", "preferences"] as const;
 const preferencesAnswer = dataEnvelope(preferencesRecordSchema);
@@ -57,6 +59,7 @@ export interface ShareImprovementLogs {
 
 export function useShareImprovementLogs(client: ApiClient, signedIn = true): ShareImprovementLogs {
   const queryClient = useQueryClient();
+  const { capture } = useAnalytics();
   const local = useLocalPreference();
   const migrating = useRef(false);
   const query = useQuery({
@@ -109,6 +112,7 @@ export function useShareImprovementLogs(client: ApiClient, signedIn = true): Sha
       patch.mutate(
         { shareImprovementLogs: value },
         {
+          onSuccess: () => capture("share_improvement_logs_toggled", { enabled: value }),
           onError: (error) => {
             log.warn("Failed to persist share-improvement-logs preference; reverting", { error });
             setLocal(previous);
@@ -116,7 +120,7 @@ export function useShareImprovementLogs(client: ApiClient, signedIn = true): Sha
         },
       );
     },
-    [patch],
+    [patch, capture],
   );
 
   return { enabled: local, setEnabled, isLoading: query.isLoading, error: query.error ?? patch.error };
