@@ -39,10 +39,12 @@ export default defineConfig({
   define: { __LF_BUILD_SETTINGS__: JSON.stringify(buildSettings()) },
   resolve: {
     alias: {
+      "@lumenfold/api-client": resolve(__dirname, "packages/api-client/src/index.ts"),
       "@lumenfold/i18n": resolve(__dirname, "packages/i18n/src/index.ts"),
       "@lumenfold/runtime-config": resolve(__dirname, "packages/runtime-config/src/index.ts"),
       "@lumenfold/theme": resolve(__dirname, "packages/theme/src/index.ts"),
       "@lumenfold/workspace-core": resolve(__dirname, "packages/workspace-core/src/index.ts"),
+      "@lumenfold/workspace-ui": resolve(__dirname, "packages/workspace-ui/src/index.ts"),
     },
   },
   build: {
@@ -70,6 +72,11 @@ export default defineConfig({
     environment: "jsdom",
     // The font sheet is read as text by its test; other style sheets stay empty.
     css: { include: [/\/packages\/theme\/src\/fonts\.css/] },
-    include: ["apps/**/*.test.{ts,tsx}", "packages/**/*.test.{ts,tsx}", "scripts/**/*.test.ts"],
+    include: [
+      "apps/**/*.test.{ts,tsx}",
+      "packages/**/*.test.{ts,tsx}",
+      "scripts/**/*.test.ts",
+      "tests/**/*.test.{ts,tsx}",
+    ],
   },
 });

@@ -3,6 +3,10 @@ import { StrictMode } from "react";
 import { createRoot } from "react-dom/client";
 
 import { buildSettings } from "./build-settings";
+import { EnvironmentBadge } from "./components/environment-badge";
+import { AnalyticsRoot } from "./features/analytics/analytics-root";
+import { LogReporting } from "./features/logging/log-reporting";
+import { I18nRoot } from "./i18n-root";
 import { completePageHandover } from "./page-handover";
 import { RootRoute } from "./routes/root";
 
@@ -14,7 +18,13 @@ if (mount !== null) {
   createRoot(mount).render(
     <StrictMode>
       <RuntimeConfigProvider config={config}>
-        <RootRoute />
+        <LogReporting apiBaseUrl={config.apiBaseUrlForWebview} />
+        <I18nRoot>
+          <AnalyticsRoot config={config}>
+            <RootRoute />
+          </AnalyticsRoot>
+          <EnvironmentBadge appEnv={config.appEnv} />
+        </I18nRoot>
       </RuntimeConfigProvider>
     </StrictMode>,
   );

@@ -113,7 +113,10 @@ describe("subscribeAppEvent", () => {
     subscribeAppEvent(() => Promise.reject(failure), vi.fn());
     await Promise.resolve();
     await Promise.resolve();
-    expect(warn).toHaveBeenCalledWith("[shell-event] Shell event subscription failed", { error: failure });
+    expect(warn).toHaveBeenCalledWith("[shell-event] Shell event subscription failed", {
+      error: "no events",
+      errorName: "Error",
+    });
     warn.mockRestore();
   });
 

@@ -1,0 +1,147 @@
+// The stand-in itself: its fixtures against the interface's schemas, the
+// bodies it refuses, and the same answers in process and over loopback.
+import { errorEnvelopeSchema, preferencesRecordSchema, rosterResponseSchema } from "@lumenfold/api-client";
+import { afterEach, describe, expect, it } from "vitest";
+import type { z } from "zod";
+
+import { envelopeFixtures, preferencesFixture, rosterFixture, STANDIN_TOKEN } from "./fixtures";
+import { createServiceStandin } from "./service";
+
+const auth = { Authorization: `Bearer ${STANDIN_TOKEN}`, "Content-Type": "application/json" };
+
+function validBatch() {
+  return {
+    source: "photographer-desktop",
+    appVersion: "0.13.0",
+    platform: "linux",
+    sessionId: "sess-1",
+    clientTimestamp: "2026-09-14T08:30:00.000Z",
+    records: [{ level: "warn", tag: "api-client", message: "API query failed", occurredAt: "2026-09-14T08:29:00.000Z" }],
+    droppedCount: 0,
+  };
+}
+
+describe("fixtures", () => {
+  it.each<[string, z.ZodType, unknown]>([
+    ["roster", rosterResponseSchema, { data: rosterFixture() }],
+    ["preferences", preferencesRecordSchema, preferencesFixture()],
+    ...Object.entries(envelopeFixtures).map(([name, body]): [string, z.ZodType, unknown] => [
+      `envelope ${name}`,
+      errorEnvelopeSchema,
+      body,
+    ]),
+  ])("the client accepts the %s fixture", (_name, schema, fixture) => {
+    expect(schema.safeParse(fixture).error).toBeUndefined();
+  });
+});
+
+describe("in process", () => {
+  it.each<[string, unknown]>([
+    ["an unknown field", { ...validBatch(), extra: 1 }],
+    ["a context key outside the shipped set", { ...validBatch(), records: [{ ...validBatch().records[0], context: { email: "x" } }] }],
+    ["an unknown level", { ...validBatch(), records: [{ ...validBatch().records[0], level: "info" }] }],
+    ["no records", { ...validBatch(), records: [] }],
+    ["a text body", "not json"],
+  ])("refuses a log batch with %s", async (_name, body) => {
+    const standin = createServiceStandin();
+    const response = await standin.fetch("http://service.test/api/client-logs", {
+      method: "POST",
+      headers: auth,
+      body: typeof body === "string" ? body : JSON.stringify(body),
+    });
+    expect(response.status).toBe(400);
+    const envelope = errorEnvelopeSchema.parse(await response.json());
+    expect(envelope.error.code).toBe("VALIDATION_ERROR");
+    expect(standin.state.logBatches).toEqual([]);
+  });
+
+  it("keeps accepted batches, with and without a sign-in", async () => {
+    const standin = createServiceStandin();
+    const signedIn = await standin.fetch("http://service.test/api/client-logs", {
+      method: "POST",
+      headers: auth,
+      body: JSON.stringify(validBatch()),
+    });
+    const anonymous = await standin.fetch("http://service.test/api/client-logs/anon", {
+      method: "POST",
+      headers: { "Content-Type": "application/json" },
+      body: JSON.stringify(validBatch()),
+    });
+    const refused = await standin.fetch("http://service.test/api/client-logs", {
+      method: "POST",
+      body: JSON.stringify(validBatch()),
+    });
+    expect([signedIn.status, anonymous.status, refused.status]).toEqual([202, 202, 401]);
+    expect(standin.state.logBatches.map((b) => b.anonymous)).toEqual([false, true]);
+  });
+
+  it("answers an unknown path with a 404 envelope and logs every request", async () => {
+    const standin = createServiceStandin();
+    const response = await standin.fetch("http://service.test/api/nowhere?x=1", { headers: auth });
+    expect(response.status).toBe(404);
+    expect(await response.json()).toEqual({ error: { code: "NOT_FOUND", message: "No route for GET /api/nowhere" } });
+    expect(response.headers.get("x-request-id")).toBe("standin-req-1");
+    expect(standin.requests).toMatchObject([{ method: "GET", path: "/api/nowhere", query: { x: "1" } }]);
+  });
+
+  it("answers a fault as often as asked, then the real answer; reset forgets everything", async () => {
+    const standin = createServiceStandin();
+    standin.fault("GET", "/api/me/preferences", { status: 500, times: 1 });
+    const statuses = [];
+    for (let i = 0; i < 2; i++) {
+      statuses.push((await standin.fetch("http://service.test/api/me/preferences", { headers: auth })).status);
+    }
+    expect(statuses).toEqual([500, 200]);
+    standin.state.token = "other";
+    standin.reset();
+    expect(standin.requests).toEqual([]);
+    expect(standin.state.token).toBe(STANDIN_TOKEN);
+  });
+
+  it("lets a browser read the request id across origins", async () => {
+    const standin = createServiceStandin();
+    const preflight = await standin.fetch("http://service.test/api/me/preferences", {
+      method: "OPTIONS",
+      headers: {
+        Origin: "http://127.0.0.1:5000",
+        "Access-Control-Request-Method": "PATCH",
+        "Access-Control-Request-Headers": "authorization,content-type",
+      },
+    });
+    expect(preflight.status).toBe(204);
+    expect(preflight.headers.get("access-control-allow-headers")?.toLowerCase()).toContain("authorization");
+    const answer = await standin.fetch("http://service.test/api/me/preferences", {
+      headers: { ...auth, Origin: "http://127.0.0.1:5000" },
+    });
+    expect(answer.headers.get("access-control-expose-headers")).toBe("x-request-id");
+  });
+});
+
+describe("on loopback", () => {
+  let close: (() => Promise<void>) | undefined;
+  afterEach(async () => {
+    await close?.();
+    close = undefined;
+  });
+
+  it("serves the same answers, delays and dropped connections over HTTP", async () => {
+    const standin = createServiceStandin();
+    const server = await standin.listen();
+    close = server.close;
+    expect(server.url).toMatch(/^http:\/\/127\.0\.0\.1:\d+$/);
+
+    const ok = await fetch(`${server.url}/api/me/preferences`, { headers: auth });
+    expect(ok.status).toBe(200);
+    expect(preferencesRecordSchema.parse(((await ok.json()) as { data: unknown }).data).ownerType).toBe("photographer");
+
+    standin.fault("GET", "/api/me/preferences", { status: 503, requestId: "edge-1", delayMs: 150 });
+    const started = Date.now();
+    const slow = await fetch(`${server.url}/api/me/preferences`, { headers: auth });
+    expect(Date.now() - started).toBeGreaterThanOrEqual(140);
+    expect([slow.status, slow.headers.get("x-request-id")]).toEqual([503, "edge-1"]);
+
+    standin.fault("GET", "/api/me/preferences", { drop: true });
+    await expect(fetch(`${server.url}/api/me/preferences`, { headers: auth })).rejects.toThrow(TypeError);
+    expect(standin.requests).toHaveLength(3);
+  });
+});
