@@ -57,6 +57,12 @@ struct AppConfig {
   /// With `google_base_url`: how long a sign-in waits for the browser's
   /// redirect, so that a test of a browser that never comes back ends soon.
   std::chrono::milliseconds google_redirect_wait{5000};
+  /// Lets gallery uploads go to http(s)://localhost or 127.0.0.1 (an
+  /// object-storage stand-in) besides the public object-storage endpoints.
+  /// Only tests and the test harness (`--set upload.allow_loopback=true`) set
+  /// it; the desktop shell never does, and no setting or environment variable
+  /// reaches it.
+  bool allow_loopback_upload_urls = false;
 };
 
 class AppHandle {
