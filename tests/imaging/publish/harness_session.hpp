@@ -101,10 +101,14 @@ class HarnessSession {
   /// Reads up to the answer of call `index` ({"call":index,...}); null when
   /// none came.
   Json answer(std::size_t index) {
-    while (const auto line = next_line()) {
-      auto value = Json::parse(*line, nullptr, false);
-      if (value.is_object() && value.contains("call") && value["call"] == index) return value;
-    }
+    const auto is_answer = [index](const Json& value) {
+      return value.is_object() && value.contains("call") && value["call"] == index;
+    };
+    // Answers come in the order the calls end, not the order they started.
+    for (const auto& line : lines_)
+      if (auto value = Json::parse(line, nullptr, false); is_answer(value)) return value;
+    while (const auto line = next_line())
+      if (auto value = Json::parse(*line, nullptr, false); is_answer(value)) return value;
     ADD_FAILURE() << "no answer to call " << index;
     return nullptr;
   }

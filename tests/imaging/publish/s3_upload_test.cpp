@@ -54,7 +54,9 @@ TEST_P(ClassifyStatus, SuccessTransientOrFinal) {
   const auto outcome = s3::classify_status(c.status);
   EXPECT_EQ(outcome.kind, c.kind);
   EXPECT_EQ(outcome.message, c.message);
-  if (c.kind == AttemptOutcome::Kind::Final) EXPECT_EQ(outcome.status, c.status);
+  if (c.kind == AttemptOutcome::Kind::Final) {
+    EXPECT_EQ(outcome.status, c.status);
+  }
 }
 
 constexpr auto k_success = AttemptOutcome::Kind::Success;
