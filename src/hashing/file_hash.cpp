@@ -72,7 +72,21 @@ std::string to_base64(std::span<const std::uint8_t> bytes) {
   return out;
 }
 
+std::vector<std::uint8_t> digest_bytes(std::span<const std::uint8_t> bytes, const EVP_MD* md) {
+  std::vector<std::uint8_t> digest(EVP_MAX_MD_SIZE);
+  unsigned len = 0;
+  // One-shot EVP digests of in-memory bytes cannot fail short of an
+  // allocation failure, which the process does not survive anyway.
+  EVP_Digest(bytes.data(), bytes.size(), digest.data(), &len, md, nullptr);
+  digest.resize(len);
+  return digest;
+}
+
 }  // namespace
+
+std::string sha256_hex(std::span<const std::uint8_t> bytes) { return to_hex(digest_bytes(bytes, EVP_sha256())); }
+
+std::string md5_base64(std::span<const std::uint8_t> bytes) { return to_base64(digest_bytes(bytes, EVP_md5())); }
 
 HashResult sha256_file(const std::filesystem::path& path) {
   auto fd = open_for_reading(path);

@@ -36,4 +36,9 @@ runtime::Task<HashResult> sha256_file_async(std::filesystem::path path);
 /// MD5 of the file's content in standard Base64 with padding (24 characters).
 HashResult md5_base64_file(const std::filesystem::path& path);
 
+/// The same digests of bytes already in memory (an upload's body, hashed as
+/// sent rather than read again).
+std::string sha256_hex(std::span<const std::uint8_t> bytes);
+std::string md5_base64(std::span<const std::uint8_t> bytes);
+
 }  // namespace hashing

@@ -317,9 +317,8 @@ base::Result<Response, HttpError> Client::send(const Request& request) const {
   if (apply_settings(easy, impl_->settings) != CURLE_OK) return fail(ErrorKind::Builder, std::nullopt);
   if (request.time_limit) {
     if (request.time_limit->count() <= 0) return fail(ErrorKind::Builder, request.url);
-    const auto total = impl_->settings.total_timeout;
-    const auto limit = total ? std::min(*total, *request.time_limit) : *request.time_limit;
-    if (curl_easy_setopt(easy, CURLOPT_TIMEOUT_MS, static_cast<long>(limit.count())) != CURLE_OK)
+    // In place of the client's total time-out, longer or shorter.
+    if (curl_easy_setopt(easy, CURLOPT_TIMEOUT_MS, static_cast<long>(request.time_limit->count())) != CURLE_OK)
       return fail(ErrorKind::Builder, request.url);
   }
 

@@ -70,9 +70,9 @@ struct Request {
   std::string body;  // sent for POST, PUT and PATCH, and for any method when not empty
   std::optional<std::filesystem::path> body_file;  // streamed instead of `body` when set
   BodySink sink;  // when set, the body goes here instead of `Response::body`
-  /// A limit on the whole of this request, tighter than the client's total
-  /// time-out (which still applies when it is shorter); reaching it is a
-  /// `Timeout` error.
+  /// A limit on the whole of this request that replaces the client's total
+  /// time-out for it, whether longer or shorter (an upload's limit grows with
+  /// its body); reaching it is a `Timeout` error.
   std::optional<std::chrono::milliseconds> time_limit;
 };
 

@@ -66,6 +66,12 @@ struct AppConfig {
   /// empty: none can be found. The test harness points it at the checkout's
   /// copy.
   std::filesystem::path resource_dir = program_resource_dir();
+  /// Lets gallery uploads go to http(s)://localhost or 127.0.0.1 (an
+  /// object-storage stand-in) besides the public object-storage endpoints.
+  /// Only tests and the test harness (`--set upload.allow_loopback=true`) set
+  /// it; the desktop shell never does, and no setting or environment variable
+  /// reaches it.
+  bool allow_loopback_upload_urls = false;
 };
 
 class AppHandle {

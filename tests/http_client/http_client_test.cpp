@@ -163,6 +163,19 @@ TEST_F(HttpClientTest, ARequestsOwnTimeLimitEndsItOnTheSharedClient) {
   EXPECT_EQ(r.error().kind, ErrorKind::Timeout);
 }
 
+TEST_F(HttpClientTest, ARequestsOwnTimeLimitReplacesAShorterTotalTimeout) {
+  // The trickle takes about a second: over the client's total, well under the
+  // request's own limit, which replaces the total for that request.
+  auto settings = http_client::upload_settings();
+  settings.total_timeout = k_short_stall_limit;
+  const Client client = client_with(settings);
+  Request request = get(url("/trickle"));
+  request.time_limit = 20s;
+  const auto r = client.send(request);
+  ASSERT_TRUE(r) << error_redaction::sanitize_request_err(r.error());
+  EXPECT_EQ(r->body, std::string(k_trickle_chunks * k_trickle_chunk_bytes, 't'));
+}
+
 TEST_F(HttpClientTest, SinkRefusingDataAbortsWithBodyError) {
   Request request = get(url("/trickle"));
   request.sink = [](const Response&, std::string_view) { return false; };

@@ -45,13 +45,19 @@ base::Result<std::uint64_t, std::string> read_count(std::string_view text) {
 base::Result<CommandLine, std::string> parse_command_line(std::span<const char* const> args) {
   CommandLine out;
   bool seen_data_dir = false, seen_timeout = false, seen_script = false, seen_describe = false,
-       seen_desktop = false, seen_cull = false, seen_profile = false, seen_cancel_after = false;
+       seen_desktop = false, seen_cull = false, seen_profile = false, seen_cancel_after = false,
+       seen_session = false;
   std::size_t i = 0;
   for (; i < args.size(); ++i) {
     const std::string_view option = args[i];
     if (!option.starts_with("--")) break;  // the command
     if (option == "--describe") {
       seen_describe = true;
+      continue;
+    }
+    if (option == "--session") {
+      if (seen_session) return base::fail(std::string("`--session` given twice"));
+      seen_session = true;
       continue;
     }
     if (option != "--data-dir" && option != "--timeout" && option != "--script" && option != "--set" &&
@@ -103,6 +109,12 @@ base::Result<CommandLine, std::string> parse_command_line(std::span<const char* 
   }
   if ((seen_profile || seen_cancel_after) && !seen_cull)
     return base::fail("`--profile` and `--cancel-after` go with `--cull`");
+  if (seen_session) {
+    if (seen_script || seen_cull || !positional.empty())
+      return base::fail("`--session` takes no command, no script and no `--cull`: standard input holds the calls");
+    out.mode = CommandLine::Mode::Session;
+    return out;
+  }
   if (seen_cull) {
     if (seen_script || !positional.empty()) return base::fail("`--cull` takes no command and no script");
     out.mode = CommandLine::Mode::Cull;
@@ -123,6 +135,8 @@ base::Result<CommandLine, std::string> parse_command_line(std::span<const char* 
 std::string_view usage_text() {
   return "usage: lf_invoke [OPTIONS] COMMAND 'JSON-ARGS'   one call\n"
          "       lf_invoke [OPTIONS] --script FILE|-       the calls of a script (- reads standard input)\n"
+         "       lf_invoke [OPTIONS] --session             script lines from standard input, each run as\n"
+         "                                                 soon as it arrives (a test plays the interface)\n"
          "       lf_invoke --describe                      the commands, error codes and events as JSON\n"
          "       lf_invoke [OPTIONS] --cull ENGAGEMENT [--profile NAME|PATH] [--cancel-after N]\n"
          "                                                 culls the engagement as the finalize task would, with the\n"
@@ -147,6 +161,8 @@ std::string_view usage_text() {
          "                      wait for the browser (default 5000 then)\n"
          "  --set browser=B     the opener hands a web address to a fake browser: follow\n"
          "                      (signs in), slash, method-only or nothing\n"
+         "  --set upload.allow_loopback=true  gallery uploads may go to http(s)://localhost\n"
+         "                      or 127.0.0.1 (an object-storage stand-in)\n"
          "script lines (blank lines and # comments are skipped):\n"
          "  COMMAND JSON-ARGS   starts a call without waiting for its answer\n"
          "  wait                waits until every call so far is answered\n"

@@ -18,7 +18,7 @@ namespace harness {
 inline constexpr std::chrono::milliseconds k_default_timeout{30'000};
 
 struct CommandLine {
-  enum class Mode : std::uint8_t { Call, Script, Describe, Cull };
+  enum class Mode : std::uint8_t { Call, Script, Describe, Cull, Session };
   Mode mode = Mode::Call;
   std::optional<std::filesystem::path> data_dir;
   /// `--set` pairs in the order given; keys are valid test-setting keys.

@@ -18,6 +18,7 @@ std::string summary(const std::vector<const char*>& args) {
     case CommandLine::Mode::Call: out = "call " + l.command + " " + l.args_json; break;
     case CommandLine::Mode::Script: out = "script " + l.script; break;
     case CommandLine::Mode::Describe: out = "describe"; break;
+    case CommandLine::Mode::Session: out = "session"; break;
     case CommandLine::Mode::Cull:
       out = "cull " + l.cull_engagement + " profile=" + l.profile;
       if (l.cancel_after) out += " cancel-after=" + std::to_string(*l.cancel_after);
@@ -81,6 +82,13 @@ const std::vector<LineCase> k_cases = {
     {"ProfileWithoutCull", {"--profile", "studio", "cancel_upload", "{}"},
      "error: `--profile` and `--cancel-after` go with `--cull`"},
     {"CullAndCommand", {"--cull", "e", "cancel_upload", "{}"}, "error: `--cull` takes no command and no script"},
+    {"Session", {"--data-dir", "/d", "--session", "--set", "upload.allow_loopback=true"},
+     "session data=/d set[upload.allow_loopback]=true"},
+    {"SessionTwice", {"--session", "--session"}, "error: `--session` given twice"},
+    {"SessionAndScript", {"--session", "--script", "-"},
+     "error: `--session` takes no command, no script and no `--cull`: standard input holds the calls"},
+    {"SessionAndCommand", {"--session", "cancel_upload", "{}"},
+     "error: `--session` takes no command, no script and no `--cull`: standard input holds the calls"},
     {"TimeoutTooLong", {"--timeout", "3601", "--script", "-"},
      "error: `--timeout` takes seconds from 0.001 to 3600, not `3601`"},
 };

@@ -17,7 +17,9 @@
 // finish before the first call, and at the end waits for the background work
 // and removes its run marker. Every wait is bounded (`--timeout`). Exit
 // status: 0 every call resolved, 1 a call was rejected, 2 a bad command line
-// or script line, 3 a time-out. `--set key=value` stores a test-only setting
+// or script line, 3 a time-out. `--session` runs script lines from standard
+// input as they arrive, so that a test can play the interface: send a call,
+// read its answer and events (or look at a stand-in) and send the next. `--set key=value` stores a test-only setting
 // (lib::TestSettings) before the start-up task runs. `--describe` prints the
 // contract the interface is checked against (commands and their argument
 // keys, error codes, event names) as one JSON object and starts nothing.
@@ -30,13 +32,16 @@
 // `google.redirect_wait_ms`, 5000 by default then), and a URL the opener gets
 // goes to the fake browser chosen by `--set browser=...`
 // (tools/scripted_desktop.hpp). `--set resource_dir=FOLDER` reads the
-// program's resources (the editor plug-in) from FOLDER.
+// program's resources (the editor plug-in) from FOLDER. Gallery uploads may go
+// to a loopback object-storage stand-in with `--set upload.allow_loopback=true`.
 #include <chrono>
 #include <cstdio>
 #include <fstream>
+#include <functional>
 #include <future>
 #include <iostream>
 #include <memory>
+#include <optional>
 #include <span>
 #include <sstream>
 #include <string>
@@ -136,6 +141,13 @@ int run(const harness::CommandLine& line, const std::vector<harness::ScriptStep>
       }
       config.google_redirect_wait = millis.value();
     }
+    if (key == "upload.allow_loopback") {
+      if (value != "true" && value != "false") {
+        diagnostic("--set upload.allow_loopback: true or false, not `" + value + "`");
+        return harness::k_exit_usage;
+      }
+      config.allow_loopback_upload_urls = value == "true";
+    }
     if (key == "browser") {
       const auto chosen = harness::ScriptedDesktop::parse_browser(value);
       if (!chosen) {
@@ -165,7 +177,16 @@ int run(const harness::CommandLine& line, const std::vector<harness::ScriptStep>
   } else if (const auto startup = app::on_setup(app); startup.wait_for(line.timeout) != std::future_status::ready) {
     diagnostic("the start-up task did not finish within " + harness::describe_timeout(line.timeout));
   } else {
-    status = harness::run_script(app, app::command_table(), steps, transcript, line.timeout, diagnostic);
+    if (line.mode == harness::CommandLine::Mode::Session) {
+      const std::function<std::optional<std::string>()> next_line = []() -> std::optional<std::string> {
+        std::string text;
+        if (!std::getline(std::cin, text)) return std::nullopt;
+        return text;
+      };
+      status = harness::run_session(app, app::command_table(), next_line, transcript, line.timeout, diagnostic);
+    } else {
+      status = harness::run_script(app, app::command_table(), steps, transcript, line.timeout, diagnostic);
+    }
   }
 
   if (!runtime::wait_until_idle(std::chrono::steady_clock::now() + line.timeout)) {

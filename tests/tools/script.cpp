@@ -67,18 +67,24 @@ base::Result<ScriptStep, std::string> parse_step(std::string_view text, ScriptSt
 
 }  // namespace
 
+base::Result<std::optional<ScriptStep>, std::string> parse_script_line(std::string_view text, std::size_t number) {
+  const auto line = trim(text);
+  if (line.empty() || line.front() == '#') return std::optional<ScriptStep>();
+  ScriptStep step;
+  step.line = number;
+  auto parsed = parse_step(line, std::move(step));
+  if (!parsed) return base::fail("line " + std::to_string(number) + ": " + parsed.error());
+  return std::optional<ScriptStep>(std::move(parsed).value());
+}
+
 base::Result<std::vector<ScriptStep>, std::string> parse_script(std::string_view text) {
   std::vector<ScriptStep> steps;
   for (std::size_t start = 0, number = 1; start < text.size(); ++number) {
     const auto end = std::min(text.find('\n', start), text.size());
-    const auto line = trim(text.substr(start, end - start));
+    auto parsed = parse_script_line(text.substr(start, end - start), number);
     start = end + 1;
-    if (line.empty() || line.front() == '#') continue;
-    ScriptStep step;
-    step.line = number;
-    auto parsed = parse_step(line, std::move(step));
-    if (!parsed) return base::fail("line " + std::to_string(number) + ": " + parsed.error());
-    steps.push_back(std::move(parsed).value());
+    if (!parsed) return base::fail(std::move(parsed).error());
+    if (parsed.value()) steps.push_back(std::move(*parsed.value()));
   }
   return steps;
 }

@@ -10,6 +10,7 @@
 // event.
 #include <cstddef>
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -31,6 +32,10 @@ struct ScriptStep {
   std::string event;
   std::uint64_t count = 1;
 };
+
+/// The step of one line (numbered `number`), none for a blank or comment
+/// line, or the line's message ("line N: ...").
+base::Result<std::optional<ScriptStep>, std::string> parse_script_line(std::string_view text, std::size_t number);
 
 /// The steps of `text`, or the first bad line's message ("line N: ...").
 /// Event names are checked against the interface's ten, so that a misspelt

@@ -3,6 +3,8 @@
 #include <chrono>
 #include <functional>
 #include <memory>
+#include <optional>
+#include <string>
 #include <string_view>
 #include <vector>
 
@@ -28,6 +30,17 @@ inline constexpr int k_exit_timeout = 3;   // a wait ran out of time
 int run_script(const lib::AppHandle& app, const lib::CommandTable& table, const std::vector<ScriptStep>& steps,
                const std::shared_ptr<Transcript>& transcript, std::chrono::milliseconds timeout,
                const std::function<void(std::string_view)>& diagnostic);
+
+/// Runs script lines as `next_line` hands them over (the harness's
+/// `--session`: standard input read as it arrives, so that a test can send a
+/// call after it has seen an answer, an event or the state of a stand-in),
+/// each at once, until `next_line` gives none; then waits for every answer as
+/// `run_script` does. A bad line is described on `diagnostic` and ends the
+/// run: k_exit_usage; the calls already made are still waited for.
+int run_session(const lib::AppHandle& app, const lib::CommandTable& table,
+                const std::function<std::optional<std::string>()>& next_line,
+                const std::shared_ptr<Transcript>& transcript, std::chrono::milliseconds timeout,
+                const std::function<void(std::string_view)>& diagnostic);
 
 /// `timeout` for messages: "30 s", "0.25 s".
 std::string describe_timeout(std::chrono::milliseconds timeout);

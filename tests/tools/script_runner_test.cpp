@@ -5,6 +5,7 @@
 #include <chrono>
 #include <memory>
 #include <mutex>
+#include <optional>
 #include <nlohmann/json.hpp>
 #include <string>
 #include <vector>
@@ -130,6 +131,48 @@ TEST_P(RunScriptTimeout, StopsWithTheTimeoutStatusAndSaysWhy) {
 
 INSTANTIATE_TEST_SUITE_P(Cases, RunScriptTimeout, testing::ValuesIn(k_timeouts),
                          [](const auto& info) { return info.param.name; });
+
+// A session's lines arrive one at a time; each runs as soon as it is read,
+// before the next is even asked for.
+TEST(RunSession, RunsEachLineAsItArrivesAndStopsAtABadOne) {
+  auto mutex = std::make_shared<std::mutex>();
+  auto lines = std::make_shared<std::vector<std::string>>();
+  auto transcript = std::make_shared<harness::Transcript>([mutex, lines](std::string_view line) {
+    std::lock_guard lock(*mutex);
+    lines->emplace_back(line);
+  });
+  lib::AppConfig config;
+  config.emitter = transcript;
+  const lib::AppHandle app(config);
+  const std::vector<std::string> input = {"emit {\"n\":1}", "", "# seen the event? then", "wait-event cull-progress",
+                                          "emit {\"n\":0}", "wait-evnt x", "emit {\"n\":5}"};
+  std::size_t next = 0;
+  std::vector<std::size_t> printed_before;  // lines printed when each input line was asked for
+  std::vector<std::string> diagnostics;
+  const int status = harness::run_session(
+      app, table(),
+      [&]() -> std::optional<std::string> {
+        {
+          std::lock_guard lock(*mutex);
+          printed_before.push_back(lines->size());
+        }
+        if (next == input.size()) return std::nullopt;
+        return input[next++];
+      },
+      transcript, 10s, [&](std::string_view text) { diagnostics.emplace_back(text); });
+  EXPECT_EQ(status, harness::k_exit_usage);
+  EXPECT_EQ(diagnostics, std::vector<std::string>{"line 6: the arguments are not JSON: x"});
+  // The first call had answered by the time the second line was read.
+  ASSERT_GE(printed_before.size(), 2U);
+  EXPECT_EQ(printed_before[1], 2U);
+  const std::vector<std::string> expected = {
+      R"({"event":"cull-progress","payload":{"i":0}})",
+      R"({"call":0,"command":"emit","result":1})",
+      R"({"call":1,"command":"emit","result":0})",
+  };
+  std::lock_guard lock(*mutex);
+  EXPECT_EQ(*lines, expected);
+}
 
 TEST(DescribeTimeout, WritesSecondsWithoutTrailingZeros) {
   EXPECT_EQ(harness::describe_timeout(30s), "30 s");

@@ -240,10 +240,88 @@ export type CullProgressSnapshot = {
   review: number;
 };
 
+/** A kept photo not yet published, with what presigning its upload needs. */
+export type EligiblePublishPhoto = {
+  photoId: string;
+  sourcePath: string;
+  sizeBytes: number;
+  studentId: string | null;
+  manualStudentOverride: boolean;
+  filename: string;
+  /** Base64 MD5 of the source file, 24 characters. */
+  contentMd5: string;
+};
+
+/** A published photo whose edited JPEG changed since its upload. */
+export type RepublishPhoto = {
+  cloudPhotoId: string;
+  photoId: string;
+  sizeBytes: number;
+  filename: string;
+  contentMd5: string;
+};
+
+/** A published photo that left the publish set. */
+export type UnpublishPhoto = { cloudPhotoId: string; photoId: string };
+
+export type PublishedPhotoByCloudId = {
+  cloudPhotoId: string;
+  photoId: string;
+  sourcePath: string;
+  sizeBytes: number;
+  filename: string;
+};
+
+export type PublishedPhotoAssignment = {
+  cloudPhotoId: string;
+  photoId: string;
+  filename: string;
+  studentId: string | null;
+};
+
+/** One upload of a batch: the local photo, its presigned PUT URL and the Content-MD5 it was signed for. */
+export type PublishUploadEntry = { photoId: string; presignedUrl: string; contentMd5: string };
+
+export type PublishGalleryResult = { succeeded: number; failed: number; failedIds: string[] };
+
+export type GalleryPhotoIdEntry = { photoId: string; cloudPhotoId: string };
+
+export type CloudStudentAssignment = { cloudPhotoId: string; studentId?: string | null };
+
+export type InterruptedPublish = { engagementId: string; recoveryAttempts: number };
+
+export type PublishResumeAttempt = { attempts: number; exhausted: boolean };
+
 // Argument and result types per command. Argument types are type literals
 // (not interfaces) so that they pass as the bridge's plain JSON objects.
 export type CoreCommands = {
   cancel_upload: { args: { engagementId: string }; result: null };
+  get_eligible_publish_photos: { args: { engagementId: string }; result: EligiblePublishPhoto[] };
+  /** Progress arrives as "gallery-publish-progress" events; single failures are listed, not thrown. */
+  publish_gallery_uploads: {
+    args: { engagementId: string; uploads: PublishUploadEntry[] };
+    result: PublishGalleryResult;
+  };
+  get_republish_photos: { args: { engagementId: string }; result: RepublishPhoto[] };
+  get_unpublish_photos: { args: { engagementId: string }; result: UnpublishPhoto[] };
+  get_photos_by_cloud_ids: {
+    args: { engagementId: string; cloudPhotoIds: string[] };
+    result: PublishedPhotoByCloudId[];
+  };
+  get_published_photo_assignments: { args: { engagementId: string }; result: PublishedPhotoAssignment[] };
+  /** The number of photos whose student changed. */
+  apply_cloud_student_assignments: {
+    args: { engagementId: string; entries: CloudStudentAssignment[] };
+    result: number;
+  };
+  get_engagement_gallery_id: { args: { engagementId: string }; result: string | null };
+  set_engagement_gallery_id_command: { args: { engagementId: string; cloudGalleryId: string }; result: null };
+  set_gallery_photo_ids: { args: { engagementId: string; entries: GalleryPhotoIdEntry[] }; result: null };
+  clear_gallery_photo_ids: { args: { engagementId: string; entries: GalleryPhotoIdEntry[] }; result: null };
+  mark_publish_started: { args: { engagementId: string; manual: boolean }; result: null };
+  clear_publish_state: { args: { engagementId: string }; result: null };
+  record_publish_resume_attempt: { args: { engagementId: string }; result: PublishResumeAttempt };
+  list_interrupted_publishes: { args: NoArgs; result: InterruptedPublish[] };
   count_photos_by_camera_offset: { args: { engagementId: string }; result: CameraOffsetCounts };
   count_students_by_camera_offset: { args: { engagementId: string }; result: CameraOffsetCounts };
   count_unassigned_photos_by_camera_offset: { args: { engagementId: string }; result: CameraOffsetCounts };
@@ -388,6 +466,21 @@ export type CoreCommandResult<N extends CoreCommandName> = CoreCommands[N]["resu
 /** Each command's argument keys in the order the core declares them. */
 export const CORE_COMMAND_ARG_KEYS = {
   cancel_upload: ["engagementId"],
+  get_eligible_publish_photos: ["engagementId"],
+  publish_gallery_uploads: ["engagementId", "uploads"],
+  get_republish_photos: ["engagementId"],
+  get_unpublish_photos: ["engagementId"],
+  get_photos_by_cloud_ids: ["engagementId", "cloudPhotoIds"],
+  get_published_photo_assignments: ["engagementId"],
+  apply_cloud_student_assignments: ["engagementId", "entries"],
+  get_engagement_gallery_id: ["engagementId"],
+  set_engagement_gallery_id_command: ["engagementId", "cloudGalleryId"],
+  set_gallery_photo_ids: ["engagementId", "entries"],
+  clear_gallery_photo_ids: ["engagementId", "entries"],
+  mark_publish_started: ["engagementId", "manual"],
+  clear_publish_state: ["engagementId"],
+  record_publish_resume_attempt: ["engagementId"],
+  list_interrupted_publishes: [],
   count_photos_by_camera_offset: ["engagementId"],
   count_students_by_camera_offset: ["engagementId"],
   count_unassigned_photos_by_camera_offset: ["engagementId"],

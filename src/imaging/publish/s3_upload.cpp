@@ -1,0 +1,204 @@
+#include "imaging/publish/s3_upload.hpp"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <span>
+#include <utility>
+
+#include "base/unique_fd.hpp"
+#include "base/utf8.hpp"
+#include "commands/ipc_path.hpp"
+#include "error_redaction/network.hpp"
+#include "errors/imaging_error.hpp"
+#include "hashing/file_hash.hpp"
+#include "http_client/http_client.hpp"
+#include "imaging/media/path_parts.hpp"
+#include "imaging/publish/log_targets.hpp"
+#include "logging/log.hpp"
+#include "runtime/blocking.hpp"
+#include "runtime/executor.hpp"
+
+namespace imaging::publish::s3_upload {
+namespace {
+
+namespace fs = std::filesystem;
+using errors::CommandError;
+using errors::CommandErrorCode;
+
+constexpr std::chrono::seconds k_base_timeout{30};
+constexpr unsigned k_bytes_per_second_shift = 17;  // one second per full 128 KiB
+
+// The whole file in one buffer, sized from its metadata and read to its end
+// (a file that grew meanwhile is read on; one that shrank is cut).
+base::Result<std::string, base::IoError> read_whole_file(const fs::path& path) {
+  const base::UniqueFd fd(::open(path.c_str(), O_RDONLY | O_CLOEXEC));
+  if (!fd) return base::fail(base::IoError::from_errno(errno));
+  struct stat info {};
+  if (::fstat(fd.get(), &info) != 0) return base::fail(base::IoError::from_errno(errno));
+  std::string bytes(info.st_size > 0 ? static_cast<std::size_t>(info.st_size) : 0, '\0');
+  std::size_t got = 0;
+  const auto read_into = [&](char* at, std::size_t room) -> base::Result<std::size_t, base::IoError> {
+    for (;;) {
+      const ssize_t n = ::read(fd.get(), at, room);
+      if (n >= 0) return static_cast<std::size_t>(n);
+      if (errno != EINTR) return base::fail(base::IoError::from_errno(errno));
+    }
+  };
+  while (got < bytes.size()) {
+    auto n = read_into(bytes.data() + got, bytes.size() - got);
+    if (!n) return base::fail(std::move(n).error());
+    if (n.value() == 0) break;
+    got += n.value();
+  }
+  bytes.resize(got);
+  for (char more[65536];;) {
+    auto n = read_into(more, sizeof more);
+    if (!n) return base::fail(std::move(n).error());
+    if (n.value() == 0) break;
+    bytes.append(more, n.value());
+  }
+  return bytes;
+}
+
+std::span<const std::uint8_t> as_bytes(const std::string& text) {
+  return {reinterpret_cast<const std::uint8_t*>(text.data()), text.size()};
+}
+
+// The body to send and the SHA-256 of exactly those bytes.
+struct Body {
+  std::string bytes;
+  std::string sha256;
+};
+
+// The source's file name for log lines, or the whole path without one.
+std::string upload_label(const fs::path& source) {
+  const auto name = media::path_parts::file_name(source.native());
+  return name ? base::utf8_lossy(*name) : base::display_path(source);
+}
+
+}  // namespace
+
+std::string UploadError::message() const {
+  struct Visitor {
+    std::string operator()(const Refused& e) const { return e.message; }
+    std::string operator()(const Cancelled&) const { return "upload cancelled"; }
+    std::string operator()(const ContentMd5Mismatch&) const {
+      return "source file changed since the upload was presigned (Content-MD5 mismatch)";
+    }
+    std::string operator()(const SemaphoreClosed& e) const { return "upload semaphore closed: " + e.detail; }
+    std::string operator()(const SourceRead& e) const { return e.error.message(); }
+    std::string operator()(const HttpStatus& e) const { return "upload rejected with HTTP " + std::to_string(e.status); }
+    std::string operator()(const RetriesExhausted& e) const {
+      return "upload failed after " + std::to_string(e.attempts) + " attempts: " + e.last_message;
+    }
+  };
+  return std::visit(Visitor{}, value);
+}
+
+errors::CommandError to_command_error(UploadError error) {
+  if (auto* read = std::get_if<UploadError::SourceRead>(&error.value))
+    return errors::to_command_error(errors::ImagingError(std::move(read->error)));
+  CommandErrorCode code = CommandErrorCode::UploadRefused;
+  if (std::holds_alternative<UploadError::Cancelled>(error.value)) code = CommandErrorCode::Cancelled;
+  if (std::holds_alternative<UploadError::SemaphoreClosed>(error.value)) code = CommandErrorCode::Internal;
+  if (std::holds_alternative<UploadError::RetriesExhausted>(error.value)) code = CommandErrorCode::NetworkUnavailable;
+  return CommandError(code, error.message());
+}
+
+std::chrono::seconds upload_request_timeout(std::uint64_t size_bytes) {
+  return k_base_timeout + std::chrono::seconds(static_cast<std::chrono::seconds::rep>(size_bytes >> k_bytes_per_second_shift));
+}
+
+AttemptOutcome classify_status(int status) {
+  if (status >= 200 && status <= 299) return AttemptOutcome::success();
+  if ((status >= 500 && status <= 599) || status == 429)
+    return AttemptOutcome::transient("HTTP " + error_redaction::status_text(status));
+  return AttemptOutcome::final_status(static_cast<std::uint16_t>(status));
+}
+
+runtime::Task<AttemptOutcome> put_attempt(const http_client::Client& client, const http_client::Request& request) {
+  auto send = [&] { return client.send(request); };
+  auto outcome = co_await runtime::spawn_blocking(send);
+  if (!outcome) co_return AttemptOutcome::transient("request error: " + outcome.error().message);
+  const auto& response = outcome.value();
+  if (!response) co_return AttemptOutcome::transient(error_redaction::sanitize_request_err(response.error()));
+  co_return classify_status(response.value().status);
+}
+
+runtime::Task<base::Result<void, UploadError>> retry_with_backoff(const UploadSettings& settings, std::string label,
+                                                                  Attempt attempt) {
+  const std::uint32_t max_attempts = std::max<std::uint32_t>(settings.max_attempts, 1);
+  for (std::uint32_t n = 1;; ++n) {
+    if (settings.cancel && settings.cancel->load()) co_return base::fail(UploadError{UploadError::Cancelled{}});
+    AttemptOutcome outcome = co_await attempt(n);
+    switch (outcome.kind) {
+      case AttemptOutcome::Kind::Success:
+        co_return base::Result<void, UploadError>();
+      case AttemptOutcome::Kind::Final:
+        co_return base::fail(UploadError{UploadError::HttpStatus{outcome.status}});
+      case AttemptOutcome::Kind::Transient:
+        break;
+    }
+    if (n >= max_attempts)
+      co_return base::fail(UploadError{UploadError::RetriesExhausted{n, std::move(outcome.message)}});
+    const auto delay = settings.base_delay * (std::int64_t{1} << (n - 1));
+    LF_WARN(k_s3_upload_target, "upload attempt " + std::to_string(n) + "/" + std::to_string(max_attempts) +
+                                    " failed for " + label + " (" + outcome.message + "); retrying in " +
+                                    std::to_string(delay.count()) + "ms");
+    co_await runtime::sleep_for(delay);
+  }
+}
+
+runtime::Task<base::Result<void, UploadError>> put_with_retry(const UploadSettings& settings,
+                                                              const http_client::Request& request, std::string label) {
+  const http_client::Client& client = *settings.client;
+  Attempt attempt = [&client, &request](std::uint32_t) { return put_attempt(client, request); };
+  co_return co_await retry_with_backoff(settings, std::move(label), std::move(attempt));
+}
+
+runtime::Task<base::Result<std::string, UploadError>> put_presigned_file(const UploadSettings& settings,
+                                                                         std::string presigned_url,
+                                                                         std::filesystem::path source,
+                                                                         std::string expected_md5) {
+  if (auto allowed = commands::ipc_path::validate_presigned_put_url(presigned_url, settings.allow_loopback); !allowed)
+    co_return base::fail(UploadError{UploadError::Refused{std::move(allowed).error()}});
+  if (settings.cancel && settings.cancel->load()) co_return base::fail(UploadError{UploadError::Cancelled{}});
+
+  // Held through the read, the check, every attempt and every delay.
+  auto permit = co_await settings.permits->acquire();
+  if (!permit) co_return base::fail(UploadError{UploadError::SemaphoreClosed{"semaphore closed"}});
+
+  // The bytes are read once; the MD5 they must match and the SHA-256 the
+  // stamp records are both taken of the buffer that is sent.
+  auto prepare = [&]() -> base::Result<Body, UploadError> {
+    auto bytes = read_whole_file(source);
+    if (!bytes) return base::fail(UploadError{UploadError::SourceRead{std::move(bytes).error()}});
+    if (hashing::md5_base64(as_bytes(bytes.value())) != expected_md5)
+      return base::fail(UploadError{UploadError::ContentMd5Mismatch{}});
+    auto sha256 = hashing::sha256_hex(as_bytes(bytes.value()));
+    return Body{std::move(bytes).value(), std::move(sha256)};
+  };
+  auto prepared = co_await runtime::spawn_blocking(prepare);
+  if (!prepared)
+    co_return base::fail(UploadError{UploadError::SourceRead{base::IoError::other("background task failed")}});
+  if (!prepared.value()) co_return base::fail(std::move(prepared).value().error());
+  Body body = std::move(prepared).value().value();
+
+  http_client::Request request;
+  request.method = "PUT";
+  request.url = std::move(presigned_url);
+  request.headers.emplace_back("Content-MD5", expected_md5);
+  request.time_limit = upload_request_timeout(body.bytes.size());
+  request.body = std::move(body.bytes);
+  // The answer's body is of no use: drained, never kept.
+  request.sink = [](const http_client::Response&, std::string_view) { return true; };
+
+  auto sent = co_await put_with_retry(settings, request, upload_label(source));
+  if (!sent) co_return base::fail(std::move(sent).error());
+  co_return std::move(body.sha256);
+}
+
+}  // namespace imaging::publish::s3_upload
