@@ -9,13 +9,18 @@
 namespace base {
 namespace {
 
-using Json = nlohmann::json;
-
 // Builds the value from parser events. Containers are kept by address: an
 // object's members never move, and an array only grows after its last
 // element's own children are complete.
+template <class Json>
 class StrictBuilder final : public nlohmann::json_sax<Json> {
  public:
+  using typename nlohmann::json_sax<Json>::number_integer_t;
+  using typename nlohmann::json_sax<Json>::number_unsigned_t;
+  using typename nlohmann::json_sax<Json>::number_float_t;
+  using typename nlohmann::json_sax<Json>::string_t;
+  using typename nlohmann::json_sax<Json>::binary_t;
+
   bool null() override { return put(Json(nullptr)); }
   bool boolean(bool v) override { return put(Json(v)); }
   bool number_integer(number_integer_t v) override { return put(Json(v)); }
@@ -83,15 +88,24 @@ class StrictBuilder final : public nlohmann::json_sax<Json> {
   std::optional<std::string> error_;
 };
 
-}  // namespace
-
-Result<Json, std::string> parse_strict_json(std::string_view text) {
+template <class Json>
+Result<Json, std::string> parse_strictly(std::string_view text) {
   if (text.starts_with("\xEF\xBB\xBF")) return fail(std::string("byte-order mark before the value"));
-  StrictBuilder builder;
+  StrictBuilder<Json> builder;
   const bool ok = Json::sax_parse(text.begin(), text.end(), &builder, Json::input_format_t::json, true);
   auto value = std::move(builder).take();
   if (!ok && value) return fail(std::string("not one JSON value"));
   return value;
+}
+
+}  // namespace
+
+Result<nlohmann::json, std::string> parse_strict_json(std::string_view text) {
+  return parse_strictly<nlohmann::json>(text);
+}
+
+Result<nlohmann::ordered_json, std::string> parse_strict_ordered_json(std::string_view text) {
+  return parse_strictly<nlohmann::ordered_json>(text);
 }
 
 }  // namespace base

@@ -1,6 +1,7 @@
 #pragma once
-// The strict reader of small JSON files that another program writes for us
-// (the editor plug-in's heartbeat and status files): one value, white space
+// The strict reader of JSON that another program writes for us (the editor
+// plug-in's heartbeat and status files, Google's answers, the stored Google
+// credentials): one value, white space
 // around it, and no key given twice in any object. A plain parse keeps the
 // last of two equal keys and so hides what the writer did.
 #include <nlohmann/json_fwd.hpp>
@@ -13,7 +14,7 @@
 
 namespace base {
 
-/// Objects and arrays nest no deeper than this; these files have two levels.
+/// Objects and arrays nest no deeper than this; the files and answers read this way have a few levels.
 inline constexpr std::size_t k_max_strict_json_depth = 64;
 
 /// The value of `text`, or why it is refused: not exactly one JSON value
@@ -21,5 +22,8 @@ inline constexpr std::size_t k_max_strict_json_depth = 64;
 /// object ("duplicate key \"k\""), or nesting deeper than
 /// `k_max_strict_json_depth`.
 Result<nlohmann::json, std::string> parse_strict_json(std::string_view text);
+
+/// The same reading, keeping each object's members in the order written.
+Result<nlohmann::ordered_json, std::string> parse_strict_ordered_json(std::string_view text);
 
 }  // namespace base

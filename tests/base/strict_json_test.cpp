@@ -39,6 +39,18 @@ TEST_P(StrictJson, ReadsOrRefuses) {
     EXPECT_EQ(got, GetParam().expected);
 }
 
+// The order-keeping reading refuses the same texts and keeps members as written.
+TEST_P(StrictJson, OrderedReadingRefusesTheSame) {
+  const auto parsed = base::parse_strict_ordered_json(GetParam().text);
+  EXPECT_EQ(parsed.has_value(), !GetParam().expected.starts_with("error: "));
+}
+
+TEST(StrictOrderedJson, KeepsMembersInTheOrderWritten) {
+  const auto parsed = base::parse_strict_ordered_json(R"({"z":1,"a":{"y":2,"b":3}})");
+  ASSERT_TRUE(parsed);
+  EXPECT_EQ(parsed.value().dump(), R"({"z":1,"a":{"y":2,"b":3}})");
+}
+
 INSTANTIATE_TEST_SUITE_P(Cases, StrictJson, testing::ValuesIn(k_cases),
                          [](const auto& info) { return info.param.name; });
 

@@ -98,7 +98,9 @@ TEST(PanicHook, ExceptionLeavingATaskIsReportedWithItsTextAtTheCatchingLine) {
   const auto events = capture.events();
   ASSERT_EQ(events.size(), cases.size());
   for (std::size_t i = 0; i < cases.size(); ++i) {
-    EXPECT_NE(events[i].message.find("panic_hook_test.cpp:" + std::to_string(lines[i]) + ":"), std::string::npos)
+    // The place reads relative to the checkout, as the web interface expects.
+    EXPECT_NE(events[i].message.find(" at tests/logging/panic_hook_test.cpp:" + std::to_string(lines[i]) + ":"),
+              std::string::npos)
         << events[i].message;
     EXPECT_TRUE(ends_with(events[i].message, ": " + cases[i].second)) << events[i].message;
   }

@@ -3,7 +3,7 @@
 #include <nlohmann/json.hpp>
 
 #include "base/lock_recover.hpp"
-#include "integrations/google_calendar/strict_json.hpp"
+#include "base/strict_json.hpp"
 #include "logging/log.hpp"
 
 namespace integrations::google_calendar {
@@ -48,7 +48,7 @@ std::string credential_json(const StoredCredential& credential) {
 }
 
 std::optional<StoredCredential> parse_credential(std::string_view text) {
-  const auto value = parse_strict_json(text);
+  const auto value = base::parse_strict_ordered_json(text);
   if (!value || !value->is_object()) return std::nullopt;
   const auto id = value->find("account_id");
   const auto email = value->find("account_email");
@@ -92,7 +92,7 @@ base::Result<std::vector<std::string>, GoogleCalendarError> AccountStore::read_i
   auto stored = keychain_->get(k_index_key);
   if (!stored) return base::fail(GoogleCalendarError::keychain(stored.error()));
   if (!stored.value()) return std::vector<std::string>();
-  const auto value = parse_strict_json(*stored.value());
+  const auto value = base::parse_strict_ordered_json(*stored.value());
   auto ids = value ? string_list(*value) : std::nullopt;
   if (!ids) return base::fail(unreadable());
   return std::move(*ids);

@@ -7,7 +7,7 @@
 #include "integrations/google_calendar/google_http.hpp"
 #include "integrations/google_calendar/json_members.hpp"
 #include "integrations/google_calendar/oauth_codec.hpp"
-#include "integrations/google_calendar/strict_json.hpp"
+#include "base/strict_json.hpp"
 
 namespace integrations::google_calendar {
 namespace {
@@ -84,7 +84,7 @@ void to_json(nlohmann::ordered_json& out, const GoogleCalendarEvent& event) {
 }
 
 std::optional<EventsPage> parse_events_page(std::string_view body) {
-  const auto value = parse_strict_json(body);
+  const auto value = base::parse_strict_ordered_json(body);
   if (!value || !value->is_object()) return std::nullopt;
   EventsPage page;
   if (!read_optional_text(*value, "nextPageToken", page.next_page_token)) return std::nullopt;

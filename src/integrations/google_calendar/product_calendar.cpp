@@ -6,7 +6,7 @@
 #include "integrations/google_calendar/calendar_command.hpp"
 #include "integrations/google_calendar/google_http.hpp"
 #include "integrations/google_calendar/json_members.hpp"
-#include "integrations/google_calendar/strict_json.hpp"
+#include "base/strict_json.hpp"
 #include "integrations/google_calendar/write_error.hpp"
 
 namespace integrations::google_calendar {
@@ -18,7 +18,7 @@ using errors::GoogleCalendarError;
 }  // namespace
 
 std::optional<CreatedCalendar> parse_created_calendar(std::string_view body) {
-  const auto value = parse_strict_json(body);
+  const auto value = base::parse_strict_ordered_json(body);
   if (!value || !value->is_object()) return std::nullopt;
   CreatedCalendar created;
   if (!read_required_text(*value, "id", created.id) || !read_optional_text(*value, "summary", created.summary))

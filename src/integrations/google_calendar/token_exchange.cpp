@@ -3,7 +3,7 @@
 #include <nlohmann/json.hpp>
 
 #include "integrations/google_calendar/google_http.hpp"
-#include "integrations/google_calendar/strict_json.hpp"
+#include "base/strict_json.hpp"
 
 namespace integrations::google_calendar {
 namespace {
@@ -21,7 +21,7 @@ bool optional_text(const nlohmann::ordered_json& object, const char* key, std::o
 }  // namespace
 
 std::optional<TokenResponse> parse_token_response(std::string_view body) {
-  const auto value = parse_strict_json(body);
+  const auto value = base::parse_strict_ordered_json(body);
   if (!value || !value->is_object()) return std::nullopt;
   const auto access = value->find("access_token");
   const auto expires = value->find("expires_in");
