@@ -167,9 +167,16 @@ base::Result<Manifest, ManifestError> Manifest::open(const std::filesystem::path
 }
 
 base::Result<Manifest, ManifestError> Manifest::open_in_memory() {
-  auto opened = sqlite::Connection::open_in_memory();
+  auto opened = sqlite::Connection::open(":memory:", k_open_flags);
   if (!opened) return base::fail(std::move(opened).error());
   sqlite::Connection connection = std::move(opened).value();
+  // The same requests as a file manifest. A database in memory keeps its
+  // memory journal and answers the WAL request with "memory"; that is no
+  // failure.
+  auto journal = connection.execute_batch("PRAGMA journal_mode = 'WAL'");
+  if (!journal) return base::fail(std::move(journal).error());
+  auto timeout = connection.set_busy_timeout(k_busy_timeout);
+  if (!timeout) return base::fail(std::move(timeout).error());
   auto base_schema = connection.execute_batch(std::string(schema::SCHEMA_SQL));
   if (!base_schema) return base::fail(ManifestError::Migration{base_schema.error().message()});
   auto migrated = schema::run_migrations(connection);

@@ -9,6 +9,7 @@
 #include "imaging/culling/ml/tier_detection.hpp"
 #include "imaging/culling/timed_call.hpp"
 #include "imaging/culling/unassigned.hpp"
+#include "imaging/timing.hpp"
 #include "logging/log.hpp"
 
 namespace imaging::culling {
@@ -191,6 +192,31 @@ base::Result<CullSummary, errors::ImagingError> run_cull_pipeline(std::string_vi
                                     decided.value().undecided};
   return run_bucket_loop(engagement_id, partition.buckets, unassigned, profile, manifest, signal_function,
                          models.vlm ? &*models.vlm : nullptr, state, sink, start, claim);
+}
+
+base::Result<CullSummary, errors::ImagingError> run_cull_pipeline_with_signal_fn(
+    std::string_view engagement_id, const signals::ScoringProfile& profile, const cache::manifest::Manifest& manifest,
+    lib::AppState& state, CullEventSink& sink, const SignalFunction& signal_function,
+    const models::LoadedVlmRanker* vlm) {
+  const auto start = std::chrono::steady_clock::now();
+  // Recorded when the run ends, whatever its outcome.
+  const auto total_timer = timing::scope(engagement_id, "cull.pipeline_total");
+  LF_INFO(k_target, "cull pipeline (signal-fn) starting: engagement=" + std::string(engagement_id) +
+                        " profile=" + profile.name + " vlm=" + (vlm != nullptr ? "yes" : "no"));
+
+  auto listed = cache::manifest::photos::list_by_engagement(manifest, engagement_id);
+  if (!listed) return base::fail(errors::ImagingError(std::move(listed).error()));
+  const auto partition = partition_photos(std::move(listed).value());
+
+  std::uint64_t bucketed = 0;
+  for (const auto& [key, rows] : partition.buckets) bucketed += rows.size();
+  LF_INFO(k_target, "engagement=" + std::string(engagement_id) +
+                        " total_photos=" + std::to_string(bucketed + partition.unassigned.size()) +
+                        " unassigned=" + std::to_string(partition.unassigned.size()) + " (signal-fn path)");
+
+  const UnassignedCounts unassigned{partition.unassigned.size(), 0, 0};
+  return run_bucket_loop(engagement_id, partition.buckets, unassigned, profile, manifest, signal_function, vlm, state,
+                         sink, start);
 }
 
 }  // namespace imaging::culling

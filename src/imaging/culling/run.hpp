@@ -66,4 +66,15 @@ base::Result<CullSummary, errors::ImagingError> run_cull_pipeline(std::string_vi
                                                                   CullEventSink& sink,
                                                                   const RunClaim* claim = nullptr);
 
+/// The cull over a caller's own per-photo function: no budget, no tier, no
+/// model loading and no unassigned pass (photos outside every student bucket
+/// keep their decision; the run's totals start at zero), then the bucket
+/// loop with the caller's sink and re-ranker. The whole run is timed as
+/// "cull.pipeline_total". Never claimed: the corpus tools' engagements have
+/// no state row.
+base::Result<CullSummary, errors::ImagingError> run_cull_pipeline_with_signal_fn(
+    std::string_view engagement_id, const signals::ScoringProfile& profile, const cache::manifest::Manifest& manifest,
+    lib::AppState& state, CullEventSink& sink, const SignalFunction& signal_function,
+    const models::LoadedVlmRanker* vlm);
+
 }  // namespace imaging::culling

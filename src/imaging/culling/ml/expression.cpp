@@ -74,4 +74,10 @@ base::Result<ExpressionSignals, errors::ImagingError> classify(ExpressionClassif
   return expression_from_output(out->values);
 }
 
+base::Result<ExpressionClassifier, errors::ImagingError> ExpressionClassifier::load(const std::filesystem::path& path) {
+  auto session = build_session(path);
+  if (!session) return base::fail(std::move(session).error());
+  return ExpressionClassifier(std::move(session).value());
+}
+
 }  // namespace imaging::culling::ml

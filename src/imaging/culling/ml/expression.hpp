@@ -3,6 +3,7 @@
 // of one face crop, and two summary scores.
 #include <array>
 #include <cstdint>
+#include <filesystem>
 #include <span>
 
 #include "base/result.hpp"
@@ -14,6 +15,9 @@ namespace imaging::culling::ml {
 
 struct ExpressionClassifier {
   explicit ExpressionClassifier(Session s) : session(std::move(s)) {}
+  /// One session built from the file at `path` (the classifier has no
+  /// settings); the session error unchanged.
+  static base::Result<ExpressionClassifier, errors::ImagingError> load(const std::filesystem::path& path);
   Session session;
 };
 

@@ -146,4 +146,10 @@ base::Result<EyeState, errors::ImagingError> classify(EyeStateClassifier& model,
   return state;
 }
 
+base::Result<EyeStateClassifier, errors::ImagingError> EyeStateClassifier::load(const std::filesystem::path& path) {
+  auto session = build_session(path);
+  if (!session) return base::fail(std::move(session).error());
+  return EyeStateClassifier(std::move(session).value());
+}
+
 }  // namespace imaging::culling::ml

@@ -4,6 +4,7 @@
 // open/closed CNN.
 #include <array>
 #include <cstdint>
+#include <filesystem>
 #include <string_view>
 
 #include "base/result.hpp"
@@ -16,6 +17,9 @@ namespace imaging::culling::ml {
 
 struct EyeStateClassifier {
   explicit EyeStateClassifier(Session s) : session(std::move(s)) {}
+  /// One session built from the file at `path`, with the fixed settings
+  /// below; the session error unchanged.
+  static base::Result<EyeStateClassifier, errors::ImagingError> load(const std::filesystem::path& path);
   Session session;
   unsigned channels = 3;
   float open_threshold = 0.25f;

@@ -149,4 +149,10 @@ base::Result<std::vector<FaceDetection>, errors::ImagingError> detect(CenterFace
   return kept;
 }
 
+base::Result<CenterFaceModel, errors::ImagingError> CenterFaceModel::load(const std::filesystem::path& path) {
+  auto session = build_session(path);
+  if (!session) return base::fail(std::move(session).error());
+  return CenterFaceModel(std::move(session).value());
+}
+
 }  // namespace imaging::culling::ml

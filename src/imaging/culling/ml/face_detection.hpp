@@ -4,6 +4,7 @@
 // coarser than its input.
 #include <array>
 #include <cstdint>
+#include <filesystem>
 #include <span>
 #include <vector>
 
@@ -16,6 +17,9 @@ namespace imaging::culling::ml {
 
 struct CenterFaceModel {
   explicit CenterFaceModel(Session s) : session(std::move(s)) {}
+  /// One session built from the file at `path`, with the fixed settings
+  /// below; the session error unchanged.
+  static base::Result<CenterFaceModel, errors::ImagingError> load(const std::filesystem::path& path);
   Session session;
   float score_threshold = 0.3f;
   float nms_iou_threshold = 0.3f;

@@ -148,4 +148,10 @@ base::Result<FaceLandmarks, errors::ImagingError> extract(FaceLandmarkerModel& m
   return out;
 }
 
+base::Result<FaceLandmarkerModel, errors::ImagingError> FaceLandmarkerModel::load(const std::filesystem::path& path) {
+  auto session = build_session(path);
+  if (!session) return base::fail(std::move(session).error());
+  return FaceLandmarkerModel(std::move(session).value());
+}
+
 }  // namespace imaging::culling::ml

@@ -4,6 +4,7 @@
 // one face, in that crop's pixels.
 #include <array>
 #include <cstdint>
+#include <filesystem>
 #include <span>
 #include <string>
 #include <string_view>
@@ -18,6 +19,9 @@ namespace imaging::culling::ml {
 
 struct FaceLandmarkerModel {
   explicit FaceLandmarkerModel(Session s) : session(std::move(s)) {}
+  /// One session built from the file at `path`, with the fixed settings
+  /// below; the session error unchanged.
+  static base::Result<FaceLandmarkerModel, errors::ImagingError> load(const std::filesystem::path& path);
   Session session;
   std::uint32_t input_size = 192;
 };

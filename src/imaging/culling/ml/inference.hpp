@@ -1,6 +1,7 @@
 #pragma once
 // Session pools shared by the data-parallel workers, and the two helpers
 // every model uses to turn a picture into its input tensor.
+#include <algorithm>
 #include <cstddef>
 #include <cstdint>
 #include <filesystem>
@@ -39,6 +40,22 @@ class ModelHandle {
     return ModelHandle(std::move(slots));
   }
 
+  /// One record per data-parallel worker (at least one), each made by
+  /// `M::load(model)` one after the other; the first failure frees the
+  /// records made so far and is returned. The corpus tools' pools: every
+  /// worker has a session of its own, so none waits for another's.
+  static base::Result<ModelHandle, errors::ImagingError> pool(const std::filesystem::path& model) {
+    const std::size_t count = std::max<std::size_t>(runtime::data_parallel_threads(), 1);
+    auto slots = std::make_shared<std::vector<std::unique_ptr<Slot>>>();
+    slots->reserve(count);
+    for (std::size_t i = 0; i < count; ++i) {
+      auto loaded = M::load(model);
+      if (!loaded) return base::fail(std::move(loaded).error());
+      slots->push_back(std::make_unique<Slot>(std::move(loaded).value()));
+    }
+    return ModelHandle(std::move(slots));
+  }
+
   /// Runs `operation(M&)` on the slot of the calling data-parallel worker
   /// (worker index modulo the slot count; index 0 off the pool), waiting for
   /// its lock as long as another thread holds it.
@@ -54,6 +71,7 @@ class ModelHandle {
  private:
   struct Slot {
     explicit Slot(Session session) : model(std::move(session)) {}
+    explicit Slot(M loaded) : model(std::move(loaded)) {}
     std::mutex mutex;
     M model;
   };
