@@ -2,10 +2,12 @@
 
 #include <memory>
 
+#include "platform/linux/desktop_launcher.hpp"
 #include "platform/linux/gio_opener.hpp"
 #include "platform/linux/gio_trash.hpp"
 #include "platform/linux/isolated_raw_renderer.hpp"
 #include "platform/linux/proc_mounted_volumes.hpp"
+#include "platform/linux/proc_process_list.hpp"
 #include "platform/linux/system_keychain.hpp"
 #include "platform/linux/xdg_app_folders.hpp"
 #include "platform/linux/xdg_user_folders.hpp"
@@ -24,6 +26,8 @@ void install_platform_services(const lib::AppHandle& app, std::string identifier
       raw_render_helper ? std::move(*raw_render_helper) : platform::linux::IsolatedRawRenderer::default_helper_path()));
   (void)app.manage<platform::MountedVolumes>(std::make_shared<platform::linux::ProcMountedVolumes>());
   (void)app.manage<platform::Trash>(std::make_shared<platform::linux::GioTrash>());
+  (void)app.manage<platform::ProcessList>(std::make_shared<platform::linux::ProcProcessList>());
+  (void)app.manage<platform::AppLauncher>(std::make_shared<platform::linux::DesktopLauncher>());
 }
 
 }  // namespace app

@@ -13,8 +13,8 @@ namespace app {
 /// Registers the Linux services with `app`: the XDG folders named by
 /// `identifier` (the data folder at `data_override` when given), the user's
 /// desktop folder, the Secret Service keychain (items of the service
-/// `identifier`), the GIO opener, the mounted volumes and the RAW
-/// renderer, whose helper program is `raw_render_helper` when given and
+/// `identifier`), the GIO opener, the mounted volumes, the process list,
+/// the desktop's application launcher and the RAW renderer, whose helper program is `raw_render_helper` when given and
 /// otherwise the one beside the running executable. A service `app` manages
 /// already stays.
 void install_platform_services(const lib::AppHandle& app, std::string identifier,

@@ -3,6 +3,7 @@
 #include <nlohmann/json.hpp>
 
 #include "imaging/edit_bridge/config.hpp"
+#include "imaging/edit_bridge/editor_liveness.hpp"
 #include "imaging/edit_bridge/inbox_watcher.hpp"
 #include "imaging/edit_bridge/lr_plugin.hpp"
 #include "imaging/edit_bridge/outbox.hpp"
@@ -22,6 +23,7 @@ void register_commands(lib::CommandTable& table) {
   lr_plugin::register_plugin_commands(table);
   config::register_config_commands(table);
   outbox::register_outbox_commands(table);
+  editor_liveness::register_liveness_commands(table);
 }
 
 }  // namespace imaging::edit_bridge

@@ -28,10 +28,8 @@ std::string read_bytes(const fs::path& path) {
   return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
 }
 
-// One stand-in for the whole test program. The shared upload client keeps
-// its connections open between calls, and the stand-in's stop waits for
-// idle kept-alive connections to time out: stopping one per test would add
-// that wait to every test.
+// One stand-in for the whole test program, to which the shared upload client
+// keeps its connections open between calls.
 bool g_store_started = false;
 
 ObjectStore& shared_store() {

@@ -69,11 +69,13 @@ void s3_error(httplib::Response& response, int status, const std::string& code, 
                        "application/xml");
 }
 
-// Closes the connection that carries the request from `remote_port` without
-// an answer. The server library does not hand its sockets to handlers, so
-// the socket is found among the process's descriptors by its two ends; it is
-// only shut down here, and the library closes it as for any broken peer.
-void drop_connection(std::uint16_t local_port, int remote_port) {
+// Shuts down the accepted connections whose local end is `local_port` (only
+// the one whose peer is at `remote_port`, when given). The server library
+// does not hand its sockets out, so they are found among the process's
+// descriptors by their two ends; they are only shut down here, and the
+// library closes them as for any broken peer. `reset` makes the close a
+// reset rather than an orderly end.
+void shut_down_connections(std::uint16_t local_port, std::optional<int> remote_port, bool reset) {
   DIR* fds = ::opendir("/proc/self/fd");
   if (fds == nullptr) return;
   while (const dirent* entry = ::readdir(fds)) {
@@ -90,14 +92,22 @@ void drop_connection(std::uint16_t local_port, int remote_port) {
         ::getpeername(static_cast<int>(fd), reinterpret_cast<sockaddr*>(&peer), &peer_length) != 0)
       continue;
     if (local.sin_family != AF_INET || ntohs(local.sin_port) != local_port ||
-        ntohs(peer.sin_port) != remote_port)
+        (remote_port && ntohs(peer.sin_port) != *remote_port))
       continue;
-    const linger abort_on_close{1, 0};  // a reset, not an orderly end, once the library closes it
-    ::setsockopt(static_cast<int>(fd), SOL_SOCKET, SO_LINGER, &abort_on_close, sizeof abort_on_close);
+    if (reset) {
+      const linger abort_on_close{1, 0};
+      ::setsockopt(static_cast<int>(fd), SOL_SOCKET, SO_LINGER, &abort_on_close, sizeof abort_on_close);
+    }
     ::shutdown(static_cast<int>(fd), SHUT_RDWR);
-    break;
+    if (remote_port) break;
   }
   ::closedir(fds);
+}
+
+// Closes the connection that carries the request from `remote_port` without
+// an answer.
+void drop_connection(std::uint16_t local_port, int remote_port) {
+  shut_down_connections(local_port, remote_port, /*reset=*/true);
 }
 
 // Counts a PUT between its headers and its answer.
@@ -310,6 +320,11 @@ void ObjectStore::stop() {
   impl.stopping_cv.notify_all();
   if (impl.thread.joinable()) {
     impl.server.stop();
+    // The library's workers wait out the whole keep-alive time-out on an
+    // idle connection before they look at the closed listener, and the
+    // join waits for them: ending the accepted connections wakes them now.
+    // No new one can be accepted once the listener is closed.
+    shut_down_connections(port_, std::nullopt, /*reset=*/false);
     impl.thread.join();
   }
 }

@@ -190,6 +190,29 @@ TEST(ObjectStoreFaults, AStallHoldsTheAnswerAndAStopCutsItShort) {
   pending.get();
 }
 
+TEST(ObjectStoreFaults, AStopClosesIdleKeptAliveConnectionsAndReturnsAtOnce) {
+  ObjectStore store;
+  store.start();
+  const std::string md5 = md5_base64(k_body);
+  // Each client keeps its connection open and idle after one PUT, as an
+  // uploader between batches does; the store's keep-alive time-out is 30 s.
+  std::vector<std::unique_ptr<httplib::Client>> clients;
+  for (int i = 0; i < 3; ++i) {
+    auto client = std::make_unique<httplib::Client>(store.base_url());
+    client->set_keep_alive(true);
+    const std::string url = store.presign_put("g/idle" + std::to_string(i) + ".jpg", md5);
+    ASSERT_EQ(client->Put(url.substr(store.base_url().size()), {{"Content-MD5", md5}}, k_body, "image/jpeg")->status,
+              200);
+    clients.push_back(std::move(client));
+  }
+  const auto stopping = std::chrono::steady_clock::now();
+  store.stop();
+  EXPECT_LT(std::chrono::steady_clock::now() - stopping, 5s);
+  // The kept connection is gone and nothing listens any more.
+  const std::string url = store.presign_put("g/after.jpg", md5);
+  EXPECT_FALSE(clients.front()->Put(url.substr(store.base_url().size()), {{"Content-MD5", md5}}, k_body, "image/jpeg"));
+}
+
 TEST(ObjectStoreInFlight, CountsThePutsBetweenTheirHeadersAndTheirAnswer) {
   ObjectStore store;
   store.start();

@@ -55,6 +55,15 @@ export type LightroomPluginStatus = {
 
 export type EditBridgeRoots = { outboxRoot: string; inboxRoot: string };
 
+/** The editor plug-in's heartbeat as it wrote it; ts in seconds since the epoch. */
+export type EditorHeartbeat = {
+  ts: number;
+  generation: number;
+  ticks: number;
+  imports: number;
+  pluginVersion: string | null;
+};
+
 /** One file found under a scanned folder; the scan's keys are snake_case. */
 export type ScannedFile = {
   name: string;
@@ -354,6 +363,10 @@ export type CoreCommands = {
   get_lightroom_plugin_status: { args: NoArgs; result: LightroomPluginStatus };
   install_lightroom_plugin: { args: NoArgs; result: LightroomPluginStatus };
   reveal_lightroom_plugin: { args: NoArgs; result: null };
+  /** Null when the root is refused or no readable heartbeat is there. */
+  read_editor_heartbeat: { args: { outboxRoot: string }; result: EditorHeartbeat | null };
+  is_lightroom_running: { args: NoArgs; result: boolean };
+  launch_lightroom: { args: NoArgs; result: null };
   sync_edit_bridge_config: {
     args: {
       outboxRoot: string;
@@ -503,6 +516,9 @@ export const CORE_COMMAND_ARG_KEYS = {
   get_lightroom_plugin_status: [],
   install_lightroom_plugin: [],
   reveal_lightroom_plugin: [],
+  read_editor_heartbeat: ["outboxRoot"],
+  is_lightroom_running: [],
+  launch_lightroom: [],
   sync_edit_bridge_config: ["outboxRoot", "inboxRoot", "engagements", "photographerId"],
   export_logs: [],
   estimate_import_footprint: ["mode", "photoCount", "sourceBytesSum", "stagingRoot"],
