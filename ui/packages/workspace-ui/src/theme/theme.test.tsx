@@ -2,7 +2,7 @@ import { resetLogBusForTests, subscribeLogRecords, type LogRecord } from "@lumen
 import { act, renderHook } from "@testing-library/react";
 import { afterEach, beforeEach, describe, expect, it, vi } from "vitest";
 
-import { formatCents, parseMoneyInput, sanitizeDecimalInput } from "../money";
+import { formatCents, parseMoneyInput, sanitizeDecimalInput } from "../helpers/money";
 import { readThemeMode, resetThemeModeForTests, THEME_MODE_KEY, useThemeMode } from "./appearance";
 import { gold, stone } from "./colors";
 import { darkTheme, emphasisColor, lightTheme, tintBackground, tintBorder, type PaletteColorName } from "./themes";

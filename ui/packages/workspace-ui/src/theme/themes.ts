@@ -1,6 +1,7 @@
 import { createTheme, type Shadows, type Theme } from "@mui/material/styles";
 
 import { blue, darkDisabledText, darkHairline, gold, red, sage, stone, white } from "./colors";
+import { controlRules, withOpacity, type PaletteColorName } from "./control-rules";
 import { designTokens, elevationShadow, motion, radius, stacking, type DesignTokens, type Mode } from "./tokens";
 
 declare module "@mui/material/styles" {
@@ -94,33 +95,17 @@ function buildTheme(mode: Mode): Theme {
     },
     zIndex: { ...stacking },
     tokens: designTokens(mode),
+    components: controlRules(),
   });
 }
+
+export { emphasisColor, type PaletteColorName } from "./control-rules";
 
 export const lightTheme = buildTheme("light");
 export const darkTheme = buildTheme("dark");
 
-export type PaletteColorName = "primary" | "secondary" | "error" | "warning" | "info" | "success";
-
-/**
- * The shade a palette colour takes for text, icons and outlines, so that it
- * reads on the theme's surfaces.
- */
-export function emphasisColor(theme: Theme, color: PaletteColorName): string {
-  const shade = theme.palette[color];
-  if (theme.palette.mode === "dark") return color === "primary" || color === "success" ? shade.light : shade.main;
-  if (color === "secondary" || color === "warning") return theme.tokens.color.status.warning.fg;
-  if (color === "info") return theme.tokens.color.status.info.fg;
-  return shade.main;
-}
-
-const alpha = (hex: string, opacity: number) => {
-  const n = Number.parseInt(hex.slice(1), 16);
-  return `rgba(${(n >> 16) & 255}, ${(n >> 8) & 255}, ${n & 255}, ${opacity})`;
-};
-
-export const tintBorder = (theme: Theme, color: PaletteColorName) => alpha(theme.palette[color].main, 0.4);
-export const tintBackground = (theme: Theme, color: PaletteColorName) => alpha(theme.palette[color].main, 0.08);
+export const tintBorder = (theme: Theme, color: PaletteColorName) => withOpacity(theme.palette[color].main, 0.4);
+export const tintBackground = (theme: Theme, color: PaletteColorName) => withOpacity(theme.palette[color].main, 0.08);
 export const TILE_RADIUS = "12px";
 export const legalHeadingStyle = { fontFamily: fontStacks.display, fontWeight: 700, letterSpacing: 0, textTransform: "none" } as const;
 export const visuallyHidden = {
