@@ -7,6 +7,7 @@ import Box from "@mui/material/Box";
 import Drawer from "@mui/material/Drawer";
 import IconButton from "@mui/material/IconButton";
 import List from "@mui/material/List";
+import ListItem from "@mui/material/ListItem";
 import ListItemButton from "@mui/material/ListItemButton";
 import ListItemIcon from "@mui/material/ListItemIcon";
 import ListItemText from "@mui/material/ListItemText";
@@ -146,7 +147,9 @@ function WideNavigation(props: NavigationDrawerProps) {
           if (hoverExpanded) setSuppressed(true);
         }}
         onToggle={() => {
-          if (!collapsed) setSuppressed(true);
+          // Folding the drawer under the pointer must not open it again at once;
+          // folded by keyboard with the pointer elsewhere, nothing is held back.
+          if (!collapsed && hovered) setSuppressed(true);
           onCollapsedChange?.(!collapsed);
         }}
       />
@@ -194,7 +197,6 @@ function DrawerBody({
     );
     const button = (
       <ListItemButton
-        key={item.key}
         component={LinkComponent}
         to={item.to}
         selected={isActive(item.to)}
@@ -206,12 +208,16 @@ function DrawerBody({
         {expanded && <ListItemText primary={item.label} slotProps={{ primary: { noWrap: true } }} />}
       </ListItemButton>
     );
-    return expanded ? (
-      button
-    ) : (
-      <Tooltip key={item.key} title={item.label} placement="right">
-        {button}
-      </Tooltip>
+    return (
+      <ListItem key={item.key} disablePadding>
+        {expanded ? (
+          button
+        ) : (
+          <Tooltip title={item.label} placement="right">
+            {button}
+          </Tooltip>
+        )}
+      </ListItem>
     );
   };
   const top = items.filter((item) => (item.placement ?? "top") === "top");
