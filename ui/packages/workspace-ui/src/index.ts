@@ -9,6 +9,7 @@ export {
   tintBackground,
   tintBorder,
   TILE_RADIUS,
+  tesselVariables,
   visuallyHidden,
   type PaletteColorName,
 } from "./theme/themes";

@@ -119,3 +119,16 @@ export const visuallyHidden = {
   whiteSpace: "nowrap",
   border: 0,
 } as const;
+
+/**
+ * The custom properties that tint an illustration after the theme (each has
+ * a built-in fallback in the illustration itself).
+ */
+export function tesselVariables(theme: Theme): Record<"--tessel-primary" | "--tessel-gold" | "--tessel-sage" | "--tessel-blue", string> {
+  return {
+    "--tessel-primary": theme.palette.text.primary,
+    "--tessel-gold": theme.palette.warning.main,
+    "--tessel-sage": theme.palette.success.main,
+    "--tessel-blue": theme.palette.mode === "dark" ? theme.palette.info.main : theme.palette.info.dark,
+  };
+}
