@@ -1,10 +1,13 @@
+import MenuItem from "@mui/material/MenuItem";
 import { cleanup, fireEvent, render, renderHook, screen } from "@testing-library/react";
 import { afterEach, describe, expect, it, vi } from "vitest";
 
+import { FormSelect } from "../fields/form-select";
 import { EMPTY_FIELD_CLASS, FormTextField } from "../fields/form-text-field";
 import { MoneyField, WebsiteField } from "../fields/value-fields";
+import { PageLayout, type PageLayoutProps } from "../frames/page-layout";
+import { SectionCard } from "../frames/sections";
 import { ErrorBoundary, QueryState } from "../status/status-views";
-
 import { DialogActionsRow } from "./dialogs";
 import { useToast } from "./toast";
 
@@ -84,5 +87,47 @@ describe("status views", () => {
     );
     expect(screen.getByRole(role)).toBeTruthy();
     expect(screen.queryByText("Reference", { exact: false })).toBeNull();
+  });
+});
+
+describe("frames", () => {
+  it.each<[string, Partial<PageLayoutProps>, boolean]>([
+    ["breadcrumbs and actions alone share a row", { breadcrumbs: "Trail", actions: "Act" }, true],
+    ["a title puts them apart", { breadcrumbs: "Trail", actions: "Act", title: "Orders" }, false],
+    ["a toolbar puts them apart", { breadcrumbs: "Trail", actions: "Act", toolbar: "Filters" }, false],
+    ["breadcrumbs without actions stand alone", { breadcrumbs: "Trail" }, false],
+  ])("%s", (_name, props, shared) => {
+    render(<PageLayout {...props}>Body</PageLayout>);
+    expect(screen.queryByTestId("page-layout-breadcrumb-row") !== null).toBe(shared);
+    expect(screen.getByTestId("page-layout").textContent).toContain("Trail");
+  });
+
+  it("shows a text description as an info tip and any other as text", () => {
+    render(
+      <>
+        <SectionCard title="Payouts" description="Where your earnings go." descriptionLabel="About payouts" />
+        <SectionCard title="Scheduling" description={<span>Times follow your zone.</span>} />
+      </>,
+    );
+    expect(screen.getByRole("region", { name: "Payouts" }).textContent).not.toContain("Where your earnings go.");
+    expect(screen.getByRole("button", { name: "About payouts" })).toBeTruthy();
+    expect(screen.getByRole("region", { name: "Scheduling" }).textContent).toContain("Times follow your zone.");
+  });
+
+  it("labels a select by its label, also when the label is for screen readers only", () => {
+    render(
+      <>
+        <FormSelect id="zone" label="Timezone" value="UTC" onChange={() => {}} helperText="Calendar times">
+          <MenuItem value="UTC">UTC</MenuItem>
+        </FormSelect>
+        <FormSelect id="sort" label="Sort by" labelHidden value="name" onChange={() => {}}>
+          <MenuItem value="name">Name</MenuItem>
+        </FormSelect>
+      </>,
+    );
+    const zone = screen.getByRole("combobox", { name: "Timezone" });
+    expect(zone.getAttribute("aria-describedby")).toContain("zone-helper-text");
+    expect(screen.getByRole("combobox", { name: "Sort by" })).toBeTruthy();
+    expect(document.getElementById("zone-label")).not.toBeNull();
   });
 });
