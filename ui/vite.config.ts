@@ -61,6 +61,7 @@ export default defineConfig({
           if (id.includes("node_modules/react") || id.includes("node_modules/scheduler")) return "react";
           if (id.includes("node_modules/zod")) return "zod";
           if (id.includes("/packages/workspace-core/")) return "workspace-core";
+          if (/\/packages\/workspace-ui\/|node_modules\/(@mui|@emotion|lucide-react)\//.test(id)) return "workspace-ui";
           if (id.includes("/apps/photographer/src/features/shell-bridge/")) return "shell-bindings";
           return undefined;
         },

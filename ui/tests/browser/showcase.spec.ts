@@ -1,4 +1,9 @@
+import type { Page } from "@playwright/test";
+
 import { expect, expectAccessible, test } from "./harness";
+
+/** The page's one notification (other alerts of the showcase stand still). */
+const toast = (page: Page) => page.locator(".MuiSnackbar-root").getByRole("alert");
 
 for (const mode of ["light", "dark"] as const) {
   test.describe(`base components, ${mode}`, () => {
@@ -46,28 +51,28 @@ for (const mode of ["light", "dark"] as const) {
       await page.clock.pauseAt(new Date(Date.now() + 60_000));
       await page.getByRole("button", { name: "Save" }).focus();
       await page.keyboard.press("Enter");
-      await expect(page.getByRole("alert")).toHaveText("Saved");
+      await expect(toast(page)).toHaveText("Saved");
       await page.clock.runFor(3_000);
       await page.getByRole("button", { name: "Fail" }).focus();
       await page.keyboard.press("Enter");
-      await expect(page.getByRole("alert")).toHaveCount(1);
-      await expect(page.getByRole("alert")).toHaveText("Could not save");
+      await expect(toast(page)).toHaveCount(1);
+      await expect(toast(page)).toHaveText("Could not save");
       await page.getByRole("heading", { name: "Showcase" }).click();
       await page.clock.runFor(3_000);
-      await expect(page.getByRole("alert")).toBeVisible();
+      await expect(toast(page)).toBeVisible();
       await page.clock.runFor(1_500);
       // Closing runs a transition whose timer starts after the render; keep the clock moving.
       await expect
         .poll(async () => {
           await page.clock.runFor(200);
-          return page.getByRole("alert").count();
+          return toast(page).count();
         })
         .toBe(0);
     });
 
     test("a toast passes the accessibility check", async ({ page }) => {
       await page.getByRole("button", { name: "Fail" }).click();
-      await expect(page.getByRole("alert")).toBeVisible();
+      await expect(toast(page)).toBeVisible();
       await expectAccessible(page, `toast ${mode}`);
     });
   });

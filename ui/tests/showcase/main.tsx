@@ -1,73 +1,41 @@
-import { AppButton, ConfirmDialog, darkTheme, lightTheme, ToastProvider, useToast, AppDialog, DialogActionsRow } from "@lumenfold/workspace-ui";
+// The base components on one page, for the browser tests: light or dark
+// after "?mode=", the drawer's narrow mode switched off by "?mobileNav=off",
+// the full-screen loading view alone with "?screen=loading".
+import { darkTheme, FullScreenLoading, lightTheme, RoughEdgeFilterDefs, ToastProvider } from "@lumenfold/workspace-ui";
 import CssBaseline from "@mui/material/CssBaseline";
-import DialogContent from "@mui/material/DialogContent";
 import { ThemeProvider } from "@mui/material/styles";
 import Typography from "@mui/material/Typography";
-import { StrictMode, useState } from "react";
+import { StrictMode } from "react";
 import { createRoot } from "react-dom/client";
 
-const mode = new URLSearchParams(location.search).get("mode") === "dark" ? "dark" : "light";
+import { DialogsSection } from "./sections/dialogs";
+import { FieldsSection } from "./sections/fields";
+import { FramesSection } from "./sections/frames";
+import { NavigationSection } from "./sections/navigation";
+import { StatusSection } from "./sections/status";
 
-function Showcase() {
-  const { showToast } = useToast();
-  const [dialogOpen, setDialogOpen] = useState(false);
-  const [pending, setPending] = useState(false);
-  const [confirmOpen, setConfirmOpen] = useState(false);
-  const [outcome, setOutcome] = useState("none");
-  return (
-    <main style={{ padding: 24 }}>
-      <Typography variant="h1">Showcase</Typography>
-      <section aria-label="Buttons" style={{ display: "flex", gap: 8, marginTop: 16 }}>
-        <AppButton onClick={() => setDialogOpen(true)}>Open dialog</AppButton>
-        <AppButton variant="outlined" color="warning" onClick={() => setConfirmOpen(true)}>
-          Remove photos
-        </AppButton>
-        <AppButton variant="text" onClick={() => showToast("Saved", "success")}>
-          Save
-        </AppButton>
-        <AppButton variant="text" onClick={() => showToast("Could not save", "error")}>
-          Fail
-        </AppButton>
-      </section>
-      <p data-testid="outcome">{outcome}</p>
-      <AppDialog open={dialogOpen} onClose={() => setDialogOpen(false)} title="Edit engagement" pending={pending}>
-        <DialogContent>
-          <label>
-            <input type="checkbox" checked={pending} onChange={(e) => setPending(e.target.checked)} /> Saving
-          </label>
-        </DialogContent>
-        <DialogActionsRow onCancel={() => setDialogOpen(false)} cancelLabel="Cancel" pending={pending}>
-          <AppButton onClick={() => setDialogOpen(false)}>Done</AppButton>
-        </DialogActionsRow>
-      </AppDialog>
-      <ConfirmDialog
-        open={confirmOpen}
-        onClose={() => {
-          setConfirmOpen(false);
-          setOutcome("cancelled");
-        }}
-        onConfirm={() => {
-          setConfirmOpen(false);
-          setOutcome("confirmed");
-        }}
-        title="Remove 3 photos?"
-        message="They move to the Trash."
-        confirmText="Remove"
-        cancelText="Cancel"
-        confirmColor="error"
-        severity="warning"
-      />
-    </main>
-  );
-}
+const params = new URLSearchParams(location.search);
+const mode = params.get("mode") === "dark" ? "dark" : "light";
 
 createRoot(document.getElementById("root")!).render(
   <StrictMode>
     <ThemeProvider theme={mode === "dark" ? darkTheme : lightTheme}>
       <CssBaseline />
+      <RoughEdgeFilterDefs />
+      {params.get("screen") === "loading" ? (
+        <FullScreenLoading variant="brand" label="Loading..." message="Opening your workspace" />
+      ) : (
       <ToastProvider closeLabel="Close">
-        <Showcase />
+        <NavigationSection withMobileNav={params.get("mobileNav") !== "off"} />
+        <main style={{ padding: 24 }}>
+          <Typography variant="h1">Showcase</Typography>
+          <DialogsSection />
+          <FieldsSection />
+          <FramesSection />
+          <StatusSection />
+        </main>
       </ToastProvider>
+      )}
     </ThemeProvider>
   </StrictMode>,
 );

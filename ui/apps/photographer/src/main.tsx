@@ -9,6 +9,7 @@ import { LogReporting } from "./features/logging/log-reporting";
 import { I18nRoot } from "./i18n-root";
 import { completePageHandover } from "./page-handover";
 import { RootRoute } from "./routes/root";
+import { ThemeRoot } from "./theme-root";
 
 // A bad configuration stops here: nothing renders, and the console shows why.
 const config = readRuntimeConfig(buildSettings, "photographer");
@@ -20,10 +21,12 @@ if (mount !== null) {
       <RuntimeConfigProvider config={config}>
         <LogReporting apiBaseUrl={config.apiBaseUrlForWebview} />
         <I18nRoot>
-          <AnalyticsRoot config={config}>
-            <RootRoute />
-          </AnalyticsRoot>
-          <EnvironmentBadge appEnv={config.appEnv} />
+          <ThemeRoot>
+            <AnalyticsRoot config={config}>
+              <RootRoute />
+            </AnalyticsRoot>
+            <EnvironmentBadge appEnv={config.appEnv} />
+          </ThemeRoot>
         </I18nRoot>
       </RuntimeConfigProvider>
     </StrictMode>,

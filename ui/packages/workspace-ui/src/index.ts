@@ -9,6 +9,7 @@ export {
   tintBackground,
   tintBorder,
   TILE_RADIUS,
+  tesselVariables,
   visuallyHidden,
   type PaletteColorName,
 } from "./theme/themes";
@@ -21,7 +22,28 @@ export {
   useThemeMode,
   type ThemeMode,
 } from "./theme/appearance";
-export { formatCents, parseMoneyInput, sanitizeDecimalInput } from "./money";
+export { centsToInput, formatCents, parseMoneyInput, sanitizeDecimalInput } from "./helpers/money";
+export { daysBetweenInZone, defaultTimeZone, formatShortDate, isValidTimeZone } from "./helpers/dates";
+export { readValidatedStorage } from "./helpers/storage";
+export { isValidWebsite, normalizeWebsite, stripUrlScheme, WEBSITE_DOMAIN_MESSAGE, websiteSchema } from "./helpers/website";
+export { useShareLogsPreference } from "./helpers/use-share-logs-preference";
+export * from "./icons/icons";
+export { RoughEdgeFilterDefs, TESSEL_FILTER_ID } from "./icons/rough-edge-filter";
+export { FieldLabel, type FieldLabelProps } from "./fields/field-label";
+export { EMPTY_FIELD_CLASS, FormTextField, type FormTextFieldProps } from "./fields/form-text-field";
+export { FormSelect, type FormSelectProps } from "./fields/form-select";
+export { MoneyField, PercentField, WebsiteField } from "./fields/value-fields";
+export { PageHeader, type PageHeaderProps } from "./frames/page-header";
+export { PageLayout, type PageLayoutProps } from "./frames/page-layout";
+export { FormSection, InfoTip, SectionCard, SettingPanel, type SectionCardProps, type SettingPanelProps } from "./frames/sections";
+export { ScrollRegion, StatTile, type ScrollRegionProps } from "./frames/tiles";
+export { BreadcrumbCurrent, breadcrumbLinkProps, BreadcrumbSkeleton, PageBreadcrumbs } from "./frames/breadcrumbs";
+export { NavigationDrawer, type MobileNavOptions, type NavigationDrawerProps, type NavigationItem } from "./navigation/navigation-drawer";
+export { ErrorBoundary, FullScreenLoading, MessagePage, QueryState, type ErrorBoundaryProps, type QueryStateProps } from "./status/status-views";
+export { LoadingDots, type LoadingDotsProps } from "./status/loading-dots";
+export { CameraLogo, SpinningCameraLogo, type CameraLogoProps } from "./status/camera-logo";
+export { MarkdownText, type MarkdownTextProps } from "./markdown/markdown-text";
+export { parseBlocks, parseInline, stripFrontMatter, type InlineNode, type MarkdownBlock } from "./markdown/parse-markdown";
 export { AppButton } from "./components/buttons";
 export {
   AppDialog,

@@ -1,9 +1,13 @@
 import { resetLogBusForTests, subscribeLogRecords, type LogRecord } from "@lumenfold/workspace-core";
-import { act, renderHook } from "@testing-library/react";
+import Button from "@mui/material/Button";
+import Chip from "@mui/material/Chip";
+import { ThemeProvider } from "@mui/material/styles";
+import { act, render, renderHook } from "@testing-library/react";
+import { renderToString } from "react-dom/server";
 import { afterEach, beforeEach, describe, expect, it, vi } from "vitest";
 
-import { formatCents, parseMoneyInput, sanitizeDecimalInput } from "../money";
-import { readThemeMode, resetThemeModeForTests, THEME_MODE_KEY, useThemeMode } from "./appearance";
+import { formatCents, parseMoneyInput, sanitizeDecimalInput } from "../helpers/money";
+import { readThemeMode, resetThemeModeForTests, setThemeMode, THEME_MODE_KEY, useThemeMode } from "./appearance";
 import { gold, stone } from "./colors";
 import { darkTheme, emphasisColor, lightTheme, tintBackground, tintBorder, type PaletteColorName } from "./themes";
 
@@ -80,7 +84,71 @@ describe("appearance", () => {
   });
 });
 
+describe("appearance with unusable storage", () => {
+  const unreadable = () =>
+    vi.spyOn(Storage.prototype, "getItem").mockImplementation(() => {
+      throw new DOMException("denied", "SecurityError");
+    });
+
+  it.each<[string, () => void, string]>([
+    ["an unreadable storage reads the first-load setting", () => unreadable(), "system"],
+    [
+      "an unreadable storage reads the last setting chosen",
+      () => {
+        setThemeMode("light");
+        unreadable();
+      },
+      "light",
+    ],
+    [
+      "a storage emptied behind a failed write still reads the memory",
+      () => {
+        vi.spyOn(Storage.prototype, "setItem").mockImplementationOnce(() => {
+          throw new DOMException("quota", "QuotaExceededError");
+        });
+        vi.spyOn(console, "debug").mockImplementation(() => {});
+        setThemeMode("dark");
+        localStorage.clear();
+      },
+      "dark",
+    ],
+  ])("%s", (_name, arrange, mode) => {
+    arrange();
+    expect(readThemeMode()).toBe(mode);
+  });
+
+  it("reports system and light before the window exists", () => {
+    fakeColorScheme(true);
+    localStorage.setItem(THEME_MODE_KEY, "dark");
+    const Probe = () => {
+      const { mode, resolvedMode } = useThemeMode();
+      return <span>{`${mode}/${resolvedMode}`}</span>;
+    };
+    expect(renderToString(<Probe />)).toContain("system/light");
+  });
+});
+
 describe("themes", () => {
+  it.each<[string, "light" | "dark", string]>([
+    ["outlined chip", "light", "rgb(86, 54, 0)"],
+    ["text button", "light", "rgb(86, 54, 0)"],
+    ["outlined chip", "dark", "rgb(212, 160, 64)"],
+  ])("a warning-coloured %s in the %s theme takes the emphasis colour", (control, mode, color) => {
+    const { getByTestId, unmount } = render(
+      <ThemeProvider theme={mode === "light" ? lightTheme : darkTheme}>
+        {control === "outlined chip" ? (
+          <Chip data-testid="probe" variant="outlined" color="warning" label="Late" />
+        ) : (
+          <Button data-testid="probe" variant="text" color="warning">
+            Late
+          </Button>
+        )}
+      </ThemeProvider>,
+    );
+    expect(getComputedStyle(getByTestId("probe")).color).toBe(color);
+    unmount();
+  });
+
   it("carries the toolkit's shape: 25 shadows, breakpoints, stacking and tokens", () => {
     for (const theme of [lightTheme, darkTheme]) {
       expect(theme.shadows).toHaveLength(25);

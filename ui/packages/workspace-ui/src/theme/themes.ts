@@ -1,6 +1,7 @@
 import { createTheme, type Shadows, type Theme } from "@mui/material/styles";
 
 import { blue, darkDisabledText, darkHairline, gold, red, sage, stone, white } from "./colors";
+import { controlRules, withOpacity, type PaletteColorName } from "./control-rules";
 import { designTokens, elevationShadow, motion, radius, stacking, type DesignTokens, type Mode } from "./tokens";
 
 declare module "@mui/material/styles" {
@@ -94,33 +95,17 @@ function buildTheme(mode: Mode): Theme {
     },
     zIndex: { ...stacking },
     tokens: designTokens(mode),
+    components: controlRules(),
   });
 }
+
+export { emphasisColor, type PaletteColorName } from "./control-rules";
 
 export const lightTheme = buildTheme("light");
 export const darkTheme = buildTheme("dark");
 
-export type PaletteColorName = "primary" | "secondary" | "error" | "warning" | "info" | "success";
-
-/**
- * The shade a palette colour takes for text, icons and outlines, so that it
- * reads on the theme's surfaces.
- */
-export function emphasisColor(theme: Theme, color: PaletteColorName): string {
-  const shade = theme.palette[color];
-  if (theme.palette.mode === "dark") return color === "primary" || color === "success" ? shade.light : shade.main;
-  if (color === "secondary" || color === "warning") return theme.tokens.color.status.warning.fg;
-  if (color === "info") return theme.tokens.color.status.info.fg;
-  return shade.main;
-}
-
-const alpha = (hex: string, opacity: number) => {
-  const n = Number.parseInt(hex.slice(1), 16);
-  return `rgba(${(n >> 16) & 255}, ${(n >> 8) & 255}, ${n & 255}, ${opacity})`;
-};
-
-export const tintBorder = (theme: Theme, color: PaletteColorName) => alpha(theme.palette[color].main, 0.4);
-export const tintBackground = (theme: Theme, color: PaletteColorName) => alpha(theme.palette[color].main, 0.08);
+export const tintBorder = (theme: Theme, color: PaletteColorName) => withOpacity(theme.palette[color].main, 0.4);
+export const tintBackground = (theme: Theme, color: PaletteColorName) => withOpacity(theme.palette[color].main, 0.08);
 export const TILE_RADIUS = "12px";
 export const legalHeadingStyle = { fontFamily: fontStacks.display, fontWeight: 700, letterSpacing: 0, textTransform: "none" } as const;
 export const visuallyHidden = {
@@ -134,3 +119,16 @@ export const visuallyHidden = {
   whiteSpace: "nowrap",
   border: 0,
 } as const;
+
+/**
+ * The custom properties that tint an illustration after the theme (each has
+ * a built-in fallback in the illustration itself).
+ */
+export function tesselVariables(theme: Theme): Record<"--tessel-primary" | "--tessel-gold" | "--tessel-sage" | "--tessel-blue", string> {
+  return {
+    "--tessel-primary": theme.palette.text.primary,
+    "--tessel-gold": theme.palette.warning.main,
+    "--tessel-sage": theme.palette.success.main,
+    "--tessel-blue": theme.palette.mode === "dark" ? theme.palette.info.main : theme.palette.info.dark,
+  };
+}

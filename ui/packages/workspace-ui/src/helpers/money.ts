@@ -28,3 +28,8 @@ export function sanitizeDecimalInput(text: string, maxDecimals: number): string 
 export function formatCents(cents: number, locale: string): string {
   return new Intl.NumberFormat(locale, { style: "currency", currency: "USD" }).format(cents / 100);
 }
+
+/** Cents as the text of a money field: dollars with exactly two decimals ("12.50"). */
+export function centsToInput(cents: number): string {
+  return (cents / 100).toFixed(2);
+}
