@@ -3,6 +3,7 @@
 #include <fcntl.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdint>
 #include <string>
@@ -15,7 +16,9 @@
 #include "imaging/media/formats.hpp"
 #include "imaging/media/image_decode.hpp"
 #include "imaging/media/orientation.hpp"
+#include "imaging/media/previews.hpp"
 #include "imaging/media/raw_preview.hpp"
+#include "imaging/media/thumbnails.hpp"
 #include "logging/log.hpp"
 
 namespace corpus {
@@ -23,6 +26,7 @@ namespace {
 
 using errors::ImagingError;
 using imaging::media::Image;
+using imaging::media::Size;
 
 constexpr const char* k_target = "imaging::thumbnails";
 
@@ -63,7 +67,38 @@ std::uint8_t file_orientation(const std::filesystem::path& path) {
   return imaging::media::exif::orientation(exif.value()).value_or(1);
 }
 
+// The smallest stored-frame size that still yields both derivatives of a
+// photo whose EXIF orientation is `orientation`: each side the larger of
+// the preview's and the thumbnail's, turned back to the frame's axes.
+Size derivative_minimum(Size frame, std::uint8_t orientation) {
+  const Size upright = imaging::media::oriented_size(frame, orientation);
+  const Size preview = imaging::media::previews::preview_size(upright);
+  const Size thumbnail =
+      imaging::media::thumbnails::thumbnail_size(upright, imaging::media::thumbnails::k_thumbnail_height);
+  const Size need{std::max(preview.width, thumbnail.width), std::max(preview.height, thumbnail.height)};
+  return imaging::media::oriented_size(need, orientation);
+}
+
 }  // namespace
+
+base::Result<DerivativeSource, ImagingError> load_image_for_derivatives(const std::filesystem::path& path) {
+  if (imaging::media::formats::has_extension_in(path, imaging::media::formats::RAW_EXTENSIONS)) {
+    auto preview = load_image_for_thumbnail(path);
+    if (!preview) return base::fail(std::move(preview).error());
+    const Size full = preview.value().size();
+    return DerivativeSource{std::move(preview).value(), full};
+  }
+  const auto format = imaging::media::format_for_path(path);
+  if (!format) return base::fail(codec_error("the image format could not be determined"));
+  auto bytes = read_bytes(path);
+  if (!bytes) return base::fail(std::move(bytes).error());
+  const std::uint8_t orientation = file_orientation(path);
+  auto decoded = imaging::media::decode_image(
+      bytes.value(), *format, [orientation](Size frame) { return derivative_minimum(frame, orientation); });
+  if (!decoded) return base::fail(codec_error(decoded.error()));
+  const Size full = imaging::media::oriented_size(decoded.value().frame, orientation);
+  return DerivativeSource{imaging::media::apply_orientation(std::move(decoded.value().image), orientation), full};
+}
 
 base::Result<Image, ImagingError> load_image_for_thumbnail(const std::filesystem::path& path) {
   if (imaging::media::formats::has_extension_in(path, imaging::media::formats::RAW_EXTENSIONS)) {

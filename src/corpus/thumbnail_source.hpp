@@ -16,4 +16,17 @@ namespace corpus {
 base::Result<imaging::media::Image, errors::ImagingError> load_image_for_thumbnail(
     const std::filesystem::path& path);
 
+/// Pixels for a photo's preview and thumbnail, and the upright size they
+/// stand for.
+struct DerivativeSource {
+  imaging::media::Image image;  // upright
+  imaging::media::Size full;    // the upright size of the whole photo
+};
+
+/// As `load_image_for_thumbnail`, except that a JPEG is decoded at the
+/// strongest DCT reduction whose result still covers both the preview and
+/// the thumbnail of the photo (a fraction of a full decode's cost). `full`
+/// is the photo's own upright size, which the derivative sizes follow.
+base::Result<DerivativeSource, errors::ImagingError> load_image_for_derivatives(const std::filesystem::path& path);
+
 }  // namespace corpus

@@ -118,8 +118,11 @@ base::Result<Plan, std::string> resolve(const Args& args) {
     auto dir = absolute_path(*args.app_data_dir, "--app-data-dir");
     if (!dir) return base::fail(dir.error());
     plan.app_data_dir = std::move(dir).value();
-  } else if (auto dir = corpus::default_app_data_dir()) {
-    plan.app_data_dir = *dir;
+  } else if (auto fallback = corpus::default_app_data_dir()) {
+    // LUMENFOLD_DATA_DIR may name a relative folder as well.
+    auto dir = absolute_path(fallback->string(), "--app-data-dir");
+    if (!dir) return base::fail(dir.error());
+    plan.app_data_dir = std::move(dir).value();
   } else {
     return base::fail(std::string("could not resolve --app-data-dir (no platform default)"));
   }
@@ -150,12 +153,23 @@ base::Result<void, std::string> seed_photo(const manifest::Manifest& db, const P
   if (auto linked = link_or_copy(corpus_file, staged); !linked) return linked;
   const std::string id = sha256_of_path(staged);
 
-  auto image = corpus::load_image_for_thumbnail(staged);
-  if (!image) return base::fail("load image " + staged_text + ": " + image.error().message());
+  // Decoded once, at the smallest JPEG scale that still covers both
+  // derivatives; the thumbnail is taken from the preview pixels when they
+  // cover it (a panorama's thumbnail can be wider than its preview).
+  auto source = corpus::load_image_for_derivatives(staged);
+  if (!source) return base::fail("load image " + staged_text + ": " + source.error().message());
+  const auto& [image, full] = source.value();
+  auto preview_image = imaging::media::previews::make_preview(image, full);
+  if (!preview_image) return base::fail("encode preview for " + staged_text + ": " + preview_image.error().message());
+  const auto thumbnail_size =
+      imaging::media::thumbnails::thumbnail_size(full, imaging::media::thumbnails::k_thumbnail_height);
+  const bool from_preview = image.channels == 3 && preview_image.value().width >= thumbnail_size.width &&
+                            preview_image.value().height >= thumbnail_size.height;
   auto thumbnail = imaging::media::thumbnails::generate_thumbnail(
-      id, image.value(), imaging::media::thumbnails::k_thumbnail_height, thumbnails);
+      id, from_preview ? preview_image.value() : image, imaging::media::thumbnails::k_thumbnail_height, thumbnails,
+      full);
   if (!thumbnail) return base::fail("generate thumbnail for " + staged_text + ": " + thumbnail.error().message());
-  auto preview_bytes = imaging::media::previews::encode_preview_from_dynamic_image(image.value());
+  auto preview_bytes = imaging::media::previews::encode_preview_jpeg(preview_image.value());
   if (!preview_bytes) return base::fail("encode preview for " + staged_text + ": " + preview_bytes.error().message());
   auto preview = imaging::media::previews::write_preview_bytes(preview_bytes.value(), id, previews);
   if (!preview) return base::fail("write preview for " + staged_text + ": " + preview.error().message());
