@@ -4,6 +4,7 @@
 
 #include "platform/linux/gio_opener.hpp"
 #include "platform/linux/gio_trash.hpp"
+#include "platform/linux/inotify_file_events.hpp"
 #include "platform/linux/isolated_raw_renderer.hpp"
 #include "platform/linux/proc_mounted_volumes.hpp"
 #include "platform/linux/system_keychain.hpp"
@@ -24,6 +25,7 @@ void install_platform_services(const lib::AppHandle& app, std::string identifier
       raw_render_helper ? std::move(*raw_render_helper) : platform::linux::IsolatedRawRenderer::default_helper_path()));
   (void)app.manage<platform::MountedVolumes>(std::make_shared<platform::linux::ProcMountedVolumes>());
   (void)app.manage<platform::Trash>(std::make_shared<platform::linux::GioTrash>());
+  (void)app.manage<platform::FileEvents>(std::make_shared<platform::linux::InotifyFileEvents>());
 }
 
 }  // namespace app

@@ -22,6 +22,7 @@ void register_commands(lib::CommandTable& table) {
   lr_plugin::register_plugin_commands(table);
   config::register_config_commands(table);
   outbox::register_outbox_commands(table);
+  register_inbox_commands(table);
 }
 
 }  // namespace imaging::edit_bridge
