@@ -168,7 +168,9 @@ base::Result<void, ImagingError> handle_inbox_jpeg(const InboxWatchCtx& ctx, Inb
   if (candidates.size() == 1) {
     chosen = std::move(candidates.front());
   } else {
-    const auto metadata = media::raw_decode::extract_raw_metadata(path);
+    // Edited images are rendered files: their EXIF is read as ingest reads
+    // a JPEG's, which gives the serial text ingest stored.
+    const auto metadata = media::raw_decode::extract_jpeg_metadata(path);
     chosen = disambiguate_by_serial(std::move(candidates),
                                     metadata ? metadata.value().camera_serial : std::optional<std::string>());
   }

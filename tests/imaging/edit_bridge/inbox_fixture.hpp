@@ -23,10 +23,17 @@ namespace imaging::edit_bridge::testing_inbox {
 namespace fs = std::filesystem;
 
 struct Photo {
+  Photo(std::string id, std::optional<std::string> export_filename, std::string status = "exported_for_editor",
+        std::string capture_time = "2024-05-01T10:00:00Z", std::optional<std::string> serial = std::nullopt)
+      : id(std::move(id)),
+        export_filename(std::move(export_filename)),
+        status(std::move(status)),
+        capture_time(std::move(capture_time)),
+        serial(std::move(serial)) {}
   std::string id;
   std::optional<std::string> export_filename;
-  std::string status = "exported_for_editor";
-  std::string capture_time = "2024-05-01T10:00:00Z";
+  std::string status;
+  std::string capture_time;
   std::optional<std::string> serial;
 };
 

@@ -101,6 +101,8 @@ TEST(InboxThroughTheHarness, EditsAndRejectionsComeBack) {
     EXPECT_TRUE(fs::exists(query("edited_thumbnail_path"))) << photo;
   }
   EXPECT_FALSE(has(run.out, "IMG_0001.xmp\",\"kind\"")) << run.out;
+  EXPECT_TRUE(has(run.out, R"("command":"edit_bridge_start_inbox_watcher","result":null)")) << run.out;
+  EXPECT_TRUE(has(run.out, R"("command":"edit_bridge_stop_inbox_watcher","result":null)")) << run.out;
   EXPECT_TRUE(has(run.out, R"({"event":"bridge-status-event","payload":{"engagementId":"eng-1","rejectedCount":1}})"))
       << run.out;
   EXPECT_EQ(test_support::query_text(manifest, "SELECT group_concat(id) FROM photos WHERE editor_rejected = 1"), "p3");
