@@ -5,6 +5,7 @@
 #include "platform/linux/desktop_launcher.hpp"
 #include "platform/linux/gio_opener.hpp"
 #include "platform/linux/gio_trash.hpp"
+#include "platform/linux/inotify_file_events.hpp"
 #include "platform/linux/isolated_raw_renderer.hpp"
 #include "platform/linux/proc_mounted_volumes.hpp"
 #include "platform/linux/proc_process_list.hpp"
@@ -28,6 +29,7 @@ void install_platform_services(const lib::AppHandle& app, std::string identifier
   (void)app.manage<platform::Trash>(std::make_shared<platform::linux::GioTrash>());
   (void)app.manage<platform::ProcessList>(std::make_shared<platform::linux::ProcProcessList>());
   (void)app.manage<platform::AppLauncher>(std::make_shared<platform::linux::DesktopLauncher>());
+  (void)app.manage<platform::FileEvents>(std::make_shared<platform::linux::InotifyFileEvents>());
 }
 
 }  // namespace app

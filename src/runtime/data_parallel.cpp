@@ -4,6 +4,10 @@
 #include <tbb/parallel_for.h>
 #include <tbb/task_arena.h>
 
+#include <utility>
+
+#include "runtime/idle.hpp"
+
 namespace runtime {
 namespace {
 
@@ -36,6 +40,14 @@ void parallel_for(std::size_t count, const std::function<void(std::size_t)>& bod
       const BodyScope scope;
       for (std::size_t i = range.begin(); i != range.end(); ++i) body(i);
     });
+  });
+}
+
+void spawn_parallel(std::function<void()> job) {
+  detail::work_queued();
+  arena().enqueue([job = std::move(job)] {
+    const detail::WorkDone done;
+    job();
   });
 }
 

@@ -11,6 +11,11 @@ namespace runtime {
 /// may run in any order and at the same time; `body` must not throw.
 void parallel_for(std::size_t count, const std::function<void(std::size_t)>& body);
 
+/// Queues `job` to run once on the data-parallel pool and returns at once.
+/// The job counts as background work (runtime/idle.hpp) until it has run;
+/// `job` must not throw.
+void spawn_parallel(std::function<void()> job);
+
 /// Number of threads the pool may use at once.
 std::size_t data_parallel_threads();
 

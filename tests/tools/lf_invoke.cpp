@@ -34,6 +34,9 @@
 // (tools/scripted_desktop.hpp). `--set resource_dir=FOLDER` reads the
 // program's resources (the editor plug-in) from FOLDER. Gallery uploads may go
 // to a loopback object-storage stand-in with `--set upload.allow_loopback=true`.
+// The inbox watcher's waits shrink with `--set edit_bridge.receive_timeout_ms=N`,
+// `edit_bridge.idle_rescan_every`, `edit_bridge.stability_poll_ms` and
+// `edit_bridge.stability_max_polls` (read by the watcher from the test settings).
 #include <chrono>
 #include <cstdio>
 #include <fstream>

@@ -24,6 +24,7 @@ void register_commands(lib::CommandTable& table) {
   config::register_config_commands(table);
   outbox::register_outbox_commands(table);
   editor_liveness::register_liveness_commands(table);
+  register_inbox_commands(table);
 }
 
 }  // namespace imaging::edit_bridge

@@ -349,6 +349,8 @@ export type CoreCommands = {
   delete_rejected_photos: { args: { engagementId: string; policy: OriginalsPolicy }; result: CleanupSummary };
   delete_editor_rejected_photos: { args: { engagementId: string; policy: OriginalsPolicy }; result: CleanupSummary };
   edit_bridge_stop_inbox_watcher: { args: NoArgs; result: null };
+  /** Starts watching the editor's inbox, replacing a watcher already running. */
+  edit_bridge_start_inbox_watcher: { args: { editorInboxRoot: string }; result: null };
   /** The number of kept photos sent to the editor's outbox. */
   edit_bridge_send_session: {
     args: { engagementId: string; editorOutboxRoot: string; exportNames: Record<string, string> };
@@ -510,6 +512,7 @@ export const CORE_COMMAND_ARG_KEYS = {
   delete_rejected_photos: ["engagementId", "policy"],
   delete_editor_rejected_photos: ["engagementId", "policy"],
   edit_bridge_stop_inbox_watcher: [],
+  edit_bridge_start_inbox_watcher: ["editorInboxRoot"],
   edit_bridge_send_session: ["engagementId", "editorOutboxRoot", "exportNames"],
   edit_bridge_resend_session: ["engagementId", "editorOutboxRoot", "exportNames"],
   get_default_edit_bridge_roots: [],
