@@ -62,5 +62,7 @@ describe("the page plugin in the interface's build", () => {
       `<script type="module" async crossorigin src="/${entry?.fileName}"></script>`,
     );
     expect(pages.get("index.html")).not.toContain("/src/main.tsx");
-  }, 60_000);
+    // A whole production build, the component framework included: on a busy
+    // machine beside the other test files it can take minutes.
+  }, 180_000);
 });
