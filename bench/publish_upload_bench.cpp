@@ -68,7 +68,7 @@ std::vector<std::uint8_t> base_jpeg(std::uint32_t seed) {
   imaging::media::Image image{k_width, k_height, 3,
                               std::vector<std::uint8_t>(static_cast<std::size_t>(k_width) * k_height * 3)};
   std::mt19937 rng(seed);
-  std::uniform_int_distribution<int> noise(-9, 9);
+  std::uniform_int_distribution<int> noise(-14, 14);
   for (std::uint32_t y = 0; y < k_height; ++y)
     for (std::uint32_t x = 0; x < k_width; ++x) {
       std::uint8_t* p = &image.pixels[(static_cast<std::size_t>(y) * k_width + x) * 3];
@@ -77,7 +77,7 @@ std::vector<std::uint8_t> base_jpeg(std::uint32_t seed) {
       p[1] = static_cast<std::uint8_t>(std::clamp(static_cast<int>(y * 180 / k_height) + 30 + noise(rng), 0, 255));
       p[2] = static_cast<std::uint8_t>(std::clamp(static_cast<int>((x + y) * 120 / (k_width + k_height)) + noise(rng), 0, 255));
     }
-  return imaging::media::jpeg::encode(image, 90).value();
+  return imaging::media::jpeg::encode(image, 92).value();
 }
 
 // The photos in the bench folder: each a base image with a comment segment
@@ -255,7 +255,7 @@ void BM_publish_upload(benchmark::State& state) {
   const auto app = bench_app(data);
 
   const auto config = curl_config(store, base);
-  std::vector<std::string> curl{"curl", "-s", "-K", config};
+  std::vector<std::string> curl{"curl", "-s", "--no-progress-meter", "-K", config};
   if (calls > 1) curl.insert(curl.begin() + 1, {"--parallel", "--parallel-max", std::to_string(calls)});
 
   std::vector<double> ours, theirs, their_peak;
