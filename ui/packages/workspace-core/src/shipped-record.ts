@@ -150,6 +150,15 @@ function shippedContext(context: Record<string, unknown>): Record<string, Shippe
   return Object.keys(out).length > 0 ? out : undefined;
 }
 
+/**
+ * Whether `text` opens with `head` and then `tail`. Compared as cut-out
+ * parts: string equality compares long texts far faster than `startsWith`.
+ */
+function opensWith(text: string, head: string, tail: string): boolean {
+  const end = head.length + tail.length;
+  return text.length >= end && text.slice(0, head.length) === head && text.slice(head.length, end) === tail;
+}
+
 /** The shipped form of a bus record, or undefined for records below warn. */
 export function buildShippedRecord(record: LogRecord): ShippedRecord | undefined {
   if (record.level !== "warn" && record.level !== "error" && record.level !== "fatal") return undefined;
@@ -165,10 +174,7 @@ export function buildShippedRecord(record: LogRecord): ShippedRecord | undefined
     let stack = context.stack;
     const name = context.errorName;
     const error = context.error;
-    if (
-      typeof name === "string" && typeof error === "string" && stack.startsWith(name) &&
-      stack.startsWith(": ", name.length) && stack.startsWith(error, name.length + 2)
-    ) {
+    if (typeof name === "string" && typeof error === "string" && opensWith(stack, `${name}: `, error)) {
       stack = stack.slice(name.length + 2 + error.length);
     }
     const frames = sanitizeStack(stack, typeof error === "string" ? error : undefined);

@@ -28,7 +28,9 @@ const GECKO_FRAME = new RegExp(`^(?:${GECKO_NAME}@${LOCATION}:\\d{1,9}(?::\\d{1,
 export function isStackFrame(line: string): boolean {
   const trimmed = withoutTrailingBlanks(line);
   if (trimmed.length > 2_048) return false;
-  return V8_FRAME.test(trimmed) || GECKO_FRAME.test(trimmed);
+  // Each form's fixed part first: a V8 frame opens with "    at ", a Gecko frame holds an "@".
+  if (trimmed.startsWith("    at ") && V8_FRAME.test(trimmed)) return true;
+  return trimmed.includes("@") && GECKO_FRAME.test(trimmed);
 }
 
 /** The line without its trailing spaces and tabs. */
