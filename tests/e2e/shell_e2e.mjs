@@ -1,11 +1,14 @@
 // Drives the real desktop program through WebKitGTK's WebDriver server: the
 // window opens on the embedded page, a command round-trips, core events reach
-// the page, the asset protocol keeps to its scope, and a second launch with a
-// deep link is handed to the running instance.
+// the page, the asset protocol keeps to its scope, a second launch with a
+// deep link is handed to the running instance, the build names its
+// environment, and a warning the page logs reaches a stand-in of the service
+// on the local build's loopback port.
 //
 //   node shell_e2e.mjs <program>        (needs a display: run under xvfb-run)
 import { spawn, spawnSync } from "node:child_process";
 import { chmodSync, existsSync, mkdirSync, mkdtempSync, rmSync, writeFileSync } from "node:fs";
+import { createServer as createHttpServer } from "node:http";
 import { createServer } from "node:net";
 import { tmpdir } from "node:os";
 import { join } from "node:path";
@@ -17,6 +20,8 @@ if (!program) {
 }
 
 const IDENTIFIER = "com.lumenfold.photographer";
+// Where a local build's interface finds the service (the build's default).
+const LOCAL_SERVICE_PORT = 8787;
 // A 1x1 PNG.
 const PNG = Buffer.from(
   "89504e470d0a1a0a0000000d4948445200000001000000010806000000" +
@@ -144,6 +149,20 @@ async function main() {
   };`);
   check("the hashed inline start-up script ran and the entry module took over", page.handover && !page.busy, JSON.stringify(page));
   check("the page was built for the local environment", page.env === "local", page.env);
+  const badge = await waitFor("the environment badge", () =>
+    run(
+      "const b = document.querySelector('[data-testid=environment-badge]'); if (!b) return null;" +
+        " const r = b.getBoundingClientRect(); const s = getComputedStyle(b);" +
+        " return { text: b.textContent, label: b.getAttribute('aria-label'), role: b.getAttribute('role')," +
+        " shown: r.width > 0 && r.height > 0 && s.visibility !== 'hidden' && s.display !== 'none'," +
+        " inside: r.right <= innerWidth && r.bottom <= innerHeight };",
+    ),
+  );
+  check(
+    "the LOCAL badge shows with its label",
+    badge.text === "LOCAL" && badge.label === "LOCAL build — not production" && badge.role === "status" && badge.shown && badge.inside,
+    JSON.stringify(badge),
+  );
   const rogue = await run(
     "const s = document.createElement('script'); s.textContent = 'window.__rogue = 1'; document.body.appendChild(s); return window.__rogue === undefined;",
   );
@@ -256,6 +275,112 @@ async function main() {
   await wd("DELETE", `/session/${session}/window`);
   await waitFor("the program to end", () => !existsSync(join(dirs.XDG_RUNTIME_DIR, IDENTIFIER, "instance.sock")));
   check("closing the window removes the run marker", !existsSync(marker));
+  await deleteSession();
+
+  await shippedWarning(marker);
+}
+
+async function deleteSession() {
+  const ending = session;
+  session = undefined;
+  await wd("DELETE", `/session/${ending}`).catch(() => {});
+}
+
+/** A stand-in of the service's log endpoints: answers the page's CORS checks and records each POST. */
+function startLogStandIn() {
+  const requests = [];
+  const server = createHttpServer((request, response) => {
+    const cors = {
+      "access-control-allow-origin": request.headers.origin ?? "*",
+      "access-control-allow-methods": "POST",
+      "access-control-allow-headers": "content-type, authorization",
+    };
+    if (request.method === "OPTIONS") {
+      response.writeHead(204, cors).end();
+      return;
+    }
+    let body = "";
+    request.setEncoding("utf8");
+    request.on("data", (chunk) => {
+      if (body.length < 1024 * 1024) body += chunk;
+    });
+    request.on("end", () => {
+      requests.push({ method: request.method, path: request.url, headers: request.headers, body });
+      response.writeHead(request.url.startsWith("/api/client-logs") ? 204 : 404, cors).end();
+    });
+  });
+  return new Promise((resolve, reject) => {
+    server.once("error", reject);
+    server.listen(LOCAL_SERVICE_PORT, "127.0.0.1", () => resolve({ server, requests }));
+  });
+}
+
+/**
+ * A run after one that ended without a clean exit (its marker left behind,
+ * unreadable): the page warns of it at start-up, and the warning is shipped
+ * on the anonymous path to the service the local build talks to.
+ */
+async function shippedWarning(marker) {
+  let standIn;
+  try {
+    standIn = await startLogStandIn();
+  } catch (error) {
+    check(`a stand-in of the service listens on port ${LOCAL_SERVICE_PORT}`, false, String(error));
+    return;
+  }
+  try {
+    writeFileSync(marker, "{");
+    const created = await wd("POST", "/session", {
+      capabilities: {
+        alwaysMatch: { "webkitgtk:browserOptions": { binary: program, args: ["--automation"] } },
+      },
+    });
+    session = created.sessionId;
+    await waitFor("the page", () => run("const h = document.querySelector('h1'); return h && h.textContent;"));
+    // The shipper sends its batch on a ten-second timer or at once when the
+    // page is left: the page is told it is being left until a batch arrives.
+    const post = await waitFor(
+      "a log batch at the stand-in",
+      async () => {
+        const found = standIn.requests.find(
+          (r) => r.method === "POST" && r.path === "/api/client-logs/anon" && r.body.includes('"run-health"'),
+        );
+        if (found === undefined) await run("window.dispatchEvent(new Event('pagehide')); return true;");
+        return found;
+      },
+      30000,
+    );
+    let batch = {};
+    try {
+      batch = JSON.parse(post.body);
+    } catch {
+      // Checked below.
+    }
+    const records = Array.isArray(batch.records) ? batch.records : [];
+    const warning = records.find((r) => r.tag === "run-health");
+    check(
+      "a warning logged in the page reaches the service stand-in",
+      warning !== undefined &&
+        warning.level === "warn" &&
+        warning.message === "Previous run did not exit cleanly (vunknown)" &&
+        warning.context?.component === "run-marker" &&
+        warning.context?.action === "unclean-exit",
+      post.body.slice(0, 500),
+    );
+    check(
+      "the batch names the desktop program and goes without credentials",
+      batch.source === "photographer-desktop" &&
+        batch.platform === "linux" &&
+        post.headers["content-type"] === "application/json" &&
+        post.headers.authorization === undefined,
+      JSON.stringify({ source: batch.source, platform: batch.platform, headers: post.headers }),
+    );
+    await wd("DELETE", `/session/${session}/window`);
+    await waitFor("the program to end", () => !existsSync(join(dirs.XDG_RUNTIME_DIR, IDENTIFIER, "instance.sock")));
+  } finally {
+    standIn.server.closeAllConnections();
+    await new Promise((resolve) => standIn.server.close(resolve));
+  }
 }
 
 try {
@@ -264,7 +389,7 @@ try {
   failures += 1;
   console.log(`FAILED - ${error.stack ?? error}`);
 } finally {
-  if (session) await wd("DELETE", `/session/${session}`).catch(() => {});
+  if (session) await deleteSession();
   if (driver) driver.kill("SIGTERM");
   rmSync(root, { recursive: true, force: true });
 }

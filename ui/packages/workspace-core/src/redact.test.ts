@@ -31,6 +31,11 @@ describe("redactText", () => {
     ["a script location keeps its extension", "at f (/srv/app/main.js:10:5)", "at f ([redacted-path].js:10:5)"],
     ["no path after a word or a dot", "and/or ./rel a-/b x$/y", "and/or ./rel a-/b x$/y"],
     ["a path and an address", "ann@x.org wrote /tmp/a.txt", "[redacted-email] wrote [redacted-path].txt"],
+    ["schemes in any case", "see FILE:///a/b.JPG or HTTPS://Asset.LocalHost/x.png", "see [redacted-path].JPG or [redacted-path].png"],
+    ["a scheme inside a word stays", "myfile:///a/b.jpg", "myfile:///a/b.jpg"],
+    ["a drive letter after a colon", "at x:C:\\Photos\\a.jpg", "at x:[redacted-path].jpg"],
+    ["a dot past the next @ is another address's", "a@b c@d.co a@b@c.co", "a@b [redacted-email] a@[redacted-email]"],
+    ["an address joined to a path", "ann@x.org:~/a.txt", "[redacted-email]:[redacted-path].txt"],
   ])("%s", (_name, input, expected) => {
     expect(redactText(input)).toBe(expected);
   });

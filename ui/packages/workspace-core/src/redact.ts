@@ -59,22 +59,30 @@ const code = (text: string, i: number) => (i >= 0 && i < text.length ? text.char
 
 // ---- e-mail addresses ----------------------------------------------------
 
+/** How far past the "@" a domain's characters are read: 255 of name, a dot and 24 of top level. */
+const MAX_DOMAIN_RUN = 1 + 255 + 1 + 24;
+
 /** The text with its e-mail addresses replaced (the first step of `redactText`). */
 export function redactEmails(text: string): string {
   let out = "";
   let copied = 0;
+  let dot = -2; // the first "." after the current "@"; -1 when there is none
   let at = text.indexOf("@");
   while (at !== -1) {
-    // The domain first: most "@" in a long text have none, and then the
-    // local part is never read.
-    const end = at > copied && has(text, at - 1, LOCAL) ? emailEnd(text, at) : -1;
+    if (dot !== -1 && dot <= at) dot = text.indexOf(".", at + 1);
+    const nextAt = text.indexOf("@", at + 1);
+    // A domain holds a dot before the next "@" (which ends it) and within
+    // its longest form; most "@" in a long text have none, and then neither
+    // the domain nor the local part is read.
+    const dotted = dot !== -1 && dot <= at + MAX_DOMAIN_RUN && (nextAt === -1 || dot < nextAt);
+    const end = dotted && at > copied && has(text, at - 1, LOCAL) ? emailEnd(text, at) : -1;
     if (end !== -1) {
       let start = at - 1;
       while (start > copied && at - start < 64 && has(text, start - 1, LOCAL)) start--;
       out += text.slice(copied, start) + "[redacted-email]";
       copied = end;
     }
-    at = text.indexOf("@", Math.max(at + 1, copied));
+    at = copied > at + 1 ? text.indexOf("@", copied) : nextAt;
   }
   return copied === 0 ? text : out + text.slice(copied);
 }
@@ -82,7 +90,7 @@ export function redactEmails(text: string): string {
 /** The end of "domain.tld" after the "@" at `at`, or -1: the longest domain of up to 255 characters wins. */
 function emailEnd(text: string, at: number): number {
   const from = at + 1;
-  const limit = Math.min(text.length, from + 255 + 1 + 24);
+  const limit = Math.min(text.length, at + MAX_DOMAIN_RUN);
   let run = from;
   let dots = 0;
   for (; run < limit; run++) {
@@ -155,7 +163,46 @@ function extensionSuffix(path: string): string {
 
 // ---- local URLs --------------------------------------------------------------
 
-const LOCAL_URL_START = /(?:file|content|asset):|https?:\/\/asset\.localhost/gi;
+// A local URL opens with "file:", "content:", "asset:" (any case) or
+// "http://asset.localhost" / "https://asset.localhost". Every opening holds a
+// ":" 4, 5 or 7 characters after its start, so the scan jumps from colon to
+// colon and tries the few starts each one allows.
+const LOCAL_SCHEMES = ["file:", "content:", "asset:"];
+const ASSET_HOST = "//asset.localhost";
+
+/** Whether `text` holds `word` at `at`, ASCII letters in any case. */
+function holdsAnyCase(text: string, at: number, word: string): boolean {
+  if (at < 0 || at + word.length > text.length) return false;
+  for (let k = 0; k < word.length; k++) {
+    const c = text.charCodeAt(at + k);
+    const w = word.charCodeAt(k);
+    if (c !== w && !(w >= 97 && w <= 122 && c === w - 32)) return false;
+  }
+  return true;
+}
+
+/** The length of the local URL opening at `i`, or 0. */
+function localUrlOpening(text: string, i: number): number {
+  for (const scheme of LOCAL_SCHEMES) if (holdsAnyCase(text, i, scheme)) return scheme.length;
+  if (!holdsAnyCase(text, i, "http")) return 0;
+  const colon = holdsAnyCase(text, i + 4, "s") ? i + 5 : i + 4;
+  if (text.charCodeAt(colon) !== 58 || !holdsAnyCase(text, colon + 1, ASSET_HOST)) return 0;
+  return colon + 1 + ASSET_HOST.length - i;
+}
+
+/** The start and length of the first local URL opening at or after `from`, or undefined. */
+function nextLocalUrl(text: string, from: number): { index: number; length: number } | undefined {
+  let start = from;
+  for (let colon = text.indexOf(":", start + 4); colon !== -1; colon = text.indexOf(":", start + 4)) {
+    for (let i = Math.max(start, colon - 7); i <= colon - 4; i++) {
+      const length = localUrlOpening(text, i);
+      if (length !== 0) return { index: i, length };
+    }
+    // Every opening from here on holds a later colon.
+    start = colon - 3;
+  }
+  return undefined;
+}
 
 function urlTailEnd(text: string, from: number): number {
   const limit = Math.min(text.length, from + 1024);
@@ -173,14 +220,16 @@ function urlTailEnd(text: string, from: number): number {
 function redactLocalUrls(text: string): string {
   let out = "";
   let copied = 0;
-  LOCAL_URL_START.lastIndex = 0;
-  for (let match = LOCAL_URL_START.exec(text); match !== null; match = LOCAL_URL_START.exec(text)) {
+  for (let match = nextLocalUrl(text, 0); match !== undefined; ) {
     const i = match.index;
-    if (i < copied || has(text, i - 1, SCHEME)) continue;
-    const end = urlTailEnd(text, i + match[0].length);
+    if (has(text, i - 1, SCHEME)) {
+      match = nextLocalUrl(text, i + match.length);
+      continue;
+    }
+    const end = urlTailEnd(text, i + match.length);
     out += text.slice(copied, i) + "[redacted-path]" + extensionSuffix(text.slice(i, end));
     copied = end;
-    LOCAL_URL_START.lastIndex = Math.max(end, i + 1);
+    match = nextLocalUrl(text, Math.max(end, i + 1));
   }
   return copied === 0 ? text : out + text.slice(copied);
 }
@@ -297,23 +346,57 @@ class PathScanner {
   }
 }
 
-const PATH_START = /[/\\~]|[A-Za-z]:/g;
+/**
+ * Where a path may start at or after `from`: a "/", "\\" or "~", or a letter
+ * followed by ":"; the text's length when there is none. Each character is
+ * looked for with `indexOf`, and a position found stays valid until the scan
+ * passes it.
+ */
+class PathStarts {
+  private readonly next = [-2, -2, -2, -2]; // "/", "\\", "~", ":"
+
+  constructor(private readonly text: string) {}
+
+  private find(slot: number, char: string, from: number): number {
+    let at = this.next[slot]!;
+    if (at === -1 || (at >= from && at !== -2)) return at;
+    at = this.text.indexOf(char, from);
+    this.next[slot] = at;
+    return at;
+  }
+
+  at(from: number): number {
+    const t = this.text;
+    let best = t.length;
+    for (const [slot, char] of [[0, "/"], [1, "\\"], [2, "~"]] as const) {
+      const at = this.find(slot, char, from);
+      if (at !== -1 && at < best) best = at;
+    }
+    // A drive letter: the letter before a colon.
+    for (let colon = this.find(3, ":", from + 1); colon !== -1 && colon - 1 < best; colon = this.find(3, ":", colon + 1)) {
+      if (isLetterAt(t, colon - 1)) return colon - 1;
+    }
+    return best;
+  }
+}
 
 function redactPaths(text: string): string {
   const scanner = new PathScanner(text);
   let out = "";
   let copied = 0;
-  PATH_START.lastIndex = 0;
-  for (let match = PATH_START.exec(text); match !== null; match = PATH_START.exec(text)) {
-    const i = match.index;
-    // A drive letter's match covers two characters: look again right after it.
-    PATH_START.lastIndex = i + 1;
-    if (i < copied || noPathBefore(text, i - 1)) continue;
-    const end = scanner.pathList(i);
-    if (end === -1) continue;
-    out += text.slice(copied, i) + "[redacted-path]" + extensionSuffix(text.slice(i, end));
-    copied = end;
-    PATH_START.lastIndex = end;
+  const starts = new PathStarts(text);
+  for (let i = starts.at(0); i < text.length; ) {
+    // A drive letter covers two characters: look again right after it.
+    let next = i + 1;
+    if (!noPathBefore(text, i - 1)) {
+      const end = scanner.pathList(i);
+      if (end !== -1) {
+        out += text.slice(copied, i) + "[redacted-path]" + extensionSuffix(text.slice(i, end));
+        copied = end;
+        next = end;
+      }
+    }
+    i = starts.at(next);
   }
   return copied === 0 ? text : out + text.slice(copied);
 }

@@ -68,10 +68,58 @@ function shippedErrorMessage(context: Record<string, unknown>): string | undefin
   if (typeof raw !== "string") return undefined;
   let text = cut(raw, MAX_REDACTED_LENGTH);
   text = text.replace(/https?:\/\/[^\s"'<>]*/gi, (url) => withoutQuery(url));
-  text = text.replace(/Bearer\s+[^\s"']+/g, "Bearer [redacted]");
-  text = redactText(text).replace(/\s+/g, " ").trim();
-  text = cut(text, MAX_ERROR_MESSAGE).trim();
+  text = withoutBearerTokens(text);
+  text = collapsedBlanks(redactText(text), MAX_ERROR_MESSAGE);
   return text === "" ? undefined : text;
+}
+
+/** The text with each "Bearer" followed by blanks and a credential made "Bearer [redacted]". */
+function withoutBearerTokens(text: string): string {
+  let out = "";
+  let copied = 0;
+  for (let at = text.indexOf("Bearer"); at !== -1; ) {
+    let i = at + 6;
+    while (i < text.length && isBlank(text.charCodeAt(i))) i++;
+    const credential = i;
+    while (i < text.length && !isBlank(text.charCodeAt(i)) && text[i] !== '"' && text[i] !== "'") i++;
+    if (credential > at + 6 && i > credential) {
+      out += text.slice(copied, at) + "Bearer [redacted]";
+      copied = i;
+      at = text.indexOf("Bearer", i);
+    } else {
+      at = text.indexOf("Bearer", at + 1);
+    }
+  }
+  return copied === 0 ? text : out + text.slice(copied);
+}
+
+/** Whether a UTF-16 unit is a blank: white space or a line break. */
+function isBlank(c: number): boolean {
+  return (
+    c === 32 || (c >= 9 && c <= 13) || c === 0xa0 || c === 0x1680 || (c >= 0x2000 && c <= 0x200a) ||
+    c === 0x2028 || c === 0x2029 || c === 0x202f || c === 0x205f || c === 0x3000 || c === 0xfeff
+  );
+}
+
+/**
+ * The text with every run of blanks made one space and the ends trimmed, cut
+ * to `limit` and trimmed again. Only the head of the text that the cut keeps
+ * is read.
+ */
+function collapsedBlanks(text: string, limit: number): string {
+  let out = "";
+  let i = 0;
+  while (out.length < limit) {
+    const blanks = i;
+    while (i < text.length && isBlank(text.charCodeAt(i))) i++;
+    if (i === text.length) break;
+    if (i > blanks && out !== "") out += " ";
+    const word = i;
+    while (i < text.length && i - word < limit && !isBlank(text.charCodeAt(i))) i++;
+    out += text.slice(word, i);
+  }
+  out = cut(out, limit);
+  return out.endsWith(" ") ? out.slice(0, -1) : out;
 }
 
 function shippedContext(context: Record<string, unknown>): Record<string, ShippedContextValue> | undefined {
@@ -102,6 +150,15 @@ function shippedContext(context: Record<string, unknown>): Record<string, Shippe
   return Object.keys(out).length > 0 ? out : undefined;
 }
 
+/**
+ * Whether `text` opens with `head` and then `tail`. Compared as cut-out
+ * parts: string equality compares long texts far faster than `startsWith`.
+ */
+function opensWith(text: string, head: string, tail: string): boolean {
+  const end = head.length + tail.length;
+  return text.length >= end && text.slice(0, head.length) === head && text.slice(head.length, end) === tail;
+}
+
 /** The shipped form of a bus record, or undefined for records below warn. */
 export function buildShippedRecord(record: LogRecord): ShippedRecord | undefined {
   if (record.level !== "warn" && record.level !== "error" && record.level !== "fatal") return undefined;
@@ -117,8 +174,8 @@ export function buildShippedRecord(record: LogRecord): ShippedRecord | undefined
     let stack = context.stack;
     const name = context.errorName;
     const error = context.error;
-    if (typeof name === "string" && typeof error === "string" && stack.startsWith(`${name}: ${error}`)) {
-      stack = stack.slice(`${name}: ${error}`.length);
+    if (typeof name === "string" && typeof error === "string" && opensWith(stack, `${name}: `, error)) {
+      stack = stack.slice(name.length + 2 + error.length);
     }
     const frames = sanitizeStack(stack, typeof error === "string" ? error : undefined);
     const text = frames === undefined ? "" : redactWithin(frames, MAX_STACK);

@@ -87,6 +87,14 @@ describe("shipped records", () => {
     expect(buildShippedRecord(record("w", { error: oddName }))!.context!.errorName).toBe("Error");
   });
 
+  it.each([
+    ["quoted or missing credentials stay", 'auth Bearer "x" and Bearer', 'auth Bearer "x" and Bearer'],
+    ["credentials after any blanks", "Bearer\n\ttok1 then XBearer  'q' Bearer t2'", "Bearer [redacted] then XBearer 'q' Bearer [redacted]'"],
+    ["wide and odd blanks", "  \u00a0lead\u2028and\u3000wide\ufeff  ", "lead and wide"],
+  ])("cleans an error message: %s", (_name, message, expected) => {
+    expect(buildShippedRecord(record("w", { error: new Error(message) }))!.context!.errorMessage).toBe(expected);
+  });
+
   // Redaction runs on a text cut to what it scans, and the cut to the
   // record's limit comes after it.
   it.each([

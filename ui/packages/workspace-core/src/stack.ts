@@ -26,9 +26,18 @@ const GECKO_FRAME = new RegExp(`^(?:${GECKO_NAME}@${LOCATION}:\\d{1,9}(?::\\d{1,
 
 /** Whether one line (trailing blanks aside) is a well-formed stack frame. */
 export function isStackFrame(line: string): boolean {
-  const trimmed = line.replace(/[ \t]+$/, "");
+  const trimmed = withoutTrailingBlanks(line);
   if (trimmed.length > 2_048) return false;
-  return V8_FRAME.test(trimmed) || GECKO_FRAME.test(trimmed);
+  // Each form's fixed part first: a V8 frame opens with "    at ", a Gecko frame holds an "@".
+  if (trimmed.startsWith("    at ") && V8_FRAME.test(trimmed)) return true;
+  return trimmed.includes("@") && GECKO_FRAME.test(trimmed);
+}
+
+/** The line without its trailing spaces and tabs. */
+function withoutTrailingBlanks(line: string): string {
+  let end = line.length;
+  for (let c = line.charCodeAt(end - 1); c === 32 || c === 9; c = line.charCodeAt(end - 1)) end--;
+  return end === line.length ? line : line.slice(0, end);
 }
 
 /**
@@ -43,6 +52,6 @@ export function sanitizeStack(stack: string, message?: string): string | undefin
     const at = text.indexOf(message);
     if (at !== -1) text = text.slice(at + message.length);
   }
-  const frames = text.split(/\r?\n/).filter(isStackFrame).map((line) => line.replace(/[ \t]+$/, ""));
+  const frames = text.split(/\r?\n/).filter(isStackFrame).map(withoutTrailingBlanks);
   return frames.length > 0 ? frames.join("\n") : undefined;
 }
