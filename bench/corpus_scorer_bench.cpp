@@ -17,6 +17,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -186,7 +187,10 @@ void BM_corpus_scorer_vs_app_cull(benchmark::State& state) {
     app = run_process("env " + models + " " + quoted(harness) + " --data-dir " + quoted((work / "data").string()) +
                       " --timeout 3600 --script " + quoted((work / "finalize.script").string()) + " >" +
                       quoted((work / "app.out").string()) + " 2>&1");
-    if (!app.ok) return state.SkipWithError("the application's cull failed (see app.out in the bench folder)");
+    std::stringstream transcript;
+    transcript << std::ifstream(work / "app.out").rdbuf();
+    if (!app.ok || transcript.str().find(R"("outcome":{"kind":"succeeded")") == std::string::npos)
+      return state.SkipWithError("the application's cull failed (see app.out in the bench folder)");
     scorer = run_process("env " + models + " " + LF_CORPUS_SCORER_PATH +
                          " --profile-a lifestyle --profile-b lifestyle --corpus-dir " + quoted(source.string()) +
                          " --output " + quoted((work / "diff.csv").string()) + " >/dev/null 2>" +
