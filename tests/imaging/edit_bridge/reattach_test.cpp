@@ -198,7 +198,9 @@ TEST(ResolveEngagement, PlacesOnlyFilesUnderAnEngagementFolder) {
   for (const auto& c : cases) {
     const auto placed = resolve_engagement(ctx, c.path);
     EXPECT_EQ(placed ? placed->engagement_id : "", c.expected) << c.path;
-    if (placed) EXPECT_TRUE(fs::is_directory(placed->edited_folder));
+    if (placed) {
+      EXPECT_TRUE(fs::is_directory(placed->edited_folder));
+    }
   }
 }
 
