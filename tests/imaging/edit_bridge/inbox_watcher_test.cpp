@@ -134,6 +134,7 @@ TEST_F(InboxWatcher, DuplicateDispatchesShareOneJobUntilItEnds) {
   const inbox_loop::WatchShared shared{std::make_shared<InboxWatchCtx>(ctx), std::make_shared<std::atomic<bool>>(false),
                                        std::make_shared<inbox_loop::InFlightKeys>()};
   const reattach::EngagementFolder folder{"eng-1", fx_.edited()};
+  fs::create_directories(folder.edited_folder);
   const auto empty = fx_.folder() / "IMG_0001.jpg";  // stays at 0 bytes: never settles
   write_bytes(empty, {});
 

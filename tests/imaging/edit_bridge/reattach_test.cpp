@@ -198,7 +198,9 @@ TEST(ResolveEngagement, PlacesOnlyFilesUnderAnEngagementFolder) {
   for (const auto& c : cases) {
     const auto placed = resolve_engagement(ctx, c.path);
     EXPECT_EQ(placed ? placed->engagement_id : "", c.expected) << c.path;
-    if (placed) EXPECT_TRUE(fs::is_directory(placed->edited_folder));
+    if (placed) {
+      EXPECT_TRUE(fs::is_directory(placed->edited_folder));
+    }
   }
 }
 
@@ -222,7 +224,7 @@ TEST(ChooseCandidate, StemCaseAndSerialsDecide) {
 
 TEST_F(Reattach, TwoCandidatesAreToldApartByTheImagesSerial) {
   fx_.add({{"p1", "IMG_0001", "exported_for_editor", "2024-05-01T10:00:00Z", "OTHER"},
-           {"p2", "IMG_0001", "exported_for_editor", "2024-05-01T10:00:05Z", "QX7730042"}});
+           {"p2", "IMG_0001", "exported_for_editor", "2024-05-01T10:00:05Z", "qx7730042"}});
   write_bytes(fx_.folder() / "IMG_0001.jpg",
               test_support::camera::jpeg(64, 48, test_support::camera::exif_tiff(test_support::camera::typical_exif())));
   EXPECT_EQ(handle("IMG_0001.jpg"), "");
