@@ -561,7 +561,8 @@ TEST(CorpusToolsEndToEnd, SeederSkipsMissingFilesAndReportsProgress) {
 TEST(CorpusToolsEndToEnd, EmptyCorpusAndEngagementSeedAndResetWithNothing) {
   test_support::TempDir dir;
   write_text(dir / "corpus" / "manifest.csv", k_header);
-  const auto seeded = run(k_seeder, {"--corpus-dir", "corpus", "--app-data-dir", "data"}, dir.path());
+  // No sessions folder yet: --reset-sessions has nothing to remove and says nothing.
+  const auto seeded = run(k_seeder, {"--reset-sessions", "--corpus-dir", "corpus", "--app-data-dir", "data"}, dir.path());
   EXPECT_EQ(seeded.status, 0) << seeded.err;
   const auto out = test_support::lines_of(seeded.out);
   ASSERT_EQ(out.size(), 12u) << seeded.out;

@@ -2,6 +2,7 @@
 // engagement (staged photos, previews, thumbnails, a fresh manifest with one
 // session window per kid and every photo bucketed to its kid), ready for the
 // application to finalize and cull.
+#include <malloc.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -323,5 +324,10 @@ base::Result<void, std::string> run(const std::vector<std::string>& argv) {
 }  // namespace tools::engagement_seeder
 
 int main(int argc, char** argv) {
+  // Every photo needs the same few pixel buffers of tens of megabytes. Kept
+  // in the heap once freed, they are reused by the next photo; handed back
+  // to the system each time, every photo would fault them in afresh.
+  mallopt(M_MMAP_MAX, 0);
+  mallopt(M_TRIM_THRESHOLD, 1 << 30);
   return tools::common::run_tool("engagement_seeder", argc, argv, tools::engagement_seeder::run);
 }
