@@ -98,8 +98,12 @@ TEST(PanicHook, ExceptionLeavingATaskIsReportedWithItsTextAtTheCatchingLine) {
   const auto events = capture.events();
   ASSERT_EQ(events.size(), cases.size());
   for (std::size_t i = 0; i < cases.size(); ++i) {
-    // The place reads relative to the checkout, as the web interface expects.
-    EXPECT_NE(events[i].message.find(" at tests/logging/panic_hook_test.cpp:" + std::to_string(lines[i]) + ":"),
+    // The place is a relative path (to the checkout, or to the build folder
+    // when the compiler cache rewrote the paths), as the web interface expects.
+    const auto at = events[i].message.find(" at ");
+    ASSERT_NE(at, std::string::npos) << events[i].message;
+    EXPECT_NE(events[i].message[at + 4], '/') << events[i].message;
+    EXPECT_NE(events[i].message.find("tests/logging/panic_hook_test.cpp:" + std::to_string(lines[i]) + ":"),
               std::string::npos)
         << events[i].message;
     EXPECT_TRUE(ends_with(events[i].message, ": " + cases[i].second)) << events[i].message;

@@ -107,7 +107,7 @@ std::string event_names(const platform::FileEvent& event) {
 }  // namespace
 
 bool dispatch_jpeg_job(const WatchShared& shared, const reattach::EngagementFolder& folder, const fs::path& path) {
-  const auto& stem = path.stem().native();
+  const std::string stem = path.stem().native();
   if (stem.empty() || !base::is_valid_utf8(stem)) return false;
   std::string key = folder.engagement_id + "/" + lower_ascii(stem);
   {

@@ -143,7 +143,7 @@ base::Result<void, ImagingError> handle_inbox_jpeg(const InboxWatchCtx& ctx, Inb
   const auto& session = std::get<0>(opened.value());
   steps.open_ms = ms_since(steps.start);
 
-  const auto& stem_native = path.stem().native();
+  const std::string stem_native = path.stem().native();
   if (stem_native.empty() || !base::is_valid_utf8(stem_native)) return {};
   const std::string stem = stem_native;
   const auto display = base::display_path(path);
