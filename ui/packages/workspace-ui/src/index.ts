@@ -55,3 +55,4 @@ export {
   type DialogActionsRowProps,
 } from "./components/dialogs";
 export { ToastProvider, useToast, type ToastSeverity } from "./components/toast";
+export { CURRENT_TERMS_VERSION, SIGNATURE_ATTESTATION_VERSION } from "./records/terms-version";

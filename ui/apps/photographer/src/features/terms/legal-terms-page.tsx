@@ -1,0 +1,4 @@
+// Placeholder until the terms page arrives.
+export function LegalTermsPage() {
+  return <main data-testid="legal-terms-page" />;
+}
