@@ -1,15 +1,13 @@
 #include "corpus/corpus_text.hpp"
 
-#include <fcntl.h>
-#include <unistd.h>
-
-#include <cerrno>
-
-#include "base/io_error.hpp"
+#include "base/file_bytes.hpp"
 #include "base/utf8.hpp"
 
 namespace corpus::text {
 namespace {
+
+// A manifest or groups file of a corpus is text of a few megabytes at most.
+constexpr std::size_t k_max_text_file_bytes = 256 * 1024 * 1024;
 
 base::Result<std::uint64_t, std::string> parse_unsigned(std::string_view text, std::uint64_t limit) {
   if (text.empty()) return base::fail(std::string(k_empty_integer));
@@ -82,24 +80,10 @@ std::vector<std::string_view> split_lines(std::string_view text) {
 }
 
 base::Result<std::string, std::string> read_utf8_file(const std::filesystem::path& path) {
-  const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
-  if (fd < 0) return base::fail(base::IoError::from_errno(errno).message());
-  std::string bytes;
-  char chunk[65536];
-  for (;;) {
-    const ssize_t n = ::read(fd, chunk, sizeof chunk);
-    if (n < 0 && errno == EINTR) continue;
-    if (n < 0) {
-      const auto error = base::IoError::from_errno(errno);
-      ::close(fd);
-      return base::fail(error.message());
-    }
-    if (n == 0) break;
-    bytes.append(chunk, static_cast<std::size_t>(n));
-  }
-  ::close(fd);
-  if (!base::is_valid_utf8(bytes)) return base::fail(std::string("stream did not contain valid UTF-8"));
-  return bytes;
+  auto bytes = base::read_file_text(path, k_max_text_file_bytes);
+  if (!bytes) return base::fail(bytes.error().message());
+  if (!base::is_valid_utf8(bytes.value())) return base::fail(std::string("stream did not contain valid UTF-8"));
+  return std::move(bytes).value();
 }
 
 }  // namespace corpus::text

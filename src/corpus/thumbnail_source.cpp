@@ -1,8 +1,5 @@
 #include "corpus/thumbnail_source.hpp"
 
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
 
 #include <algorithm>
 #include <cerrno>
@@ -14,6 +11,8 @@
 #include "base/utf8.hpp"
 #include "imaging/media/byte_source.hpp"
 #include "imaging/media/exif/container.hpp"
+#include "base/file_bytes.hpp"
+#include "imaging/media/jpeg_codec.hpp"
 #include "imaging/media/formats.hpp"
 #include "imaging/media/image_decode.hpp"
 #include "imaging/media/orientation.hpp"
@@ -34,25 +33,9 @@ constexpr const char* k_target = "imaging::thumbnails";
 ImagingError codec_error(std::string text) { return ImagingError(ImagingError::ImageCodec{std::move(text)}); }
 
 base::Result<std::vector<std::uint8_t>, ImagingError> read_bytes(const std::filesystem::path& path) {
-  const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
-  if (fd < 0) return base::fail(codec_error(base::IoError::from_errno(errno).message()));
-  std::vector<std::uint8_t> bytes;
-  struct stat info {};
-  if (::fstat(fd, &info) == 0 && info.st_size > 0) bytes.reserve(static_cast<std::size_t>(info.st_size));
-  std::uint8_t chunk[65536];
-  for (;;) {
-    const ssize_t n = ::read(fd, chunk, sizeof chunk);
-    if (n < 0 && errno == EINTR) continue;
-    if (n < 0) {
-      const auto error = base::IoError::from_errno(errno);
-      ::close(fd);
-      return base::fail(codec_error(error.message()));
-    }
-    if (n == 0) break;
-    bytes.insert(bytes.end(), chunk, chunk + n);
-  }
-  ::close(fd);
-  return bytes;
+  auto bytes = base::read_file_bytes(path, imaging::media::jpeg::k_max_decode_bytes);
+  if (!bytes) return base::fail(codec_error(bytes.error().message()));
+  return std::move(bytes).value();
 }
 
 // 1 (as stored) when the file or its EXIF cannot be read.

@@ -51,7 +51,11 @@ ToolRun run_program(const std::string& program, const std::vector<std::string>& 
   return run;
 }
 
-std::string models() { return "env " + cull_harness::model_environment(); }
+// The programs load ONNX Runtime, whose own lifetime allocations the leak
+// checker of the sanitizer build must not count as ours.
+std::string models() {
+  return "env LSAN_OPTIONS=print_suppressions=0:suppressions=" + shell_quoted(LF_LSAN_ORT_SUPPRESSIONS) + " " + cull_harness::model_environment();
+}
 
 struct CommandLineCase {
   std::string name;

@@ -1,14 +1,14 @@
 #include "imaging/ingest/variants.hpp"
 
-#include <fcntl.h>
 #include <sys/stat.h>
-#include <unistd.h>
 
 #include <cerrno>
 #include <cstdio>
 #include <string>
 #include <vector>
 
+#include "base/file_bytes.hpp"
+#include "imaging/media/jpeg_codec.hpp"
 #include "imaging/media/formats.hpp"
 #include "imaging/media/image_decode.hpp"
 #include "imaging/media/orientation.hpp"
@@ -26,25 +26,9 @@ using media::Size;
 errors::ImagingError codec_error(std::string text) { return errors::ImagingError(errors::ImagingError::ImageCodec{std::move(text)}); }
 
 base::Result<std::vector<std::uint8_t>, errors::ImagingError> read_whole_file(const std::filesystem::path& path) {
-  const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
-  if (fd < 0) return base::fail(codec_error(base::IoError::from_errno(errno).message()));
-  struct stat info {};
-  std::vector<std::uint8_t> bytes;
-  if (::fstat(fd, &info) == 0 && info.st_size > 0) bytes.reserve(static_cast<std::size_t>(info.st_size));
-  std::uint8_t chunk[65536];
-  for (;;) {
-    const ssize_t n = ::read(fd, chunk, sizeof chunk);
-    if (n < 0 && errno == EINTR) continue;
-    if (n < 0) {
-      const auto error = base::IoError::from_errno(errno);
-      ::close(fd);
-      return base::fail(codec_error(error.message()));
-    }
-    if (n == 0) break;
-    bytes.insert(bytes.end(), chunk, chunk + n);
-  }
-  ::close(fd);
-  return bytes;
+  auto bytes = base::read_file_bytes(path, media::jpeg::k_max_decode_bytes);
+  if (!bytes) return base::fail(codec_error(bytes.error().message()));
+  return std::move(bytes).value();
 }
 
 // The decoded source: pixels upright, and the size they stand for (a JPEG
