@@ -92,11 +92,12 @@ export function Lightbox({ open, onClose, stage, aside, carousel, actions = [], 
         if (reason !== "escapeKeyDown") onClose();
       }}
       maxWidth={false}
-      aria-label={labels.dialog}
       slotProps={{
         backdrop: { sx: { bgcolor: "rgba(0,0,0,0.8)" } },
         paper: {
           [LIGHTBOX_MARKER]: "",
+          "aria-label": labels.dialog,
+          "aria-labelledby": undefined,
           sx: { bgcolor: "#000000", width: "90vw", height: "90vh", maxHeight: "90vh", m: 0, display: "flex", flexDirection: "row", overflow: "visible", position: "relative" },
         } as object,
       }}
