@@ -50,8 +50,7 @@ export function validateAddress(value: AddressFormValue): AddressValidation {
   if (postalCode === "") errors.postalCode = "required";
   else if (!ZIP_CODE.test(postalCode)) errors.postalCode = "invalid";
   if (Object.keys(errors).length > 0) return { success: false, errors };
-  const address: ValidatedAddress = { street1, city, state, postalCode };
-  if (street2 !== "") address.street2 = street2;
+  const address: ValidatedAddress = street2 === "" ? { street1, city, state, postalCode } : { street1, street2, city, state, postalCode };
   if (value.latitude !== undefined) address.latitude = value.latitude;
   if (value.longitude !== undefined) address.longitude = value.longitude;
   if (value.countryCode !== undefined) address.countryCode = value.countryCode;
