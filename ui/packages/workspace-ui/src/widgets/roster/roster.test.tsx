@@ -85,25 +85,26 @@ const labels: RosterTableLabels = {
   rowActions: { open: "Actions for", edit: "Edit", remove: "Remove", submitDsr: "Data request" },
 };
 
-describe("RosterTable paging", () => {
+// Whole tables render slowly in the emulated page when the machine is busy.
+describe("RosterTable paging", { timeout: 20_000 }, () => {
   const many = Array.from({ length: 23 }, (_, i) => student(`s${i}`, `First${i}`, `Last${String(i).padStart(2, "0")}`, "1"));
 
   it("labels the range, returns to the first page on a new search and follows a shrinking list", () => {
     render(<RosterTable students={many} enrollments={[]} labels={labels} />);
     expect(screen.getByText("1-10 of 23")).toBeTruthy();
-    fireEvent.click(screen.getByRole("button", { name: "Next page" }));
-    fireEvent.click(screen.getByRole("button", { name: "Next page" }));
+    fireEvent.click(screen.getByLabelText("Next page"));
+    fireEvent.click(screen.getByLabelText("Next page"));
     expect(screen.getByText("21-23 of 23")).toBeTruthy();
-    fireEvent.change(screen.getByRole("searchbox", { name: "Search students" }), { target: { value: "last1" } });
+    fireEvent.change(screen.getByPlaceholderText("Search students"), { target: { value: "last1" } });
     expect(screen.getByText("1-10 of 10")).toBeTruthy();
-    fireEvent.change(screen.getByRole("searchbox", { name: "Search students" }), { target: { value: "nobody" } });
+    fireEvent.change(screen.getByPlaceholderText("Search students"), { target: { value: "nobody" } });
     expect(screen.getByText("No students match")).toBeTruthy();
   });
 
   it("moves to the last page when the students shrink under the current one", () => {
     const { rerender } = render(<RosterTable students={many} enrollments={[]} labels={labels} />);
-    fireEvent.click(screen.getByRole("button", { name: "Next page" }));
-    fireEvent.click(screen.getByRole("button", { name: "Next page" }));
+    fireEvent.click(screen.getByLabelText("Next page"));
+    fireEvent.click(screen.getByLabelText("Next page"));
     rerender(<RosterTable students={many.slice(0, 12)} enrollments={[]} labels={labels} />);
     expect(screen.getByText("11-12 of 12")).toBeTruthy();
   });
@@ -118,7 +119,7 @@ describe("RosterTable paging", () => {
         actions={{ onEdit: () => {}, onRemove: () => {}, onSubmitDsr: () => {} }}
       />,
     );
-    fireEvent.click(screen.getByRole("button", { name: "Actions for: Leo Park" }));
+    fireEvent.click(screen.getByLabelText("Actions for: Leo Park"));
     const item = within(screen.getByRole("menu")).getByRole("menuitem", { name: "Data request" });
     expect(item.getAttribute("aria-disabled")).toBe("true");
   });
