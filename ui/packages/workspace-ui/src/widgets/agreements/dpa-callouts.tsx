@@ -72,8 +72,8 @@ export function DpaPendingCallout({ dpa, labels, actions }: DpaPendingCalloutPro
             {labels.invitedSigners}
           </Typography>
           <Box component="ul" sx={{ m: 0, pl: 2.5 }}>
-            {invites.map((invite) => (
-              <Typography key={invite.contactEmail} component="li" variant="body2">
+            {invites.map((invite, index) => (
+              <Typography key={`${index}-${invite.contactEmail}`} component="li" variant="body2">
                 {inviteeName(invite)}
               </Typography>
             ))}

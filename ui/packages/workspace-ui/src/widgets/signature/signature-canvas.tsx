@@ -30,6 +30,8 @@ export function SignatureCanvas({ ariaLabel, disabled = false, onStrokeEnd, ref 
   const [width, setWidth] = useState(INITIAL_WIDTH);
   const strokeEnd = useRef(onStrokeEnd);
   strokeEnd.current = onStrokeEnd;
+  const disabledNow = useRef(disabled);
+  disabledNow.current = disabled;
 
   useImperativeHandle(ref, () => ({
     canvas: () => canvasRef.current,
@@ -57,6 +59,8 @@ export function SignatureCanvas({ ariaLabel, disabled = false, onStrokeEnd, ref 
       if (cancelled || canvas === null) return;
       pad = new Pad(canvas, { penColor: SIGNATURE_INK, backgroundColor: "#ffffff" });
       pad.addEventListener("endStroke", ended);
+      // The pad may arrive after the widget was disabled.
+      if (disabledNow.current) pad.off();
       padRef.current = pad;
     });
     return () => {
