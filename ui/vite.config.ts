@@ -61,6 +61,8 @@ export default defineConfig({
           if (id.includes("node_modules/react") || id.includes("node_modules/scheduler")) return "react";
           if (id.includes("node_modules/zod")) return "zod";
           if (id.includes("/packages/workspace-core/")) return "workspace-core";
+          // The calendar widget loads on first use: keep it out of the eager library chunk.
+          if (id.includes("/packages/workspace-ui/src/widgets/calendar/calendar-impl")) return undefined;
           if (/\/packages\/workspace-ui\/|node_modules\/(@mui|@emotion|lucide-react)\//.test(id)) return "workspace-ui";
           if (id.includes("/apps/photographer/src/features/shell-bridge/")) return "shell-bindings";
           return undefined;
