@@ -4,6 +4,7 @@
 #include <openssl/evp.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <memory>
 #include <vector>
@@ -87,6 +88,29 @@ std::vector<std::uint8_t> digest_bytes(std::span<const std::uint8_t> bytes, cons
 std::string sha256_hex(std::span<const std::uint8_t> bytes) { return to_hex(digest_bytes(bytes, EVP_sha256())); }
 
 std::string md5_base64(std::span<const std::uint8_t> bytes) { return to_base64(digest_bytes(bytes, EVP_md5())); }
+
+DigestPair md5_and_sha256(std::span<const std::uint8_t> bytes) {
+  constexpr std::size_t k_chunk = 64 * 1024;
+  MdCtx md5(EVP_MD_CTX_new());
+  MdCtx sha256(EVP_MD_CTX_new());
+  // As with the one-shot digests above, only a failed allocation could make
+  // these fail.
+  EVP_DigestInit_ex(md5.get(), EVP_md5(), nullptr);
+  EVP_DigestInit_ex(sha256.get(), EVP_sha256(), nullptr);
+  for (std::size_t at = 0; at < bytes.size(); at += k_chunk) {
+    const auto chunk = bytes.subspan(at, std::min(k_chunk, bytes.size() - at));
+    EVP_DigestUpdate(md5.get(), chunk.data(), chunk.size());
+    EVP_DigestUpdate(sha256.get(), chunk.data(), chunk.size());
+  }
+  const auto finish = [](EVP_MD_CTX* ctx) {
+    std::vector<std::uint8_t> digest(EVP_MAX_MD_SIZE);
+    unsigned len = 0;
+    EVP_DigestFinal_ex(ctx, digest.data(), &len);
+    digest.resize(len);
+    return digest;
+  };
+  return DigestPair{to_base64(finish(md5.get())), to_hex(finish(sha256.get()))};
+}
 
 HashResult sha256_file(const std::filesystem::path& path) {
   auto fd = open_for_reading(path);

@@ -41,4 +41,15 @@ HashResult md5_base64_file(const std::filesystem::path& path);
 std::string sha256_hex(std::span<const std::uint8_t> bytes);
 std::string md5_base64(std::span<const std::uint8_t> bytes);
 
+/// The Base64 MD5 an upload is checked against and the hexadecimal SHA-256
+/// it is recorded with, of the same bytes.
+struct DigestPair {
+  std::string md5_base64;
+  std::string sha256_hex;
+};
+
+/// Both digests in one pass over `bytes`: each chunk is fed to both while it
+/// is still in the cache.
+DigestPair md5_and_sha256(std::span<const std::uint8_t> bytes);
+
 }  // namespace hashing

@@ -62,6 +62,22 @@ TEST(FileHash, ReaderStopsAtTheCallbacksFailure) {
   EXPECT_EQ(calls, 2);
 }
 
+TEST(FileHash, TheDigestPairMatchesEachDigestAlone) {
+  // Empty, short, exactly one chunk, one byte past it, several chunks.
+  for (const std::size_t size : {0UL, 3UL, 65'536UL, 65'537UL, 300'001UL}) {
+    std::string bytes(size, '\0');
+    for (std::size_t i = 0; i < size; ++i) bytes[i] = static_cast<char>((i * 131) % 251);
+    const std::span<const std::uint8_t> span(reinterpret_cast<const std::uint8_t*>(bytes.data()), bytes.size());
+    const auto pair = hashing::md5_and_sha256(span);
+    EXPECT_EQ(pair.md5_base64, hashing::md5_base64(span)) << size;
+    EXPECT_EQ(pair.sha256_hex, hashing::sha256_hex(span)) << size;
+  }
+  const std::string abc = "abc";
+  const auto pair = hashing::md5_and_sha256({reinterpret_cast<const std::uint8_t*>(abc.data()), abc.size()});
+  EXPECT_EQ(pair.md5_base64, "kAFQmDzST7DWlj99KOF/cg==");
+  EXPECT_EQ(pair.sha256_hex, "ba7816bf8f01cfea414140de5dae2223b00361a396177a9cb410ff61f20015ad");
+}
+
 TEST(FileHash, AsyncFormGivesTheSameDigest) {
   test_support::TempDir dir;
   const auto abc = write_file(dir.path() / "abc", "abc");

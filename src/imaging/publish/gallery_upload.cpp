@@ -6,15 +6,15 @@
 #include <unordered_map>
 #include <utility>
 
-#include "base/time_fmt.hpp"
-#include "cache/manifest/editor_fields.hpp"
 #include "cache/manifest/photos.hpp"
 #include "cache/session_path.hpp"
 #include "command_kit/manifest_policy.hpp"
 #include "command_kit/run_blocking.hpp"
 #include "imaging/publish/log_targets.hpp"
 #include "imaging/publish/publish_set.hpp"
+#include "imaging/publish/read_ahead.hpp"
 #include "imaging/publish/s3_upload.hpp"
+#include "imaging/publish/upload_stamps.hpp"
 #include "logging/log.hpp"
 #include "runtime/blocking.hpp"
 
@@ -58,18 +58,22 @@ base::Result<PublishUploadEntry, std::string> assemble(const Json& photo, const 
                             std::move(content_md5).value()};
 }
 
-// The batch loop: one photo after the other; the next starts only after the
-// previous one's upload, stamp and event.
+// The batch loop: one photo after the other; the next is sent only after the
+// previous one's upload, stamp and event (only its body may be read ahead).
 runtime::Task<PublishGalleryResult> publish_batch(const s3_upload::UploadSettings& settings, const fs::path& data_dir,
                                                   const std::string& engagement_id,
                                                   const std::vector<PublishUploadEntry>& entries,
                                                   const std::vector<ResolvedSource>& sources,
                                                   PublishProgressSink& sink) {
   PublishGalleryResult result;
+  UploadStamps stamps(data_dir, engagement_id);
+  // The next photo's body, read while the current one is sent.
+  std::unique_ptr<s3_upload::ReadAhead> ahead;
   const std::uint64_t total = entries.size();
   for (std::size_t i = 0; i < entries.size(); ++i) {
     const auto& entry = entries[i];
     if (settings.cancel->load()) {
+      ahead.reset();
       LF_INFO(k_gallery_publish_target, "gallery publish cancelled after " + std::to_string(result.succeeded) +
                                             " uploads");
       break;
@@ -79,22 +83,40 @@ runtime::Task<PublishGalleryResult> publish_batch(const s3_upload::UploadSetting
 
     std::optional<CommandError> failure;
     if (const auto* refused = std::get_if<CommandError>(&sources[i])) {
+      ahead.reset();
       failure = *refused;
     } else {
       const fs::path& source = std::get<fs::path>(sources[i]);
-      auto sent = co_await s3_upload::put_presigned_file(settings, entry.presigned_url, source, entry.content_md5);
-      if (!sent) {
-        failure = s3_upload::to_command_error(std::move(sent).error());
+      std::optional<s3_upload::UploadError> upload_error;
+      // The stamp runs on the sending thread right after the good answer.
+      std::optional<errors::ImagingError> stamp_error;
+      std::string sha256;
+      const s3_upload::AfterSuccess stamp = [&] {
+        try {
+          auto written = stamps.stamp(entry.photo_id, sha256);
+          if (!written) stamp_error = std::move(written).error();
+        } catch (...) {
+          stamp_error = errors::ImagingError(errors::ImagingError::PathUnresolved{
+              "blocking-pool join failed: " + runtime::describe_current_exception()});
+        }
+      };
+      auto prepared = co_await s3_upload::prepare_upload(settings, entry.presigned_url, source, entry.content_md5,
+                                                         std::move(ahead));
+      if (!prepared) {
+        upload_error = std::move(prepared).error();
       } else {
-        const std::string& sha256 = sent.value();
-        auto stamp = [&] { return stamp_photo_uploaded(data_dir, engagement_id, entry.photo_id, sha256); };
-        auto stamped = co_await runtime::spawn_blocking(stamp);
-        std::optional<errors::ImagingError> stamp_error;
-        if (!stamped)
-          stamp_error = errors::ImagingError(
-              errors::ImagingError::PathUnresolved{"blocking-pool join failed: " + stamped.error().message});
-        else if (!stamped.value())
-          stamp_error = std::move(stamped).value().error();
+        // While this photo is on its way, the next one is read and checked.
+        if (i + 1 < entries.size())
+          if (const auto* next = std::get_if<fs::path>(&sources[i + 1]))
+            ahead = s3_upload::ReadAhead::start(settings, entries[i + 1].presigned_url, *next,
+                                                entries[i + 1].content_md5);
+        sha256 = prepared.value().sha256;
+        auto sent = co_await s3_upload::send_prepared(settings, std::move(prepared).value(), &stamp);
+        if (!sent) upload_error = std::move(sent).error();
+      }
+      if (upload_error) {
+        failure = s3_upload::to_command_error(std::move(*upload_error));
+      } else {
         if (stamp_error)
           LF_WARN(k_gallery_publish_target, "manifest stamp failed for photo " + entry.photo_id +
                                                 " (upload was OK): " + stamp_error->message());
@@ -116,6 +138,9 @@ runtime::Task<PublishGalleryResult> publish_batch(const s3_upload::UploadSetting
     result.failed_ids.push_back(entry.photo_id);
   }
   result.failed = result.failed_ids.size();
+  // Closing the manifest may write back its journal: not on the executor.
+  auto close = [&] { stamps.close(); };
+  (void)co_await runtime::spawn_blocking(close);
   co_return result;
 }
 
@@ -184,14 +209,8 @@ base::Result<std::vector<ResolvedSource>, errors::CommandError> resolve_publish_
 base::Result<void, errors::ImagingError> stamp_photo_uploaded(const std::filesystem::path& data_dir,
                                                               std::string_view engagement_id,
                                                               std::string_view photo_id, std::string_view sha256) {
-  auto opened = command_kit::open_session_manifest<void>(data_dir, engagement_id,
-                                                         command_kit::MissingManifest<void>::require_existing());
-  if (!opened) return base::fail(errors::ImagingError(std::move(opened).error()));
-  const auto& manifest = std::get<0>(opened.value());
-  auto stamped =
-      cache::manifest::editor_fields::set_photo_uploaded(manifest, photo_id, base::time_fmt::Instant::now(), sha256);
-  if (!stamped) return base::fail(errors::ImagingError(std::move(stamped).error()));
-  return {};
+  UploadStamps stamps(data_dir, std::string(engagement_id));
+  return stamps.stamp(photo_id, sha256);
 }
 
 runtime::Task<base::Result<PublishGalleryResult, errors::CommandError>> publish_gallery_uploads_at(

@@ -20,6 +20,7 @@
 #include "logging/log.hpp"
 #include "runtime/blocking.hpp"
 #include "runtime/executor.hpp"
+#include "imaging/publish/read_ahead.hpp"
 
 namespace imaging::publish::s3_upload {
 namespace {
@@ -67,12 +68,6 @@ std::span<const std::uint8_t> as_bytes(const std::string& text) {
   return {reinterpret_cast<const std::uint8_t*>(text.data()), text.size()};
 }
 
-// The body to send and the SHA-256 of exactly those bytes.
-struct Body {
-  std::string bytes;
-  std::string sha256;
-};
-
 // The source's file name for log lines, or the whole path without one.
 std::string upload_label(const fs::path& source) {
   const auto name = media::path_parts::file_name(source.native());
@@ -119,13 +114,19 @@ AttemptOutcome classify_status(int status) {
   return AttemptOutcome::final_status(static_cast<std::uint16_t>(status));
 }
 
-runtime::Task<AttemptOutcome> put_attempt(const http_client::Client& client, const http_client::Request& request) {
-  auto send = [&] { return client.send(request); };
+runtime::Task<AttemptOutcome> put_attempt(const http_client::Client& client, const http_client::Request& request,
+                                          const AfterSuccess* after_success) {
+  auto send = [&] {
+    auto response = client.send(request);
+    if (!response) return AttemptOutcome::transient(error_redaction::sanitize_request_err(response.error()));
+    AttemptOutcome outcome = classify_status(response.value().status);
+    if (outcome.kind == AttemptOutcome::Kind::Success && after_success != nullptr && *after_success)
+      (*after_success)();
+    return outcome;
+  };
   auto outcome = co_await runtime::spawn_blocking(send);
   if (!outcome) co_return AttemptOutcome::transient("request error: " + outcome.error().message);
-  const auto& response = outcome.value();
-  if (!response) co_return AttemptOutcome::transient(error_redaction::sanitize_request_err(response.error()));
-  co_return classify_status(response.value().status);
+  co_return std::move(outcome).value();
 }
 
 runtime::Task<base::Result<void, UploadError>> retry_with_backoff(const UploadSettings& settings, std::string label,
@@ -153,52 +154,88 @@ runtime::Task<base::Result<void, UploadError>> retry_with_backoff(const UploadSe
 }
 
 runtime::Task<base::Result<void, UploadError>> put_with_retry(const UploadSettings& settings,
-                                                              const http_client::Request& request, std::string label) {
+                                                              const http_client::Request& request, std::string label,
+                                                              const AfterSuccess* after_success) {
   const http_client::Client& client = *settings.client;
-  Attempt attempt = [&client, &request](std::uint32_t) { return put_attempt(client, request); };
+  Attempt attempt = [&client, &request, after_success](std::uint32_t) {
+    return put_attempt(client, request, after_success);
+  };
   co_return co_await retry_with_backoff(settings, std::move(label), std::move(attempt));
+}
+
+base::Result<CheckedBody, UploadError> read_checked_body(const std::filesystem::path& source,
+                                                        std::string_view expected_md5) {
+  auto bytes = read_whole_file(source);
+  if (!bytes) return base::fail(UploadError{UploadError::SourceRead{std::move(bytes).error()}});
+  // The MD5 checked and the SHA-256 recorded are taken of the same buffer,
+  // the one every attempt sends.
+  auto digests = hashing::md5_and_sha256(as_bytes(bytes.value()));
+  if (digests.md5_base64 != expected_md5) return base::fail(UploadError{UploadError::ContentMd5Mismatch{}});
+  return CheckedBody{std::move(bytes).value(), std::move(digests.sha256_hex)};
+}
+
+runtime::Task<base::Result<PreparedUpload, UploadError>> prepare_upload(const UploadSettings& settings,
+                                                                        std::string presigned_url,
+                                                                        std::filesystem::path source,
+                                                                        std::string expected_md5,
+                                                                        std::unique_ptr<ReadAhead> ahead) {
+  if (auto allowed = commands::ipc_path::validate_presigned_put_url(presigned_url, settings.allow_loopback); !allowed)
+    co_return base::fail(UploadError{UploadError::Refused{std::move(allowed).error()}});
+  if (settings.cancel && settings.cancel->load()) co_return base::fail(UploadError{UploadError::Cancelled{}});
+
+  std::optional<runtime::Semaphore::Permit> permit;
+  base::Result<CheckedBody, UploadError> body = base::fail(UploadError{UploadError::Cancelled{}});
+  if (ahead) {
+    // Read ahead under a permit of its own, which this upload now holds.
+    permit = ahead->take_permit();
+    if (auto ready = ahead->try_take()) {
+      body = std::move(*ready);
+    } else {
+      auto take = [&] { return ahead->take(); };
+      auto taken = co_await runtime::spawn_blocking(take);
+      if (!taken)
+        co_return base::fail(UploadError{UploadError::SourceRead{base::IoError::other("background task failed")}});
+      body = std::move(taken).value();
+    }
+  } else {
+    // Held through the read, the check, every attempt and every delay.
+    permit = co_await settings.permits->acquire();
+    if (!permit) co_return base::fail(UploadError{UploadError::SemaphoreClosed{"semaphore closed"}});
+    auto read = [&] { return read_checked_body(source, expected_md5); };
+    auto read_done = co_await runtime::spawn_blocking(read);
+    if (!read_done)
+      co_return base::fail(UploadError{UploadError::SourceRead{base::IoError::other("background task failed")}});
+    body = std::move(read_done).value();
+  }
+  if (!body) co_return base::fail(std::move(body).error());
+
+  PreparedUpload prepared{std::move(permit), {}, std::move(body).value().sha256, upload_label(source)};
+  prepared.request.method = "PUT";
+  prepared.request.url = std::move(presigned_url);
+  prepared.request.headers.emplace_back("Content-MD5", std::move(expected_md5));
+  prepared.request.time_limit = upload_request_timeout(body.value().bytes.size());
+  prepared.request.body = std::move(body).value().bytes;
+  // The answer's body is of no use: drained, never kept.
+  prepared.request.sink = [](const http_client::Response&, std::string_view) { return true; };
+  co_return prepared;
+}
+
+runtime::Task<base::Result<std::string, UploadError>> send_prepared(const UploadSettings& settings,
+                                                                    PreparedUpload upload,
+                                                                    const AfterSuccess* after_success) {
+  auto sent = co_await put_with_retry(settings, upload.request, std::move(upload.label), after_success);
+  if (!sent) co_return base::fail(std::move(sent).error());
+  co_return std::move(upload.sha256);
 }
 
 runtime::Task<base::Result<std::string, UploadError>> put_presigned_file(const UploadSettings& settings,
                                                                          std::string presigned_url,
                                                                          std::filesystem::path source,
                                                                          std::string expected_md5) {
-  if (auto allowed = commands::ipc_path::validate_presigned_put_url(presigned_url, settings.allow_loopback); !allowed)
-    co_return base::fail(UploadError{UploadError::Refused{std::move(allowed).error()}});
-  if (settings.cancel && settings.cancel->load()) co_return base::fail(UploadError{UploadError::Cancelled{}});
-
-  // Held through the read, the check, every attempt and every delay.
-  auto permit = co_await settings.permits->acquire();
-  if (!permit) co_return base::fail(UploadError{UploadError::SemaphoreClosed{"semaphore closed"}});
-
-  // The bytes are read once; the MD5 they must match and the SHA-256 the
-  // stamp records are both taken of the buffer that is sent.
-  auto prepare = [&]() -> base::Result<Body, UploadError> {
-    auto bytes = read_whole_file(source);
-    if (!bytes) return base::fail(UploadError{UploadError::SourceRead{std::move(bytes).error()}});
-    if (hashing::md5_base64(as_bytes(bytes.value())) != expected_md5)
-      return base::fail(UploadError{UploadError::ContentMd5Mismatch{}});
-    auto sha256 = hashing::sha256_hex(as_bytes(bytes.value()));
-    return Body{std::move(bytes).value(), std::move(sha256)};
-  };
-  auto prepared = co_await runtime::spawn_blocking(prepare);
-  if (!prepared)
-    co_return base::fail(UploadError{UploadError::SourceRead{base::IoError::other("background task failed")}});
-  if (!prepared.value()) co_return base::fail(std::move(prepared).value().error());
-  Body body = std::move(prepared).value().value();
-
-  http_client::Request request;
-  request.method = "PUT";
-  request.url = std::move(presigned_url);
-  request.headers.emplace_back("Content-MD5", expected_md5);
-  request.time_limit = upload_request_timeout(body.bytes.size());
-  request.body = std::move(body.bytes);
-  // The answer's body is of no use: drained, never kept.
-  request.sink = [](const http_client::Response&, std::string_view) { return true; };
-
-  auto sent = co_await put_with_retry(settings, request, upload_label(source));
-  if (!sent) co_return base::fail(std::move(sent).error());
-  co_return std::move(body.sha256);
+  auto prepared = co_await prepare_upload(settings, std::move(presigned_url), std::move(source),
+                                          std::move(expected_md5), nullptr);
+  if (!prepared) co_return base::fail(std::move(prepared).error());
+  co_return co_await send_prepared(settings, std::move(prepared).value(), nullptr);
 }
 
 }  // namespace imaging::publish::s3_upload

@@ -14,6 +14,7 @@
 #include <filesystem>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <variant>
@@ -21,16 +22,14 @@
 #include "base/io_error.hpp"
 #include "base/result.hpp"
 #include "errors/command_error.hpp"
+#include "http_client/http_client.hpp"
 #include "lib/app_state.hpp"
 #include "runtime/semaphore.hpp"
 #include "runtime/task.hpp"
 
-namespace http_client {
-class Client;
-struct Request;
-}  // namespace http_client
-
 namespace imaging::publish::s3_upload {
+
+class ReadAhead;
 
 /// Why one photo's upload failed.
 struct UploadError {
@@ -94,10 +93,17 @@ struct AttemptOutcome {
 /// (a code without a standard phrase stands alone); anything else final.
 AttemptOutcome classify_status(int status);
 
+/// Work to run right after a successful attempt, on the same blocking-pool
+/// thread and before the permit is given back (the batch's stamp: one hand-off
+/// between threads fewer per photo). It must not throw.
+using AfterSuccess = std::function<void()>;
+
 /// Sends one PUT on the blocking pool and classifies its outcome; a failure
 /// without a response is transient with the sanitised transport error (no
-/// query). The response body is discarded unread.
-runtime::Task<AttemptOutcome> put_attempt(const http_client::Client& client, const http_client::Request& request);
+/// query). The response body is discarded unread. On success
+/// `after_success`, when given, runs before this returns.
+runtime::Task<AttemptOutcome> put_attempt(const http_client::Client& client, const http_client::Request& request,
+                                          const AfterSuccess* after_success = nullptr);
 
 /// One attempt, numbered from 1.
 using Attempt = std::function<runtime::Task<AttemptOutcome>(std::uint32_t attempt)>;
@@ -111,7 +117,47 @@ runtime::Task<base::Result<void, UploadError>> retry_with_backoff(const UploadSe
 
 /// `retry_with_backoff` over `put_attempt` with the same request each time.
 runtime::Task<base::Result<void, UploadError>> put_with_retry(const UploadSettings& settings,
-                                                              const http_client::Request& request, std::string label);
+                                                              const http_client::Request& request, std::string label,
+                                                              const AfterSuccess* after_success = nullptr);
+
+/// A source's bytes, read once and checked against the presigned MD5, and the
+/// SHA-256 of exactly those bytes.
+struct CheckedBody {
+  std::string bytes;
+  std::string sha256;
+};
+
+/// Blocking: reads the whole file at `source` and refuses bytes whose MD5
+/// differs from `expected_md5` (`ContentMd5Mismatch`); a read failure is
+/// `SourceRead`.
+base::Result<CheckedBody, UploadError> read_checked_body(const std::filesystem::path& source,
+                                                        std::string_view expected_md5);
+
+/// One upload ready for its attempts: the permit it holds until it is
+/// dropped, the request every attempt sends, the SHA-256 of its body and the
+/// label of its log lines.
+struct PreparedUpload {
+  std::optional<runtime::Semaphore::Permit> permit;
+  http_client::Request request;
+  std::string sha256;
+  std::string label;
+};
+
+/// Everything of `put_presigned_file` before the first attempt: checks the
+/// URL, the cancel flag, then takes a permit and reads and checks the body,
+/// or, when `ahead` is given, takes over the permit and the body it read.
+runtime::Task<base::Result<PreparedUpload, UploadError>> prepare_upload(const UploadSettings& settings,
+                                                                        std::string presigned_url,
+                                                                        std::filesystem::path source,
+                                                                        std::string expected_md5,
+                                                                        std::unique_ptr<ReadAhead> ahead);
+
+/// Runs the attempts of a prepared upload; the permit is given back on
+/// return. On success: the SHA-256 of the bytes sent, `after_success` (when
+/// given) having run after the successful attempt.
+runtime::Task<base::Result<std::string, UploadError>> send_prepared(const UploadSettings& settings,
+                                                                    PreparedUpload upload,
+                                                                    const AfterSuccess* after_success = nullptr);
 
 /// Uploads the file at `source` to `presigned_url` with the header
 /// "Content-MD5: `expected_md5`": checks the URL (before anything else), the

@@ -335,6 +335,12 @@ TEST_F(GalleryUpload, ACancelDuringARetryDelayFailsThePhotoAndEndsTheBatch) {
   EXPECT_NE(std::find(info.begin(), info.end(), "gallery publish upload failed for photo p1: Cancelled: upload cancelled"),
             info.end());
   EXPECT_NE(std::find(info.begin(), info.end(), "gallery publish cancelled after 0 uploads"), info.end());
+  // p2, read ahead during p1's attempts, gave its permit back.
+  const auto permits = app().app_state().upload_permits();
+  const auto permit_deadline = std::chrono::steady_clock::now() + 10s;
+  while (permits->available_permits() != 4 && std::chrono::steady_clock::now() < permit_deadline)
+    std::this_thread::sleep_for(1ms);
+  EXPECT_EQ(permits->available_permits(), 4U);
   // The flag stays set after the call; the next call clears it.
   EXPECT_TRUE(app().app_state().cancel_flag_for("eng-1")->load());
   store_.clear_script();
@@ -355,6 +361,37 @@ TEST_F(GalleryUpload, AFailedStampIsOnlyAWarningTheUploadCounts) {
   EXPECT_EQ(events().back(), progress("p1", 1, 1, "uploaded"));
   EXPECT_EQ(logged(log, k_batch, "WARN"),
             std::vector<std::string>{"manifest stamp failed for photo p1 (upload was OK): Photo not found: p1"});
+}
+
+TEST_F(GalleryUpload, EachStampIsCommittedAtOnceAndAFailedOneDoesNotStopTheNext) {
+  make_manifest();
+  const auto p1 = jpeg_photo("p1", "2024-05-01T10:00:00Z");
+  const auto p2 = jpeg_photo("p2", "2024-05-01T11:00:00Z");
+  const auto p3 = jpeg_photo("p3", "2024-05-01T12:00:00Z");
+  store_.script("p2", Fault::stall_for(1500ms));
+  store_.script("p3", Fault::stall_for(1500ms));
+  publish_test::AnswerFuture answer(
+      app(), "publish_gallery_uploads",
+      Json{{"engagementId", "eng-1"}, {"uploads", Json::array({entry("p1", p1), entry("p2", p2), entry("p3", p3)})}}
+          .dump());
+  const auto wait_for = [&](const std::string& event) {
+    const auto deadline = std::chrono::steady_clock::now() + 60s;
+    while (std::chrono::steady_clock::now() < deadline) {
+      const auto seen = events();
+      if (std::find(seen.begin(), seen.end(), event) != seen.end()) return true;
+      std::this_thread::sleep_for(2ms);
+    }
+    return false;
+  };
+  // While p2 is on its way, p1's stamp is already readable from elsewhere;
+  // then p2's row goes away under its upload.
+  ASSERT_TRUE(wait_for(progress("p2", 2, 3, "uploading")));
+  EXPECT_EQ(photo_column("p1", "status"), "uploaded");
+  sql("DELETE FROM photos WHERE id = 'p2'");
+  EXPECT_EQ(test_support::describe(answer.wait()), R"(resolved {"succeeded":3,"failed":0,"failedIds":[]})");
+  // The failed stamp did not take the next one with it.
+  EXPECT_EQ(photo_column("p3", "status"), "uploaded");
+  EXPECT_EQ(photo_column("p3", "published_source_sha256"), hashing::sha256_file(p3).value());
 }
 
 TEST_F(GalleryUpload, ThePermitIsHeldThroughTheDelayBetweenAttempts) {
