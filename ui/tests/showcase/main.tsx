@@ -1,6 +1,7 @@
 // The base components on one page, for the browser tests: light or dark
 // after "?mode=", the drawer's narrow mode switched off by "?mobileNav=off",
-// the full-screen loading view alone with "?screen=loading".
+// the full-screen loading view alone with "?screen=loading", the update
+// banner with "?screen=update".
 import { darkTheme, FullScreenLoading, lightTheme, RoughEdgeFilterDefs, ToastProvider } from "@lumenfold/workspace-ui";
 import CssBaseline from "@mui/material/CssBaseline";
 import { ThemeProvider } from "@mui/material/styles";
@@ -13,6 +14,7 @@ import { FieldsSection } from "./sections/fields";
 import { FramesSection } from "./sections/frames";
 import { NavigationSection } from "./sections/navigation";
 import { StatusSection } from "./sections/status";
+import { UpdateScreen } from "./sections/update";
 
 const params = new URLSearchParams(location.search);
 const mode = params.get("mode") === "dark" ? "dark" : "light";
@@ -22,7 +24,9 @@ createRoot(document.getElementById("root")!).render(
     <ThemeProvider theme={mode === "dark" ? darkTheme : lightTheme}>
       <CssBaseline />
       <RoughEdgeFilterDefs />
-      {params.get("screen") === "loading" ? (
+      {params.get("screen") === "update" ? (
+        <UpdateScreen service={params.get("service") ?? ""} publishing={params.get("publish") === "running"} />
+      ) : params.get("screen") === "loading" ? (
         <FullScreenLoading variant="brand" label="Loading..." message="Opening your workspace" />
       ) : (
       <ToastProvider closeLabel="Close">
