@@ -29,7 +29,7 @@ async function open(page: Page, appUrl: string, service: string, query = ""): Pr
 test.describe("update banner", () => {
   let core: FakeCore;
 
-  test("offers an update and follows its download", async ({ page, appUrl, installCore, standinServer }) => {
+  test("offers an update and follows its download", async ({ page, appUrl, installCore, standin: _fresh, standinServer }) => {
     core = await installCore(coreAnswers());
     await open(page, appUrl, standinServer.url);
     await expect(banner(page)).toContainText("A new version (0.14.0) is available.");
@@ -45,7 +45,7 @@ test.describe("update banner", () => {
 
   });
 
-  test("an installed update restarts the app", async ({ page, appUrl, installCore, standinServer }) => {
+  test("an installed update restarts the app", async ({ page, appUrl, installCore, standin: _fresh, standinServer }) => {
     core = await installCore(coreAnswers({ "shell:updater|download_and_install": { result: null } }));
     await open(page, appUrl, standinServer.url);
     await install(page).click();
@@ -54,7 +54,7 @@ test.describe("update banner", () => {
     await expect.poll(async () => (await core.calls("shell:process|restart")).length).toBe(1);
   });
 
-  test("a download of unknown size shows no share", async ({ page, appUrl, installCore, standinServer }) => {
+  test("a download of unknown size shows no share", async ({ page, appUrl, installCore, standin: _fresh, standinServer }) => {
     core = await installCore(coreAnswers());
     await open(page, appUrl, standinServer.url);
     await install(page).click();
@@ -112,7 +112,7 @@ test.describe("update banner", () => {
     await expect(banner(page)).toBeHidden();
   });
 
-  test("waits while a publish runs, and tells where it cannot install", async ({ page, appUrl, installCore, standinServer }) => {
+  test("waits while a publish runs, and tells where it cannot install", async ({ page, appUrl, installCore, standin: _fresh, standinServer }) => {
     core = await installCore(coreAnswers());
     await open(page, appUrl, standinServer.url, "&publish=running");
     await expect(install(page)).toBeDisabled();
@@ -140,3 +140,24 @@ test.describe("update banner", () => {
     expect(standin.requests.length).toBe(before);
   });
 });
+
+for (const [locale, offer, action, preparing] of [
+  ["es-MX", "Hay una nueva versión (0.14.0) disponible.", "Reiniciar y actualizar", "Preparando la actualización…"],
+  ["fr-CA", "Une nouvelle version (0.14.0) est disponible.", "Redémarrer et mettre à jour", "Préparation de la mise à jour…"],
+] as const) {
+  test.describe(`update banner in ${locale}, dark`, () => {
+    test.use({ locale, colorScheme: "dark" });
+
+    test("offers the update in the photographer's language, by keyboard", async ({ page, appUrl, installCore, standin: _fresh, standinServer }) => {
+      await installCore(coreAnswers());
+      await open(page, appUrl, standinServer.url, "&mode=dark");
+      await expect(banner(page)).toContainText(offer);
+      await expectAccessible(page, `update offer ${locale}`);
+      const button = banner(page).getByRole("button", { name: action });
+      await button.focus();
+      await page.keyboard.press("Enter");
+      await expect(banner(page)).toContainText(preparing);
+      await expect(button).toBeDisabled();
+    });
+  });
+}
