@@ -6,7 +6,7 @@ import { darkTheme, FullScreenLoading, lightTheme, RoughEdgeFilterDefs, ToastPro
 import CssBaseline from "@mui/material/CssBaseline";
 import { ThemeProvider } from "@mui/material/styles";
 import Typography from "@mui/material/Typography";
-import { StrictMode } from "react";
+import { lazy, StrictMode, Suspense } from "react";
 import { createRoot } from "react-dom/client";
 
 import { DialogsSection } from "./sections/dialogs";
@@ -14,7 +14,9 @@ import { FieldsSection } from "./sections/fields";
 import { FramesSection } from "./sections/frames";
 import { NavigationSection } from "./sections/navigation";
 import { StatusSection } from "./sections/status";
-import { UpdateScreen } from "./sections/update";
+
+// Loaded only for its own screen: it starts the application's translations.
+const UpdateScreen = lazy(() => import("./sections/update").then((m) => ({ default: m.UpdateScreen })));
 
 const params = new URLSearchParams(location.search);
 const mode = params.get("mode") === "dark" ? "dark" : "light";
@@ -25,7 +27,9 @@ createRoot(document.getElementById("root")!).render(
       <CssBaseline />
       <RoughEdgeFilterDefs />
       {params.get("screen") === "update" ? (
-        <UpdateScreen service={params.get("service") ?? ""} publishing={params.get("publish") === "running"} />
+        <Suspense fallback={null}>
+          <UpdateScreen service={params.get("service") ?? ""} publishing={params.get("publish") === "running"} />
+        </Suspense>
       ) : params.get("screen") === "loading" ? (
         <FullScreenLoading variant="brand" label="Loading..." message="Opening your workspace" />
       ) : (
