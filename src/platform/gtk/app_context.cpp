@@ -1,5 +1,7 @@
 #include "platform/gtk/app_context.hpp"
 
+#include <cstdlib>
+
 #include "platform/gtk/asset_scope.hpp"
 
 #ifndef LF_SERVICE_API_BASE_URL
@@ -30,6 +32,14 @@ AppContext build_context(app::BuildEnv env, AssetSet assets) {
   context.deep_link_schemes = {app::deep_link_scheme_for(env)};
   context.updater.endpoints = {download_host(env) + "/downloads/photographer/stable/latest.json"};
   context.updater.pubkey = std::string(k_update_pubkey);
+  // A local build may follow a feed of the developer's own (a loopback stand-in
+  // with its own key); shipped builds trust only the release key and host.
+  if (env == app::BuildEnv::Local) {
+    const char* feed = std::getenv("LUMENFOLD_UPDATE_FEED_URL");
+    const char* pubkey = std::getenv("LUMENFOLD_UPDATE_PUBKEY");
+    if (feed != nullptr && *feed != '\0') context.updater.endpoints = {feed};
+    if (pubkey != nullptr && *pubkey != '\0') context.updater.pubkey = pubkey;
+  }
   context.assets = assets;
   context.grant = main_window_grant();
   return context;

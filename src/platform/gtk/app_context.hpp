@@ -48,7 +48,9 @@ struct AppContext {
 };
 
 /// The whole context of a build for `env` with `assets` as its interface.
-/// Uses constants only and cannot fail.
+/// Uses constants only (a local build also reads the update feed and key
+/// from LUMENFOLD_UPDATE_FEED_URL and LUMENFOLD_UPDATE_PUBKEY) and cannot
+/// fail.
 AppContext build_context(app::BuildEnv env, AssetSet assets);
 
 /// The policy text sent with the page stored under `page_key`: the declared

@@ -4,6 +4,8 @@
 #include <pthread.h>
 #include <unistd.h>
 
+#include <algorithm>
+#include <cerrno>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -20,6 +22,7 @@
 #include "command_kit/app_folders.hpp"
 #include "lib/app_handle.hpp"
 #include "logging/facility.hpp"
+#include "logging/log.hpp"
 #include "logging/panic_hook.hpp"
 #include "platform/gtk/app_context.hpp"
 #include "platform/gtk/asset_scope.hpp"
@@ -93,6 +96,35 @@ Options read_options(const std::vector<std::string>& args) {
 
 }  // namespace
 
+namespace {
+
+// The program's file as it is now; after an update swaps its folder the
+// link names the moved-aside copy, so it is read once at start.
+std::filesystem::path running_program() {
+  std::error_code ec;
+  auto path = std::filesystem::read_symlink("/proc/self/exe", ec);
+  return ec ? std::filesystem::path() : path;
+}
+
+// Starts `program` in this process's place with this launch's options; the
+// deep links it was started with were handled already and are left out.
+// Returns only when that fails.
+void restart_program(const std::filesystem::path& program, const std::vector<std::string>& args,
+                     const std::vector<std::string>& schemes) {
+  const auto links = deep_links_in(args, schemes);
+  std::vector<std::string> kept{program.string()};
+  for (std::size_t i = 1; i < args.size(); ++i)
+    if (std::find(links.begin(), links.end(), args[i]) == links.end()) kept.push_back(args[i]);
+  std::vector<char*> argv;
+  for (auto& arg : kept) argv.push_back(arg.data());
+  argv.push_back(nullptr);
+  logging::flush();
+  ::execv(program.c_str(), argv.data());
+  LF_ERROR("shell", std::string("failed to restart the app: ") + std::strerror(errno));
+}
+
+}  // namespace
+
 int run(int argc, char** argv) {
   startup_timing::mark_process_start();
   logging::panic_hook::install();
@@ -131,7 +163,7 @@ int run(int argc, char** argv) {
     return 1;
   }
   if (std::holds_alternative<single_instance::HandedOver>(acquired.value())) return 0;
-  const auto instance_guard = std::get<std::unique_ptr<single_instance::Primary>>(std::move(acquired).value());
+  auto instance_guard = std::get<std::unique_ptr<single_instance::Primary>>(std::move(acquired).value());
 
   if (!gtk_init_check(&argc, &argv)) {
     std::fputs("Error: cannot open a display for the window\n", stderr);
@@ -174,6 +206,7 @@ int run(int argc, char** argv) {
   ShellOptions shell_options;
   shell_options.automation = options.automation;
   shell_options.start_links = deep_links_in(args, context.deep_link_schemes);
+  shell_options.program_path = running_program();
   if (data_dir) shell_options.web_data_dir = data_dir.value() / "webview";
   if (cache_dir) shell_options.web_cache_dir = *cache_dir / "webview";
   // The window-event handler (drops) and the command dispatcher live in the
@@ -207,6 +240,11 @@ int run(int argc, char** argv) {
   }
   emitter->attach(nullptr);
   const int status = shell->exit_status();
+  if (shell->restart_requested()) {
+    // The new process must find no running instance: the guard goes first.
+    instance_guard.reset();
+    restart_program(shell_options.program_path, args, context.deep_link_schemes);
+  }
   logging::flush();
   return status;
 }

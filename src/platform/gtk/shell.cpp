@@ -3,7 +3,10 @@
 #include <gtk/gtk.h>
 #include <webkit2/webkit2.h>
 
+#include <unistd.h>
+
 #include <atomic>
+#include <cerrno>
 #include <mutex>
 #include <nlohmann/json.hpp>
 
@@ -17,8 +20,10 @@
 #include "platform/gtk/main_loop.hpp"
 #include "platform/gtk/permissions.hpp"
 #include "platform/gtk/shell_operations.hpp"
+#include "platform/gtk/shell_updater.hpp"
 #include "platform/gtk/startup_timing.hpp"
 #include "platform/gtk/window_icon.hpp"
+#include "platform/updater/os_error.hpp"
 #include "runtime/blocking_pool.hpp"
 
 namespace platform::gtk {
@@ -86,13 +91,31 @@ struct Shell::Impl final : ShellOperationHost {
   bool drop_pending = false;
   std::atomic<bool> window_ready{false};
   int exit_status = 0;
+  bool restart_requested = false;
   // Lets queued main-thread jobs notice that the shell is gone.
   std::shared_ptr<Impl*> alive = std::make_shared<Impl*>(this);
   // Its handlers call back into this object, which outlives it.
   lib::CommandTable operations = shell_operations(*this);
+  ShellUpdater updater;
 
   Impl(const AppContext& c, lib::AppHandle a, std::shared_ptr<AssetScopeMatcher> s, ShellOptions o)
-      : context(c), app(std::move(a)), scope(std::move(s)), options(std::move(o)) {}
+      : context(c),
+        app(std::move(a)),
+        scope(std::move(s)),
+        options(std::move(o)),
+        updater(updater_settings(c, options.program_path),
+                [app = app](std::string name, std::string payload) {
+                  (void)app.emit(name, nlohmann::ordered_json::parse(payload));
+                }) {}
+
+  static updater::UpdaterSettings updater_settings(const AppContext& context, const std::filesystem::path& program) {
+    updater::UpdaterSettings settings;
+    settings.endpoints = context.updater.endpoints;
+    settings.pubkey = context.updater.pubkey;
+    settings.current_version = context.identity.version;
+    settings.program_dir = program.parent_path();
+    return settings;
+  }
 
   // --- the page's scheme -------------------------------------------------
 
@@ -216,6 +239,10 @@ struct Shell::Impl final : ShellOperationHost {
         call.resolver.reject_text("Command " + call.name + " not allowed by ACL");
         return;
       }
+      if (updater.handles(call.name)) {
+        updater.run(call);
+        return;
+      }
       run_shell_operation(app, operations, call);
       return;
     }
@@ -240,6 +267,13 @@ struct Shell::Impl final : ShellOperationHost {
   void exit(int status) override {
     exit_status = status;
     post_to_main([] { gtk_main_quit(); });
+  }
+  base::Result<void, std::string> restart() override {
+    if (options.program_path.empty()) return base::fail(std::string("the program's file is not known"));
+    if (::access(options.program_path.c_str(), X_OK) != 0) return base::fail(updater::os_error_text(errno));
+    restart_requested = true;
+    post_to_main([] { gtk_main_quit(); });
+    return {};
   }
 
   // --- window events -------------------------------------------------------
@@ -457,6 +491,8 @@ std::shared_ptr<RaisableWindow> Shell::find_window(std::string_view label) {
 }
 
 int Shell::exit_status() const { return impl_->exit_status; }
+
+bool Shell::restart_requested() const { return impl_->restart_requested; }
 
 void ShellEmitter::attach(Shell* shell) { shell_ = shell; }
 

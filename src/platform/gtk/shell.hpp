@@ -26,6 +26,9 @@ struct ShellOptions {
   std::vector<std::string> start_links;
   std::filesystem::path web_data_dir;   // the web view's storage; empty: the toolkit's default
   std::filesystem::path web_cache_dir;
+  /// The running program's file, as it was at start: an update replaces it
+  /// under the same name.
+  std::filesystem::path program_path;
 };
 
 /// Lives on the main thread; its methods that say so may be called elsewhere.
@@ -50,6 +53,9 @@ class Shell {
 
   /// The status the process ends with once the loop has quit.
   int exit_status() const;
+  /// True when the page asked for the program to start again once the loop
+  /// has quit.
+  bool restart_requested() const;
 
   struct Impl;
 

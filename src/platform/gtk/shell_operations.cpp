@@ -74,6 +74,13 @@ lib::CommandTable shell_operations(ShellOperationHost& host) {
         return Json(nullptr);
       },
       param::OptionalArg<ExitStatus>{"code"});
+  add("process|restart", [&host]() -> CommandResult {
+    auto restarted = host.restart();
+    if (!restarted)
+      return base::fail(errors::CommandError(errors::CommandErrorCode::Internal,
+                                             "failed to restart the app: " + restarted.error()));
+    return Json(nullptr);
+  });
   return table;
 }
 

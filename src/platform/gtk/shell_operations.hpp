@@ -41,6 +41,9 @@ class ShellOperationHost {
   virtual base::Result<void, std::string> open_url(const std::string& url) = 0;
   /// Ends the main loop; the process then exits with `status`.
   virtual void exit(int status) = 0;
+  /// Ends the main loop; the process then starts the program again in its
+  /// place. Fails, and changes nothing, when the program cannot be started.
+  virtual base::Result<void, std::string> restart() = 0;
 };
 
 /// The operations this platform implements, keyed by their full call names

@@ -27,10 +27,17 @@ class FakeHost final : public ShellOperationHost {
     return {};
   }
   void exit(int status) override { exit_status = status; }
+  base::Result<void, std::string> restart() override {
+    if (!restartable) return base::fail(std::string("No such file or directory (os error 2)"));
+    ++restarts;
+    return {};
+  }
 
   std::vector<std::string> links;
   std::vector<std::string> opened;
   std::optional<int> exit_status;
+  bool restartable = true;
+  int restarts = 0;
 
  private:
   app::AppIdentity identity_{"Lumenfold Photographer", "1.2.3", "com.lumenfold.photographer", "", ""};
@@ -118,6 +125,16 @@ TEST(ShellOperation, StartLinksAndAnAnswerThatCannotBeWritten) {
   EXPECT_EQ(call(host, "deep-link|get_current", "{}"),
             R"(rejected "shell operation deep-link|get_current failed: [json.exception.type_error.316] invalid UTF-8 )"
             R"(byte at index 12: 0xFF")");
+}
+
+TEST(ShellOperation, RestartsOnlyAProgramThatCanBeStarted) {
+  FakeHost host;
+  EXPECT_EQ(call(host, "process|restart", "{}"), "resolved null");
+  EXPECT_EQ(host.restarts, 1);
+  host.restartable = false;
+  EXPECT_EQ(call(host, "process|restart", "{}"),
+            R"x(rejected "failed to restart the app: No such file or directory (os error 2)")x");
+  EXPECT_EQ(host.restarts, 1);
 }
 
 }  // namespace

@@ -1,12 +1,13 @@
 // The base components on one page, for the browser tests: light or dark
 // after "?mode=", the drawer's narrow mode switched off by "?mobileNav=off",
 // the full-screen loading view alone with "?screen=loading", the shared
-// domain widgets alone with "?screen=widgets".
+// domain widgets alone with "?screen=widgets", the update banner with
+// "?screen=update".
 import { darkTheme, FullScreenLoading, lightTheme, RoughEdgeFilterDefs, ToastProvider } from "@lumenfold/workspace-ui";
 import CssBaseline from "@mui/material/CssBaseline";
 import { ThemeProvider } from "@mui/material/styles";
 import Typography from "@mui/material/Typography";
-import { StrictMode } from "react";
+import { lazy, StrictMode, Suspense } from "react";
 import { createRoot } from "react-dom/client";
 
 import { DialogsSection } from "./sections/dialogs";
@@ -16,6 +17,9 @@ import { NavigationSection } from "./sections/navigation";
 import { StatusSection } from "./sections/status";
 import { WidgetsScreen } from "./sections/widgets";
 
+// Loaded only for its own screen: it starts the application's translations.
+const UpdateScreen = lazy(() => import("./sections/update").then((m) => ({ default: m.UpdateScreen })));
+
 const params = new URLSearchParams(location.search);
 const mode = params.get("mode") === "dark" ? "dark" : "light";
 
@@ -24,7 +28,11 @@ createRoot(document.getElementById("root")!).render(
     <ThemeProvider theme={mode === "dark" ? darkTheme : lightTheme}>
       <CssBaseline />
       <RoughEdgeFilterDefs />
-      {params.get("screen") === "loading" ? (
+      {params.get("screen") === "update" ? (
+        <Suspense fallback={null}>
+          <UpdateScreen service={params.get("service") ?? ""} publishing={params.get("publish") === "running"} />
+        </Suspense>
+      ) : params.get("screen") === "loading" ? (
         <FullScreenLoading variant="brand" label="Loading..." message="Opening your workspace" />
       ) : params.get("screen") === "widgets" ? (
         <WidgetsScreen />

@@ -16,6 +16,7 @@ import {
   STANDIN_TOKEN,
 } from "./fixtures";
 import { clientLogBatchBody, preferencesPatchBody, type ClientLogBatch } from "./request-schemas";
+import { registerUpdateStatus } from "./update-status";
 
 export interface RecordedRequest {
   method: string;
@@ -237,6 +238,8 @@ export function createServiceStandin(): ServiceStandin {
     if (roster === undefined) return envelope(c, 404, "NOT_FOUND", "Engagement not found");
     return c.json({ data: roster });
   });
+
+  registerUpdateStatus(app, standin);
 
   app.notFound((c) => envelope(c, 404, "NOT_FOUND", `No route for ${c.req.method} ${new URL(c.req.url).pathname}`));
   app.onError((error, c) => {

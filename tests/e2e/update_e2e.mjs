@@ -1,0 +1,208 @@
+// An update from a loopback release host, installed into a temporary copy of
+// the desktop program through the shell's updater in the real window: the
+// check finds the newer release, the download reports its progress, the
+// program's folder is swapped for the signed archive's, and the restart runs
+// the new folder's program (which marks that it started, then runs on).
+//
+//   node update_e2e.mjs <program>        (needs a display: run under xvfb-run)
+import { spawn, spawnSync } from "node:child_process";
+import { chmodSync, copyFileSync, cpSync, existsSync, mkdirSync, mkdtempSync, readFileSync, readlinkSync, rmSync, writeFileSync } from "node:fs";
+import { createServer } from "node:net";
+import { tmpdir } from "node:os";
+import { dirname, join } from "node:path";
+
+import { serveUpdateFeed } from "../../ui/tests/standins/update-feed.mjs";
+
+const program = process.argv[2];
+if (!program) {
+  console.error("usage: node update_e2e.mjs <program>");
+  process.exit(2);
+}
+const root = mkdtempSync(join(tmpdir(), "lf-update-e2e-"));
+const dirs = {
+  XDG_RUNTIME_DIR: join(root, "run"),
+  XDG_DATA_HOME: join(root, "data"),
+  XDG_CACHE_HOME: join(root, "cache"),
+  XDG_STATE_HOME: join(root, "state"),
+};
+for (const dir of Object.values(dirs)) mkdirSync(dir, { recursive: true });
+chmodSync(dirs.XDG_RUNTIME_DIR, 0o700);
+const marker = join(root, "restarted");
+
+// The installed copy: the program and the files it reads from beside it.
+function copyProgram(into, name) {
+  mkdirSync(into, { recursive: true });
+  copyFileSync(program, join(into, name));
+  chmodSync(join(into, name), 0o755);
+  const folder = dirname(program);
+  for (const extra of ["lumenfold-raw-render", "lr-plugin"]) {
+    if (existsSync(join(folder, extra))) cpSync(join(folder, extra), join(into, extra), { recursive: true });
+  }
+}
+const installed = join(root, "app");
+copyProgram(installed, "lumenfold_photographer");
+
+// The new release: the same program behind a launcher that marks the start.
+const release = join(root, "release");
+copyProgram(release, "lumenfold_photographer.bin");
+writeFileSync(
+  join(release, "lumenfold_photographer"),
+  '#!/bin/sh\necho "$$" > "$LF_UPDATE_MARKER"\nexec "$(dirname "$0")/lumenfold_photographer.bin" "$@"\n',
+  { mode: 0o755 },
+);
+const archivePath = join(root, "release.zip");
+const zipped = spawnSync("zip", ["-q", "-1", "-r", archivePath, "."], { cwd: release });
+if (zipped.status !== 0) {
+  console.error(`zip failed: ${zipped.stderr}`);
+  process.exit(1);
+}
+
+let driver;
+let session;
+let feed;
+let failures = 0;
+let passes = 0;
+
+function check(name, ok, detail = "") {
+  if (ok) {
+    passes += 1;
+    console.log(`ok - ${name}`);
+  } else {
+    failures += 1;
+    console.log(`FAILED - ${name} ${detail}`);
+  }
+}
+
+const sleep = (ms) => new Promise((r) => setTimeout(r, ms));
+
+function freePort() {
+  return new Promise((resolve, reject) => {
+    const server = createServer();
+    server.listen(0, "127.0.0.1", () => {
+      const { port } = server.address();
+      server.close(() => resolve(port));
+    });
+    server.on("error", reject);
+  });
+}
+
+let base;
+async function wd(method, path, body) {
+  const response = await fetch(`${base}${path}`, {
+    method,
+    headers: body === undefined ? {} : { "content-type": "application/json" },
+    body: body === undefined ? undefined : JSON.stringify(body),
+  });
+  const json = await response.json();
+  if (!response.ok) throw new Error(`${method} ${path}: ${JSON.stringify(json.value)}`);
+  return json.value;
+}
+
+const run = (script, ...args) => wd("POST", `/session/${session}/execute/sync`, { script, args });
+const runAsync = (script, ...args) => wd("POST", `/session/${session}/execute/async`, { script, args });
+
+async function waitFor(what, probe, timeoutMs = 20000) {
+  const deadline = Date.now() + timeoutMs;
+  let last;
+  while (Date.now() < deadline) {
+    try {
+      last = await probe();
+      if (last) return last;
+    } catch (error) {
+      last = error;
+    }
+    await sleep(100);
+  }
+  throw new Error(`timed out waiting for ${what}: ${last}`);
+}
+
+const invoke = (operation) =>
+  runAsync(
+    "const done = arguments[arguments.length - 1];" +
+      `window.__LUMENFOLD_IPC__.invoke(${JSON.stringify(operation)}).then(v => done({ value: v }), e => done({ error: e }));`,
+  );
+
+async function main() {
+  feed = await serveUpdateFeed({ archive: readFileSync(archivePath), version: "0.14.0" });
+  const env = {
+    ...process.env,
+    ...dirs,
+    HOME: root,
+    LUMENFOLD_UPDATE_FEED_URL: feed.feedUrl,
+    LUMENFOLD_UPDATE_PUBKEY: feed.pubkey,
+    LF_UPDATE_MARKER: marker,
+  };
+  delete env.LUMENFOLD_DATA_DIR;
+
+  const port = await freePort();
+  base = `http://127.0.0.1:${port}`;
+  driver = spawn("WebKitWebDriver", [`--port=${port}`], { env, stdio: ["ignore", "inherit", "inherit"] });
+  await waitFor("the WebDriver server", async () => (await fetch(`${base}/status`)).ok);
+  const created = await wd("POST", "/session", {
+    capabilities: {
+      alwaysMatch: { "webkitgtk:browserOptions": { binary: join(installed, "lumenfold_photographer"), args: ["--automation"] } },
+    },
+  });
+  session = created.sessionId;
+  await waitFor("the page", () => runAsync("arguments[arguments.length - 1](!!window.__LUMENFOLD_IPC__ && !!document.querySelector('h1'));"));
+
+  const checked = await invoke("shell:updater|check");
+  check(
+    "the check offers the feed's newer release",
+    checked.value?.version === "0.14.0" && checked.value?.currentVersion === "0.13.0" && checked.value?.installLocationReadOnly === false,
+    JSON.stringify(checked),
+  );
+
+  const install = await runAsync(
+    "const done = arguments[arguments.length - 1]; const ipc = window.__LUMENFOLD_IPC__; const events = [];" +
+      "ipc.listen('updater://download-progress', (e) => events.push(e.payload)).then(() =>" +
+      " ipc.invoke('shell:updater|download_and_install')).then(v => done({ value: v, events }), e => done({ error: e, events }));",
+  );
+  const kinds = (install.events ?? []).map((e) => e.event);
+  const size = readFileSync(archivePath).length;
+  const received = (install.events ?? []).filter((e) => e.event === "Progress").reduce((n, e) => n + e.data.chunkLength, 0);
+  check("the install succeeds", "value" in install && install.value === null, JSON.stringify(install.error ?? ""));
+  check(
+    "the download reports Started with its length, its chunks and Finished",
+    kinds[0] === "Started" && install.events[0].data.contentLength === size && received === size && kinds.at(-1) === "Finished",
+    JSON.stringify(kinds),
+  );
+  check(
+    "the program's folder now holds the new release",
+    readFileSync(join(installed, "lumenfold_photographer"), "utf8").startsWith("#!/bin/sh") &&
+      existsSync(join(installed, "lumenfold_photographer.bin")),
+  );
+
+  // The program leaves its main loop and starts again in its place: the call
+  // gets no answer, as the page goes with the process.
+  // The driver may lose the page before it reads the script's result.
+  await run("window.__LUMENFOLD_IPC__.invoke('shell:process|restart').catch(() => {}); return true;").catch(() => {});
+  const pid = Number(await waitFor("the new release to start", () => existsSync(marker) && readFileSync(marker, "utf8").trim()));
+  await sleep(500);
+  let exe = "";
+  try {
+    exe = readlinkSync(`/proc/${pid}/exe`);
+  } catch {
+    exe = "";
+  }
+  check("the restarted program is the new release's, still running", exe === join(installed, "lumenfold_photographer.bin"), exe);
+  try {
+    process.kill(pid, "SIGTERM");
+  } catch {
+    // it ended already
+  }
+}
+
+try {
+  await main();
+} catch (error) {
+  failures += 1;
+  console.log(`FAILED - ${error.stack ?? error}`);
+} finally {
+  if (session) await wd("DELETE", `/session/${session}`).catch(() => {});
+  if (driver) driver.kill("SIGTERM");
+  if (feed) await feed.close();
+  rmSync(root, { recursive: true, force: true });
+}
+console.log(`${passes} passed, ${failures} failed`);
+process.exit(failures === 0 ? 0 : 1);
