@@ -2,13 +2,13 @@ import { afterEach, beforeEach, describe, expect, it, vi } from "vitest";
 
 import { AuthAdapterError } from "../auth-errors";
 import { createAuthAdapter, expectStep, userFromClaims } from "./auth-adapter";
-import type { IdentityClient, SignInStep } from "./identity-client";
+import type { SignInStep } from "./identity-client";
 
 const step = (value: unknown, isSignedIn = false): SignInStep => ({ isSignedIn, challengeParameters: { step: value } });
 const named = (name: string, message = name) => Object.assign(new Error(message), { name });
 
 /** A client whose answers to the final (token) answer are scripted per attempt. */
-function scriptedClient(finalAnswers: (() => SignInStep)[]): IdentityClient & { starts: number } {
+function scriptedClient(finalAnswers: (() => SignInStep)[]) {
   let attempt = -1;
   const client = {
     starts: 0,
