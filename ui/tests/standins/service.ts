@@ -16,6 +16,7 @@ import {
   STANDIN_TOKEN,
 } from "./fixtures";
 import { clientLogBatchBody, preferencesPatchBody, type ClientLogBatch } from "./request-schemas";
+import { freshWorkspaceState, registerWorkspaceRoutes, type WorkspaceState } from "./workspace-routes";
 
 export interface RecordedRequest {
   method: string;
@@ -51,7 +52,7 @@ export interface ReceivedLogBatch {
   batch: ClientLogBatch;
 }
 
-export interface StandinState {
+export interface StandinState extends WorkspaceState {
   token: string;
   preferences: ReturnType<typeof preferencesFixture>;
   rosters: Map<string, unknown[]>;
@@ -64,6 +65,7 @@ function freshState(): StandinState {
     preferences: preferencesFixture(),
     rosters: new Map([[ENGAGEMENT_ID, rosterFixture()]]),
     logBatches: [],
+    ...freshWorkspaceState(),
   };
 }
 
@@ -237,6 +239,8 @@ export function createServiceStandin(): ServiceStandin {
     if (roster === undefined) return envelope(c, 404, "NOT_FOUND", "Engagement not found");
     return c.json({ data: roster });
   });
+
+  registerWorkspaceRoutes(app, () => standin.state);
 
   app.notFound((c) => envelope(c, 404, "NOT_FOUND", `No route for ${c.req.method} ${new URL(c.req.url).pathname}`));
   app.onError((error, c) => {

@@ -56,3 +56,19 @@ export {
 } from "./components/dialogs";
 export { ToastProvider, useToast, type ToastSeverity } from "./components/toast";
 export { CURRENT_TERMS_VERSION, SIGNATURE_ATTESTATION_VERSION } from "./records/terms-version";
+export {
+  DESKTOP_EDITORS,
+  DONATION_PERCENT_OPTIONS,
+  PACKAGE_TIERS,
+  RECOMMENDED_DONATION_PERCENT,
+  hasSignatureMismatch,
+  isEditorConfigured,
+  isOnboardingComplete,
+  isReadyToSignContracts,
+  packagePriceRuleSchema,
+  photographerProfileSchema,
+  profileAddressSchema,
+  type PackagePriceRule,
+  type PhotographerProfile,
+  type ProfileAddress,
+} from "./records/profile";
