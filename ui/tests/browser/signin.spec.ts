@@ -241,3 +241,18 @@ test.describe("Google sign-in inside the desktop shell", () => {
     await expect(page.getByText("linked-retry-exhausted", { exact: true })).toBeVisible();
   });
 });
+
+test.describe("Google sign-in callback in a plain browser", () => {
+  for (const [description, heading] of [
+    ["PreSignUp failed with error GOOGLE_LINK_CONFLICT: linked", "This Google account is already connected"],
+    ["PreSignUp failed with error SCHOOL_ADMIN_NOT_INVITED: no invite", "This account hasn't been invited"],
+    ["xx GOOGLE_SIGN_IN_USE_EMAIL_LINK", "Use your email sign-in link"],
+    ["PreSignUp failed with error NOT_ONE_OF_THE_FOUR: x", "Sign-in failed"],
+  ] as const) {
+    test(`shows "${heading}" for ${description}`, async ({ page, open, consoleGuard }) => {
+      consoleGuard.allow(/Unrecognised OAuth callback error/);
+      await open(`/oauth/callback?${new URLSearchParams({ error: "invalid_request", error_description: description }).toString()}`);
+      await expect(page.getByRole("heading", { name: heading })).toBeVisible();
+    });
+  }
+});
