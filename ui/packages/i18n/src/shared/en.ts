@@ -22,6 +22,26 @@ export default {
     "open": "Open navigation menu",
     "close": "Close navigation menu"
   },
+  "notFound": {
+    "title": "Page not found",
+    "body": "We couldn't find what you're looking for."
+  },
+  "routeErrorScreen": {
+    "title": "This page couldn't load",
+    "body": "Something went wrong while opening this page. Try again, or go back to the home page.",
+    "retry": "Try again",
+    "goHome": "Go to home page"
+  },
+  "routePendingScreen": {
+    "label": "Loading page"
+  },
+  "sessionRestoreError": {
+    "title": "We couldn't check your sign-in",
+    "body": "Something went wrong reaching our sign-in service. Check your connection and try again.",
+    "retry": "Try again",
+    "signInAgain": "Sign in again",
+    "signOutFailed": "We couldn't sign you out. Please try again."
+  },
   "googleSignIn": {
     "continue": "Continue with Google",
     "pending": "Signing you in with Google…"

@@ -22,6 +22,26 @@ export default {
     "open": "Abrir el menú de navegación",
     "close": "Cerrar el menú de navegación"
   },
+  "notFound": {
+    "title": "Página no encontrada",
+    "body": "No encontramos lo que buscas."
+  },
+  "routeErrorScreen": {
+    "title": "No se pudo cargar esta página",
+    "body": "Algo salió mal al abrir esta página. Inténtalo de nuevo o vuelve a la página de inicio.",
+    "retry": "Intentar de nuevo",
+    "goHome": "Ir a la página de inicio"
+  },
+  "routePendingScreen": {
+    "label": "Cargando la página"
+  },
+  "sessionRestoreError": {
+    "title": "No pudimos comprobar tu inicio de sesión",
+    "body": "Algo salió mal al contactar con nuestro servicio de inicio de sesión. Revisa tu conexión e inténtalo de nuevo.",
+    "retry": "Intentar de nuevo",
+    "signInAgain": "Volver a iniciar sesión",
+    "signOutFailed": "No pudimos cerrar tu sesión. Inténtalo de nuevo."
+  },
   "googleSignIn": {
     "continue": "Continuar con Google",
     "pending": "Iniciando sesión con Google…"

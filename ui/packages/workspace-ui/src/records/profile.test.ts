@@ -34,7 +34,7 @@ describe("photographer profile record", () => {
     ["a donation that is not an option", { donationPercentStandard: 3 }, "donationPercentStandard:donation_percent_not_an_option"],
     ["an unknown time zone", { homeTimezone: "Mars/Olympus" }, "homeTimezone:invalid_iana_timezone"],
     ["a one-label custom domain", { customDomain: "localhost" }, "customDomain:invalid_custom_domain"],
-    ["terms of another version", { tosAcceptance: { ...profileFixture().tosAcceptance, version: "tos-2025-01" } }, "tosAcceptance.version:"],
+    ["terms without a version", { tosAcceptance: { ...profileFixture().tosAcceptance, version: "" } }, "tosAcceptance.version:"],
     ["a challenge with an extra key", { customDomainChallenge: { domain: "a.example", token: "0".repeat(32), issuedAt: "2026-01-01T00:00:00Z", x: 1 } }, "customDomainChallenge:"],
   ])("refuses %s", (_name, change, expected) => {
     expect(issueMessages({ ...profileFixture(), ...change }).some((message) => message.startsWith(expected))).toBe(true);
@@ -44,6 +44,7 @@ describe("photographer profile record", () => {
     ["finished under the current terms", {}, true],
     ["never finished", { onboardingCompletedAt: null }, false],
     ["without terms", { tosAcceptance: undefined }, false],
+    ["under older terms", { tosAcceptance: { ...profileFixture().tosAcceptance, version: "tos-2025-01" } }, false],
   ])("onboarding complete when %s: %s", (_name, change, expected) => {
     expect(isOnboardingComplete(photographerProfileSchema.parse({ ...profileFixture(), ...change }))).toBe(expected);
   });

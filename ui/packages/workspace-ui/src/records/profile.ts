@@ -62,7 +62,9 @@ const tosAcceptanceSchema = z.object({
   acceptedAuthorityName: nonEmpty,
   acceptedAuthorityTitle: nonEmpty,
   acceptedAuthorityEmail: z.email(),
-  version: z.literal(CURRENT_TERMS_VERSION),
+  // Terms accepted under an earlier version stay readable: onboarding asks
+  // for the current ones again, and it must be able to read the profile.
+  version: nonEmpty,
 });
 
 const profileShape = z.object({
