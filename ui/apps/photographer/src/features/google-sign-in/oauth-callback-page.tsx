@@ -61,7 +61,7 @@ function CallbackScreen({ screen }: { screen: Exclude<Screen, { kind: "processin
     action = t("oauthCallback.backToSignIn");
   }
   return (
-    <AuthLayout>
+    <AuthLayout testId="oauth-callback-page">
       <Box sx={{ display: "flex", flexDirection: "column", gap: 2 }}>
         <Typography variant="h5" component="h1">
           {title}
@@ -202,9 +202,11 @@ export function OAuthCallbackPage() {
 
   if (screen.kind !== "processing") return <CallbackScreen screen={screen} />;
   return (
-    <FullScreenLoading
-      label={t("oauthCallback.processingLabel")}
-      message={screen.linkedRetry === true ? t("oauthCallback.linkedRetry") : t("oauthCallback.processing")}
-    />
+    <Box data-testid="oauth-callback-page">
+      <FullScreenLoading
+        label={t("oauthCallback.processingLabel")}
+        message={screen.linkedRetry === true ? t("oauthCallback.linkedRetry") : t("oauthCallback.processing")}
+      />
+    </Box>
   );
 }

@@ -7,7 +7,7 @@ import { TermsOfServiceText } from "./terms-of-service-text";
 export function LegalTermsPage() {
   const { t } = useTranslation("common");
   return (
-    <Box component="main" sx={{ maxWidth: 800, mx: "auto", px: 3, py: 5 }}>
+    <Box component="main" data-testid="legal-terms-page" sx={{ maxWidth: 800, mx: "auto", px: 3, py: 5 }}>
       <Typography variant="h4" component="h1" gutterBottom>
         {t("auth.terms.title")}
       </Typography>

@@ -106,9 +106,9 @@ function Footer() {
   );
 }
 
-export function AuthLayout({ children, below }: { children: ReactNode; below?: ReactNode }) {
+export function AuthLayout({ children, below, testId }: { children: ReactNode; below?: ReactNode; testId?: string }) {
   return (
-    <Box sx={{ display: "flex", minHeight: "100vh" }}>
+    <Box data-testid={testId} sx={{ display: "flex", minHeight: "100vh" }}>
       <BrandPanel />
       <Box component="main" sx={{ flex: 1, display: "flex", justifyContent: "center", alignItems: "center", p: { xs: 3, sm: 5 } }}>
         <Box sx={{ width: "100%", maxWidth: 440 }}>

@@ -51,6 +51,7 @@ export function LoginPage() {
 
   return (
     <AuthLayout
+      testId="login-page"
       below={
         <Typography variant="body2">
           {t("auth.login.newHere")} <AppLink to="/signup">{t("auth.login.createAccount")}</AppLink>

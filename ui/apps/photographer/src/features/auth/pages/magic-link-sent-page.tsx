@@ -108,5 +108,5 @@ function Sent({ email, purpose }: { email: string; purpose: MagicLinkPurpose }) 
 
 export function MagicLinkSentPage() {
   const { email, purpose } = magicLinkSentSearch(useSearch({ strict: false }) as Record<string, unknown>);
-  return <AuthLayout>{email === undefined ? <IncompleteLinkPanel /> : <Sent email={email} purpose={purpose} />}</AuthLayout>;
+  return <AuthLayout testId="magic-link-sent-page">{email === undefined ? <IncompleteLinkPanel /> : <Sent email={email} purpose={purpose} />}</AuthLayout>;
 }

@@ -72,6 +72,7 @@ export function SignupPage() {
 
   return (
     <AuthLayout
+      testId="signup-page"
       below={
         <Typography variant="body2">
           {t("auth.signup.haveAccount")} <AppLink to="/login">{t("auth.signup.signIn")}</AppLink>

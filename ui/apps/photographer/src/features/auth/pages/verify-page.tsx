@@ -21,7 +21,7 @@ type VerifyState = "verifying" | "unusable" | "failed";
 function Outcome({ state }: { state: Exclude<VerifyState, "verifying"> }) {
   const { t } = useTranslation("common");
   return (
-    <AuthLayout>
+    <AuthLayout testId="verify-page">
       <Box sx={{ display: "flex", flexDirection: "column", gap: 2 }}>
         <Typography variant="h5" component="h1">
           {t(state === "unusable" ? "auth.verify.unusableTitle" : "auth.verify.failedTitle")}
@@ -80,14 +80,18 @@ function Verifying({ email, token }: { email: string; token: string }) {
   }, [email, token]);
 
   if (state !== "verifying") return <Outcome state={state} />;
-  return <FullScreenLoading label={t("auth.verify.busyLabel")} message={t("auth.verify.busy")} />;
+  return (
+    <Box data-testid="verify-page">
+      <FullScreenLoading label={t("auth.verify.busyLabel")} message={t("auth.verify.busy")} />
+    </Box>
+  );
 }
 
 export function VerifyPage() {
   const { token, email } = verifySearch(useSearch({ strict: false }) as Record<string, unknown>);
   if (token === undefined || email === undefined) {
     return (
-      <AuthLayout>
+      <AuthLayout testId="verify-page">
         <IncompleteLinkPanel />
       </AuthLayout>
     );
