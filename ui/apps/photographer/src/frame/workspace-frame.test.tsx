@@ -72,6 +72,8 @@ describe("dashboard frame", () => {
 
   it("opens on a completed profile and stays mounted when a background read fails", async () => {
     const queryClient = createAppQueryClient();
+    // The failure itself matters here, not the retries before it.
+    queryClient.setDefaultOptions({ ...queryClient.getDefaultOptions(), queries: { ...queryClient.getDefaultOptions().queries, retry: false } });
     const { router } = await renderApp("/dashboard/schools", signedInAuth(), queryClient);
     expect(await screen.findByRole("link", { name: "Schools" })).toBeTruthy();
     expect(screen.getAllByRole("link")).toHaveLength(8);
