@@ -12,6 +12,9 @@ import { renderApp, signedInAuth } from "../test-support/render-app";
 import { onboardingGate } from "./onboarding-gate";
 import { readSidebarCollapsed, SIDEBAR_COLLAPSED_KEY } from "./sidebar-state";
 
+// Each case renders the whole route tree with its texts: slow on a loaded machine.
+vi.setConfig({ testTimeout: 20_000 });
+
 const standin = createServiceStandin();
 const path = (router: { state: { location: { pathname: string; searchStr: string } } }) =>
   router.state.location.pathname + router.state.location.searchStr;

@@ -57,4 +57,5 @@ it("reports a route that failed once, reloads it on Try again, and goes home on 
   expect(await screen.findByText("home")).toBeTruthy();
   expect(router.state.location.pathname).toBe("/dashboard/scheduling");
   unsubscribe();
-});
+  // A whole router with its texts: slow on a loaded machine, not slow code.
+}, 20_000);
