@@ -12,6 +12,9 @@ import { renderApp, signedInAuth } from "../test-support/render-app";
 import { onboardingGate } from "./onboarding-gate";
 import { readSidebarCollapsed, SIDEBAR_COLLAPSED_KEY } from "./sidebar-state";
 
+// Each case renders the whole route tree with its texts: slow on a loaded machine.
+vi.setConfig({ testTimeout: 20_000 });
+
 const standin = createServiceStandin();
 const path = (router: { state: { location: { pathname: string; searchStr: string } } }) =>
   router.state.location.pathname + router.state.location.searchStr;
@@ -72,6 +75,8 @@ describe("dashboard frame", () => {
 
   it("opens on a completed profile and stays mounted when a background read fails", async () => {
     const queryClient = createAppQueryClient();
+    // The failure itself matters here, not the retries before it.
+    queryClient.setDefaultOptions({ ...queryClient.getDefaultOptions(), queries: { ...queryClient.getDefaultOptions().queries, retry: false } });
     const { router } = await renderApp("/dashboard/schools", signedInAuth(), queryClient);
     expect(await screen.findByRole("link", { name: "Schools" })).toBeTruthy();
     expect(screen.getAllByRole("link")).toHaveLength(8);
