@@ -135,20 +135,18 @@ async function main() {
   session = created.sessionId;
   check("the window opens under automation", typeof session === "string");
 
-  const heading = await waitFor("the page", () =>
-    run("const h = document.querySelector('h1'); return h && h.textContent;"),
+  const start = await waitFor("the page", () =>
+    run("return document.querySelector('[data-testid=login-page]') ? location.pathname + location.search : null;"),
   );
-  check("the page loads from the embedded assets", heading === "Lumenfold Photographer", heading);
+  check("the page loads from the embedded assets and a signed-out start lands on the sign-in page", start === "/login?next=%2Fdashboard%2Fscheduling", start);
   check("the page is served from the application's origin", (await wd("GET", `/session/${session}/url`)).startsWith("app://localhost/"));
   check("the page's title", (await wd("GET", `/session/${session}/title`)) === "Lumenfold");
   const page = await run(`return {
     handover: window.__LF_PAGE_HANDOVER__ === undefined && window.__LF_SERIALIZED__ !== undefined,
     busy: document.getElementById('root').hasAttribute('aria-busy'),
-    env: document.querySelector('[data-testid=app-env]').textContent,
     sheets: document.styleSheets.length,
   };`);
   check("the hashed inline start-up script ran and the entry module took over", page.handover && !page.busy, JSON.stringify(page));
-  check("the page was built for the local environment", page.env === "local", page.env);
   const badge = await waitFor("the environment badge", () =>
     run(
       "const b = document.querySelector('[data-testid=environment-badge]'); if (!b) return null;" +
@@ -266,7 +264,7 @@ async function main() {
   );
   check("the deep link is handed to the first instance", JSON.stringify(seen.links[0]) === JSON.stringify([link]), JSON.stringify(seen.links));
   const routed = await waitFor("the deep link to be routed", () =>
-    run("const p = document.querySelector('[data-testid=deep-link-route]'); return p && p.textContent;"),
+    run("return location.pathname === '/auth/verify' ? location.pathname : null;"),
   );
   check("the page routes the deep link", routed === "/auth/verify", routed);
 
@@ -336,7 +334,7 @@ async function shippedWarning(marker) {
       },
     });
     session = created.sessionId;
-    await waitFor("the page", () => run("const h = document.querySelector('h1'); return h && h.textContent;"));
+    await waitFor("the page", () => run("return document.querySelector('[data-testid=login-page]') !== null || null;"));
     // The shipper sends its batch on a ten-second timer or at once when the
     // page is left: the page is told it is being left until a batch arrives.
     const post = await waitFor(

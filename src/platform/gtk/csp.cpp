@@ -24,8 +24,10 @@ CspHosts csp_hosts_for(app::BuildEnv env, std::string_view local_service_origin)
   hosts.google_profile_images = "https://lh3.googleusercontent.com";
   switch (env) {
     case app::BuildEnv::Local:
-      // The local environment talks to the loopback stand-in of the service.
+      // The local environment talks to the loopback stand-ins of the service
+      // and of the identity service, each on a port of its own.
       hosts.service_origin = origin_of(local_service_origin);
+      hosts.loopback_any_port = "http://127.0.0.1:*";
       break;
     case app::BuildEnv::Qa:
       hosts.service_origin = "https://qa.lumenfold.com";
@@ -43,6 +45,7 @@ std::vector<CspDirective> declared_csp(const CspHosts& h) {
   std::vector<std::string> connect = {"'self'", "ipc:", "http://ipc.localhost"};
   if (!h.service_origin.empty()) connect.push_back(h.service_origin);
   if (!h.service_subdomains.empty()) connect.push_back(h.service_subdomains);
+  if (!h.loopback_any_port.empty()) connect.push_back(h.loopback_any_port);
   for (const auto* host : {&h.api_gateway, &h.object_storage, &h.identity_api, &h.google_sign_in, &h.google_token,
                            &h.analytics_ingestion})
     connect.push_back(*host);

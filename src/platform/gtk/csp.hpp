@@ -26,6 +26,7 @@ struct CspHosts {
   std::string google_sign_in;
   std::string google_token;
   std::string google_profile_images;
+  std::string loopback_any_port;     // local builds only: every loopback port (the stand-ins)
 };
 
 /// The hosts of the deployment `env` talks to; `local_service_origin` is the

@@ -73,6 +73,15 @@ TEST(PageCsp, LocalBuildsMayReachTheLoopbackService) {
   const auto context = platform::gtk::build_context(app::BuildEnv::Local, {});
   const auto csp = platform::gtk::page_csp(context, "/index.html");
   EXPECT_NE(csp.find("connect-src 'self' ipc: http://ipc.localhost http://127.0.0.1:"), std::string::npos) << csp;
+  // The identity stand-in listens on a port of its own.
+  EXPECT_NE(csp.find(" http://127.0.0.1:* "), std::string::npos) << csp;
+}
+
+TEST(PageCsp, ShippedBuildsAdmitNoLoopbackHost) {
+  for (const auto env : {app::BuildEnv::Qa, app::BuildEnv::Prod}) {
+    const auto csp = platform::gtk::page_csp(platform::gtk::build_context(env, {}), "/index.html");
+    EXPECT_EQ(csp.find("127.0.0.1"), std::string::npos) << csp;
+  }
 }
 
 lib::CommandCall call(std::string name, nlohmann::ordered_json args = nlohmann::ordered_json::object()) {

@@ -7,7 +7,7 @@ const background = (page: import("@playwright/test").Page) => page.evaluate(() =
 test("the application follows the system's colour scheme while set to system, without a reload", async ({ page, appUrl }) => {
   await page.emulateMedia({ colorScheme: "light" });
   await page.goto(appUrl);
-  await expect(page.getByRole("heading", { level: 1 })).toBeVisible();
+  await expect(page.getByTestId("login-page")).toBeAttached();
   await expect.poll(() => background(page)).toBe(LIGHT);
   await page.emulateMedia({ colorScheme: "dark" });
   await expect.poll(() => background(page)).toBe(DARK);
@@ -23,7 +23,7 @@ test.describe("a stored appearance", () => {
       await page.addInitScript((value) => localStorage.setItem("lumenfold-theme-mode", value), stored);
       await page.emulateMedia({ colorScheme: scheme });
       await page.goto(appUrl);
-      await expect(page.getByRole("heading", { level: 1 })).toBeVisible();
+      await expect(page.getByTestId("login-page")).toBeAttached();
       await expect.poll(() => background(page)).toBe(expected);
     });
   }

@@ -62,8 +62,28 @@ export default async function globalSetup(): Promise<() => Promise<void>> {
   });
   process.env.LF_STANDIN_PORT = String(standinPort);
 
+  // The test-only page of the sign-in screens, at the root of an origin of
+  // its own (its screens load "/login" and "/" in full).
+  const signinDir = join(outDir, "signin-harness");
+  execFileSync(
+    join(UI_ROOT, "node_modules/.bin/vite"),
+    ["build", "--config", join(UI_ROOT, "tests/signin-harness/vite.config.ts"), "--outDir", signinDir, "--logLevel", "warn"],
+    { cwd: UI_ROOT, stdio: "inherit" },
+  );
+  const signinApp = new Hono();
+  const signinRoot = relative(process.cwd(), signinDir) || ".";
+  signinApp.use("*", serveStatic({ root: signinRoot }));
+  signinApp.get("*", serveStatic({ root: signinRoot, path: "index.html" }));
+  const signinServer = await new Promise<ReturnType<typeof serve>>((done) => {
+    const s = serve({ fetch: signinApp.fetch, port: 0, hostname: "127.0.0.1" }, (info) => {
+      process.env.LF_SIGNIN_URL = `http://127.0.0.1:${info.port}`;
+      done(s);
+    });
+  });
+
   return async () => {
     await new Promise<void>((done) => server.close(() => done()));
+    await new Promise<void>((done) => signinServer.close(() => done()));
     rmSync(outDir, { recursive: true, force: true });
   };
 }

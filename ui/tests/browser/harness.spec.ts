@@ -1,10 +1,12 @@
 import { STANDIN_TOKEN } from "../standins/fixtures";
 import { expect, expectAccessible, layoutShift, test, watchLayoutShift } from "./harness";
 
-test("the built interface starts in a plain browser without console errors", async ({ page, appUrl }) => {
+test("the built interface starts in a plain browser without console errors, signed out on the sign-in page", async ({ page, appUrl }) => {
   await page.goto(appUrl);
-  await expect(page.getByRole("heading", { level: 1 })).toHaveText("Lumenfold Photographer");
-  await expect(page.getByTestId("app-env")).toHaveText("local");
+  await expect(page.getByTestId("login-page")).toBeAttached();
+  expect(new URL(page.url()).pathname).toBe("/login");
+  await expect(page).toHaveTitle("Lumenfold");
+  await expect(page.getByRole("status")).toHaveText("LOCAL");
   await expectAccessible(page, "start page");
 });
 
@@ -27,8 +29,9 @@ test("the fake core answers the page and delivers events on demand", async ({ pa
     command: "shell:event|listen",
     args: { event: "deep-link://new-url" },
   });
-  expect(await core.emit("deep-link://new-url", ["lumenfold://oauth/signed-out"])).toBe(1);
-  await expect(page.getByTestId("deep-link-route")).toHaveText("/login");
+  await expect(page.getByTestId("login-page")).toBeAttached();
+  expect(await core.emit("deep-link://new-url", ["lumenfold://auth/verify?token=t0k&email=a%40b.example"])).toBe(1);
+  await expect.poll(() => new URL(page.url()).pathname).toBe("/auth/verify");
 });
 
 test("a scripted rejection reaches the page as the core's error value", async ({ page, appUrl, installCore, consoleGuard }) => {
@@ -37,7 +40,7 @@ test("a scripted rejection reaches the page as the core's error value", async ({
   const logged = page.waitForEvent("console", (m) => m.text().includes("Failed to attach deep-link bridge"));
   await page.goto(appUrl);
   await logged;
-  await expect(page.getByTestId("deep-link-route")).toHaveCount(0);
+  await expect(page.getByTestId("login-page")).toBeAttached();
 });
 
 test("the page reaches the stand-in across origins and reads its request id", async ({ page, appUrl, standin }) => {

@@ -33,7 +33,7 @@ test("errors and crash reports of a hidden page reach the service anonymously", 
     level: "error",
     tag: "crash",
     message: "Crash captured: Error",
-    context: { errorName: "Error", component: "window", action: "window.error", route: "/" },
+    context: { errorName: "Error", component: "window", action: "window.error", route: "/login" },
   });
   expect(crash!.stack).toMatch(/^    at probe \(http:\/\/127\.0\.0\.1:\d+\/assets\/crash-probe\.js:3:11\)$/);
   expect(JSON.stringify(batches)).not.toMatch(/ann|IMG_0042/);

@@ -17,6 +17,7 @@ import {
 } from "./fixtures";
 import { clientLogBatchBody, preferencesPatchBody, type ClientLogBatch } from "./request-schemas";
 import { registerUpdateStatus } from "./update-status";
+import { freshWorkspaceState, registerWorkspaceRoutes, type WorkspaceState } from "./workspace-routes";
 
 export interface RecordedRequest {
   method: string;
@@ -52,7 +53,7 @@ export interface ReceivedLogBatch {
   batch: ClientLogBatch;
 }
 
-export interface StandinState {
+export interface StandinState extends WorkspaceState {
   token: string;
   preferences: ReturnType<typeof preferencesFixture>;
   rosters: Map<string, unknown[]>;
@@ -65,6 +66,7 @@ function freshState(): StandinState {
     preferences: preferencesFixture(),
     rosters: new Map([[ENGAGEMENT_ID, rosterFixture()]]),
     logBatches: [],
+    ...freshWorkspaceState(),
   };
 }
 
@@ -240,6 +242,7 @@ export function createServiceStandin(): ServiceStandin {
   });
 
   registerUpdateStatus(app, standin);
+  registerWorkspaceRoutes(app, () => standin.state);
 
   app.notFound((c) => envelope(c, 404, "NOT_FOUND", `No route for ${c.req.method} ${new URL(c.req.url).pathname}`));
   app.onError((error, c) => {

@@ -4,8 +4,12 @@ import { errorEnvelopeSchema, preferencesRecordSchema, rosterResponseSchema } fr
 import { afterEach, describe, expect, it } from "vitest";
 import type { z } from "zod";
 
-import { envelopeFixtures, preferencesFixture, rosterFixture, STANDIN_TOKEN } from "./fixtures";
+import { photographerProfileSchema } from "@lumenfold/workspace-ui";
+
+import { engagementDetailResponseSchema, engagementListResponseSchema } from "../../apps/photographer/src/features/engagements/engagement-record";
+import { ENGAGEMENT_ID, envelopeFixtures, preferencesFixture, rosterFixture, STANDIN_TOKEN } from "./fixtures";
 import { createServiceStandin } from "./service";
+import { engagementsFixture, newProfileFixture, profileFixture, shootDayRollupsFixture } from "./workspace-fixtures";
 
 const auth = { Authorization: `Bearer ${STANDIN_TOKEN}`, "Content-Type": "application/json" };
 
@@ -25,6 +29,10 @@ describe("fixtures", () => {
   it.each<[string, z.ZodType, unknown]>([
     ["roster", rosterResponseSchema, { data: rosterFixture() }],
     ["preferences", preferencesRecordSchema, preferencesFixture()],
+    ["profile", photographerProfileSchema, profileFixture()],
+    ["new photographer's profile", photographerProfileSchema, newProfileFixture()],
+    ["engagement list", engagementListResponseSchema, { data: engagementsFixture() }],
+    ["engagement detail", engagementDetailResponseSchema, { data: engagementsFixture()[0], shootDayRollups: shootDayRollupsFixture(ENGAGEMENT_ID) }],
     ...Object.entries(envelopeFixtures).map(([name, body]): [string, z.ZodType, unknown] => [
       `envelope ${name}`,
       errorEnvelopeSchema,

@@ -2,32 +2,43 @@ import { readRuntimeConfig, RuntimeConfigProvider } from "@lumenfold/runtime-con
 import { StrictMode } from "react";
 import { createRoot } from "react-dom/client";
 
+import { AppData } from "./app-data";
+import { AppRouter } from "./app-router";
 import { buildSettings } from "./build-settings";
 import { EnvironmentBadge } from "./components/environment-badge";
-import { AnalyticsRoot } from "./features/analytics/analytics-root";
-import { LogReporting } from "./features/logging/log-reporting";
+import { AnalyticsRoot, FlagsRoot } from "./features/analytics/analytics-root";
+import { attachCrashListeners } from "./features/logging/crash-reports";
 import { I18nRoot } from "./i18n-root";
 import { completePageHandover } from "./page-handover";
-import { RootRoute } from "./routes/root";
+import { RootErrorBoundary } from "./routing/root-error-boundary";
+import { AuthProvider } from "./routing/standin-auth-provider";
 import { ThemeRoot } from "./theme-root";
 
 // A bad configuration stops here: nothing renders, and the console shows why.
 const config = readRuntimeConfig(buildSettings, "photographer");
+attachCrashListeners();
 
 const mount = document.getElementById("root");
 if (mount !== null) {
   createRoot(mount).render(
     <StrictMode>
       <RuntimeConfigProvider config={config}>
-        <LogReporting apiBaseUrl={config.apiBaseUrlForWebview} />
-        <I18nRoot>
-          <ThemeRoot>
-            <AnalyticsRoot config={config}>
-              <RootRoute />
-            </AnalyticsRoot>
-            <EnvironmentBadge appEnv={config.appEnv} />
-          </ThemeRoot>
-        </I18nRoot>
+        <AnalyticsRoot config={config}>
+          <AuthProvider>
+            <AppData apiBaseUrl={config.apiBaseUrlForWebview}>
+              <I18nRoot>
+                <ThemeRoot>
+                  <RootErrorBoundary>
+                    <FlagsRoot>
+                      <AppRouter />
+                    </FlagsRoot>
+                  </RootErrorBoundary>
+                  <EnvironmentBadge appEnv={config.appEnv} />
+                </ThemeRoot>
+              </I18nRoot>
+            </AppData>
+          </AuthProvider>
+        </AnalyticsRoot>
       </RuntimeConfigProvider>
     </StrictMode>,
   );

@@ -138,3 +138,19 @@ export type { LightboxAction, LightboxCarousel, LightboxFooter, LightboxLabels }
 export { ThumbnailRail, type ThumbnailRailItemState, type ThumbnailRailProps } from "./widgets/viewer/thumbnail-rail";
 export { CalendarSkeleton, CalendarView } from "./widgets/calendar/calendar-view";
 export type { CalendarEvent, CalendarHandle, CalendarImplProps, CalendarRange, CalendarViewProps } from "./widgets/calendar/calendar-types";
+export {
+  DESKTOP_EDITORS,
+  DONATION_PERCENT_OPTIONS,
+  PACKAGE_TIERS,
+  RECOMMENDED_DONATION_PERCENT,
+  hasSignatureMismatch,
+  isEditorConfigured,
+  isOnboardingComplete,
+  isReadyToSignContracts,
+  packagePriceRuleSchema,
+  photographerProfileSchema,
+  profileAddressSchema,
+  type PackagePriceRule,
+  type PhotographerProfile,
+  type ProfileAddress,
+} from "./records/profile";

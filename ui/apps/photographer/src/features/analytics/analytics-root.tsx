@@ -7,7 +7,8 @@ import { useLocalPreference } from "../logging/use-share-improvement-logs";
 import { AnalyticsProvider, useAnalytics } from "./analytics";
 import { FeatureFlagsProvider } from "./feature-flags";
 
-function Flags({ children }: { children: ReactNode }) {
+/** The feature flags, fed by the analytics client when there is one. */
+export function FlagsRoot({ children }: { children: ReactNode }) {
   const { client } = useAnalytics();
   useEffect(() => {
     // Crash reports also reach the analytics client's exception capture.
@@ -18,7 +19,7 @@ function Flags({ children }: { children: ReactNode }) {
   return <FeatureFlagsProvider client={client}>{children}</FeatureFlagsProvider>;
 }
 
-/** Analytics (idle without a key) and the feature flags, around the application. */
+/** Analytics (idle without a key) around the application; the flags sit further in (`FlagsRoot`). */
 export function AnalyticsRoot({ config, children }: { config: RuntimeConfig; children: ReactNode }) {
   const [initialOptOut] = useState(() => !shareImprovementLogsEnabled());
   const optedIn = useLocalPreference();
@@ -29,7 +30,7 @@ export function AnalyticsRoot({ config, children }: { config: RuntimeConfig; chi
       initialOptOut={initialOptOut}
       optedIn={optedIn}
     >
-      <Flags>{children}</Flags>
+      {children}
     </AnalyticsProvider>
   );
 }

@@ -19,6 +19,7 @@ export type Navigate = (navigation: DeepLinkNavigation) => void;
 
 /** The event the shell sends when a later launch brings links. */
 export const NEW_URL_EVENT = "deep-link://new-url";
+/** Session storage: the SHA-256 digests of the single-use links already routed, oldest first. */
 export const HANDLED_LINKS_KEY = "lumenfold:handled-deep-links";
 const MAX_HANDLED = 10;
 
@@ -62,6 +63,15 @@ function navigationFor(link: DeepLink): DeepLinkNavigation {
   }
 }
 
+/**
+ * The register's entry for a link: the SHA-256 digest of its text. Sign-in
+ * links carry tokens and codes, so the texts themselves are never stored.
+ */
+export async function handledLinkDigest(text: string): Promise<string> {
+  const digest = await crypto.subtle.digest("SHA-256", new TextEncoder().encode(text));
+  return Array.from(new Uint8Array(digest), (b) => b.toString(16).padStart(2, "0")).join("");
+}
+
 function readHandled(storage: Storage): string[] {
   try {
     const raw = storage.getItem(HANDLED_LINKS_KEY);
@@ -75,10 +85,10 @@ function readHandled(storage: Storage): string[] {
   }
 }
 
-function recordHandled(storage: Storage, link: string): void {
+function recordHandled(storage: Storage, digest: string): void {
   try {
-    const entries = readHandled(storage).filter((entry) => entry !== link);
-    entries.push(link);
+    const entries = readHandled(storage).filter((entry) => entry !== digest);
+    entries.push(digest);
     storage.setItem(HANDLED_LINKS_KEY, JSON.stringify(entries.slice(-MAX_HANDLED)));
   } catch (error) {
     log.warn("Could not record a handled deep link", { error });
@@ -89,13 +99,13 @@ function recordHandled(storage: Storage, link: string): void {
  * Routes each link of a list in order. Sign-in links are single-use: one
  * already in the register is skipped; signed-out links always navigate.
  */
-export function routeDeepLinks(
+export async function routeDeepLinks(
   links: readonly string[],
   action: DeepLinkAction,
   scheme: string,
   navigate: Navigate,
   storage: Storage = window.sessionStorage,
-): void {
+): Promise<void> {
   for (const text of links) {
     const link = parseDeepLink(text, scheme);
     if (link === null) {
@@ -103,14 +113,30 @@ export function routeDeepLinks(
       continue;
     }
     const singleUse = link.kind !== "oauth-signed-out";
-    if (singleUse && readHandled(storage).includes(text)) {
+    const digest = singleUse ? await handledLinkDigest(text) : "";
+    if (singleUse && readHandled(storage).includes(digest)) {
       log.info("Skipping already-handled deep link", { kind: link.kind, action });
       continue;
     }
     log.info("Routing deep link", { kind: link.kind, action });
     navigate(navigationFor(link));
-    if (singleUse) recordHandled(storage, text);
+    if (singleUse) recordHandled(storage, digest);
   }
+}
+
+/**
+ * Routes lists one after another, so a link delivered by the start-links
+ * query and by the event at the same moment is checked against a register
+ * that already holds the first delivery.
+ */
+export function createDeepLinkQueue(scheme: string, navigate: Navigate, storage?: Storage) {
+  let tail: Promise<void> = Promise.resolve();
+  return (links: readonly string[], action: DeepLinkAction): Promise<void> => {
+    tail = tail.then(() => routeDeepLinks(links, action, scheme, navigate, storage)).catch((error: unknown) => {
+      log.error("Failed to route deep links", { error });
+    });
+    return tail;
+  };
 }
 
 function asLinkList(value: unknown): string[] {
@@ -125,11 +151,12 @@ function asLinkList(value: unknown): string[] {
 export async function attachDeepLinkBridge(navigate: Navigate, scheme: string): Promise<Unlisten> {
   if (!inShell()) return () => {};
   try {
-    const unlisten = await requireShell().listen<unknown>(NEW_URL_EVENT, (event) =>
-      routeDeepLinks(asLinkList(event.payload), "onOpenUrl", scheme, navigate),
-    );
+    const route = createDeepLinkQueue(scheme, navigate);
+    const unlisten = await requireShell().listen<unknown>(NEW_URL_EVENT, (event) => {
+      void route(asLinkList(event.payload), "onOpenUrl");
+    });
     const current = await invokeShell<unknown>("deep-link|get_current");
-    routeDeepLinks(asLinkList(current), "getCurrent", scheme, navigate);
+    await route(asLinkList(current), "getCurrent");
     return unlisten;
   } catch (error) {
     log.error("Failed to attach deep-link bridge", { error });

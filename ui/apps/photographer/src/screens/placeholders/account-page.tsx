@@ -1,0 +1,5 @@
+import { PageFrame } from "./page-frame";
+
+export function AccountPage() {
+  return <PageFrame screen="account" />;
+}

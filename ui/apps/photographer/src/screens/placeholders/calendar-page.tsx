@@ -1,0 +1,5 @@
+import { PageFrame } from "./page-frame";
+
+export function CalendarPage() {
+  return <PageFrame screen="calendar" />;
+}

@@ -1,0 +1,5 @@
+import { PageFrame } from "./page-frame";
+
+export function ConnectReturnPage() {
+  return <PageFrame screen="connect-return" />;
+}

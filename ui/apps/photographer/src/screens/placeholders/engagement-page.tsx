@@ -1,0 +1,5 @@
+import { PageFrame } from "./page-frame";
+
+export function EngagementPage() {
+  return <PageFrame screen="engagement" />;
+}

@@ -1,0 +1,5 @@
+import { PageFrame } from "./page-frame";
+
+export function GuidesPage() {
+  return <PageFrame screen="guides" />;
+}

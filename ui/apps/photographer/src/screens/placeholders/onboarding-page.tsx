@@ -1,0 +1,5 @@
+import { PageFrame } from "./page-frame";
+
+export function OnboardingPage() {
+  return <PageFrame screen="onboarding" />;
+}

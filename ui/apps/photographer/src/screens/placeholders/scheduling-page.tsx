@@ -1,0 +1,5 @@
+import { PageFrame } from "./page-frame";
+
+export function SchedulingPage() {
+  return <PageFrame screen="scheduling" />;
+}

@@ -1,0 +1,5 @@
+import { PageFrame } from "./page-frame";
+
+export function SchoolPage() {
+  return <PageFrame screen="school" />;
+}

@@ -1,0 +1,5 @@
+import { PageFrame } from "./page-frame";
+
+export function SchoolsPage() {
+  return <PageFrame screen="schools" />;
+}

@@ -1,0 +1,5 @@
+import { PageFrame } from "./page-frame";
+
+export function SettingsPage() {
+  return <PageFrame screen="settings" />;
+}
