@@ -12,6 +12,8 @@ import { dirname, join, relative, resolve } from "node:path";
 import { fileURLToPath } from "node:url";
 import { Hono } from "hono";
 
+import { STANDIN_POOL_CLIENT_ID, STANDIN_POOL_ID } from "../standins/fixtures";
+
 const UI_ROOT = resolve(dirname(fileURLToPath(import.meta.url)), "../..");
 
 function freePort(): Promise<number> {
@@ -31,7 +33,13 @@ export default async function globalSetup(): Promise<() => Promise<void>> {
   execFileSync(join(UI_ROOT, "node_modules/.bin/vite"), ["build", "--outDir", outDir, "--emptyOutDir", "--logLevel", "warn"], {
     cwd: UI_ROOT,
     stdio: "inherit",
-    env: { ...process.env, APP_ENV: "local", API_URL: `http://127.0.0.1:${standinPort}` },
+    env: {
+      ...process.env,
+      APP_ENV: "local",
+      API_URL: `http://127.0.0.1:${standinPort}`,
+      PHOTOGRAPHER_USER_POOL_ID: STANDIN_POOL_ID,
+      PHOTOGRAPHER_USER_POOL_CLIENT_ID: STANDIN_POOL_CLIENT_ID,
+    },
   });
 
   // The test-only showcase of the base components, beside the application.

@@ -1,17 +1,19 @@
-// Puts a signed-in photographer on the page before it starts, for the
-// placeholder session source of `local` builds.
+// Puts a signed-in photographer on the page before it starts: the identity
+// client's stored session of the stand-in pool, as a sign-in leaves it.
 import type { Page } from "@playwright/test";
 
-import { PHOTOGRAPHER_ID, STANDIN_TOKEN } from "../standins/fixtures";
+import { PHOTOGRAPHER_ID, STANDIN_ACCESS_TOKEN, STANDIN_POOL_CLIENT_ID, STANDIN_TOKEN } from "../standins/fixtures";
 
 export async function signIn(page: Page): Promise<void> {
   await page.addInitScript(
-    ([userId, token]) => {
-      (window as unknown as { __LF_STANDIN_SESSION__: unknown }).__LF_STANDIN_SESSION__ = {
-        user: { userId, email: "ines@studio.example", groups: [] },
-        token,
-      };
+    ([clientId, username, idToken, accessToken]) => {
+      const prefix = `CognitoIdentityServiceProvider.${clientId}`;
+      localStorage.setItem(`${prefix}.LastAuthUser`, username);
+      localStorage.setItem(`${prefix}.${username}.idToken`, idToken);
+      localStorage.setItem(`${prefix}.${username}.accessToken`, accessToken);
+      localStorage.setItem(`${prefix}.${username}.refreshToken`, "standin-refresh-token");
+      localStorage.setItem(`${prefix}.${username}.clockDrift`, "0");
     },
-    [PHOTOGRAPHER_ID, STANDIN_TOKEN] as const,
+    [STANDIN_POOL_CLIENT_ID, PHOTOGRAPHER_ID, STANDIN_TOKEN, STANDIN_ACCESS_TOKEN] as const,
   );
 }

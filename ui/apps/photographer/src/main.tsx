@@ -1,4 +1,4 @@
-import { readRuntimeConfig, RuntimeConfigProvider } from "@lumenfold/runtime-config";
+import { deepLinkSchemeFor, readRuntimeConfig, RuntimeConfigProvider } from "@lumenfold/runtime-config";
 import { StrictMode } from "react";
 import { createRoot } from "react-dom/client";
 
@@ -7,16 +7,19 @@ import { AppRouter } from "./app-router";
 import { buildSettings } from "./build-settings";
 import { EnvironmentBadge } from "./components/environment-badge";
 import { AnalyticsRoot, FlagsRoot } from "./features/analytics/analytics-root";
+import { configureIdentityClient } from "./features/auth/adapter/configure-identity";
+import { AppAuthProvider } from "./features/auth/app-auth-provider";
 import { attachCrashListeners } from "./features/logging/crash-reports";
+import { inShell } from "./features/shell-bridge/shell";
 import { I18nRoot } from "./i18n-root";
 import { completePageHandover } from "./page-handover";
 import { RootErrorBoundary } from "./routing/root-error-boundary";
-import { AuthProvider } from "./routing/standin-auth-provider";
 import { ThemeRoot } from "./theme-root";
 
 // A bad configuration stops here: nothing renders, and the console shows why.
 const config = readRuntimeConfig(buildSettings, "photographer");
 attachCrashListeners();
+configureIdentityClient(config, { scheme: deepLinkSchemeFor(config.appEnv), inShell: inShell(), pageOrigin: location.origin });
 
 const mount = document.getElementById("root");
 if (mount !== null) {
@@ -24,7 +27,7 @@ if (mount !== null) {
     <StrictMode>
       <RuntimeConfigProvider config={config}>
         <AnalyticsRoot config={config}>
-          <AuthProvider>
+          <AppAuthProvider>
             <AppData apiBaseUrl={config.apiBaseUrlForWebview}>
               <I18nRoot>
                 <ThemeRoot>
@@ -37,7 +40,7 @@ if (mount !== null) {
                 </ThemeRoot>
               </I18nRoot>
             </AppData>
-          </AuthProvider>
+          </AppAuthProvider>
         </AnalyticsRoot>
       </RuntimeConfigProvider>
     </StrictMode>,
