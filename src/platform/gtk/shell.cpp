@@ -420,7 +420,12 @@ struct Shell::Impl final : ShellOperationHost {
       g_signal_connect(view, "drag-data-received", G_CALLBACK(on_drag_data_received), this);
       g_signal_connect(view, "drag-leave", G_CALLBACK(on_drag_leave), this);
     }
-    const std::string url = std::string(k_origin) + "/" + config.url;
+    // The page "index.html" is the one served for its folder: the window opens
+    // the folder, so the interface's router starts from "/", not from a path
+    // it has no screen for.
+    std::string page = config.url;
+    if (page == "index.html" || page.ends_with("/index.html")) page.resize(page.size() - std::string_view("index.html").size());
+    const std::string url = std::string(k_origin) + "/" + page;
     webkit_web_view_load_uri(view, url.c_str());
     if (config.visible) gtk_widget_show_all(window);
     if (config.focus) gtk_window_present(GTK_WINDOW(window));

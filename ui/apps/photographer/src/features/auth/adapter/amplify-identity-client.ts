@@ -35,6 +35,17 @@ function clientId(): string {
   return id;
 }
 
+// A build without a user pool never configures the client; asking it for the
+// current user is then the client's own configuration fault, which means
+// nobody can be signed in.
+function assertConfigured(): void {
+  const cognito = Amplify.getConfig().Auth?.Cognito;
+  if (cognito?.userPoolId) return;
+  const error = new Error("Auth UserPool not configured.");
+  error.name = "AuthUserPoolException";
+  throw error;
+}
+
 export function createAmplifyIdentityClient(storage: () => Storage = () => window.localStorage): IdentityClient {
   return {
     async startCustomSignIn(username) {
@@ -44,6 +55,7 @@ export function createAmplifyIdentityClient(storage: () => Storage = () => windo
       return toStep(await confirmSignIn({ challengeResponse: response, options: clientMetadata ? { clientMetadata } : undefined }));
     },
     async currentUser() {
+      assertConfigured();
       const user = await getCurrentUser();
       return { username: user.username };
     },
