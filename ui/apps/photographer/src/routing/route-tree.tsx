@@ -191,13 +191,13 @@ const pricingRoute = createRoute({
 const settingsRoute = createRoute({
   getParentRoute: () => dashboardRoute,
   path: "settings",
-  component: lazyRouteComponent(() => import("../screens/placeholders/settings-page"), "SettingsPage"),
+  component: lazyRouteComponent(() => import("../features/profile/settings-page"), "SettingsPage"),
 });
 
 const accountRoute = createRoute({
   getParentRoute: () => dashboardRoute,
   path: "profile",
-  component: lazyRouteComponent(() => import("../screens/placeholders/account-page"), "AccountPage"),
+  component: lazyRouteComponent(() => import("../features/profile/account-page"), "AccountPage"),
 });
 
 const MessageTemplatesScreen = lazy(() => import("../screens/placeholders/message-templates-page").then((m) => ({ default: m.MessageTemplatesPage })));

@@ -76,5 +76,19 @@ export default {
         "body": "This Google account is already connected to a different Lumenfold account. Sign in with email instead, or contact support."
       }
     }
+  },
+  "address": {
+    "street1": "Street address",
+    "street2": "Apartment, suite, etc. (optional)",
+    "city": "City",
+    "state": "State",
+    "postalCode": "ZIP code",
+    "statePlaceholder": "Select a state",
+    "searchHint": "Select a suggestion or type the address in below.",
+    "noMatches": "No matching addresses — you can fill in the fields below",
+    "unavailable": "Suggestions are unavailable — you can type the address",
+    "required": "This field is required.",
+    "postalCodeInvalid": "Enter a valid ZIP code.",
+    "stateInvalid": "Enter a valid 2-letter state code."
   }
 } as const;

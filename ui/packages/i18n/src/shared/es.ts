@@ -76,5 +76,19 @@ export default {
         "body": "Esta cuenta de Google ya está conectada a otra cuenta de Lumenfold. Inicia sesión con tu correo o contacta con soporte."
       }
     }
+  },
+  "address": {
+    "street1": "Dirección",
+    "street2": "Apartamento, suite, etc. (opcional)",
+    "city": "Ciudad",
+    "state": "Estado",
+    "postalCode": "Código postal",
+    "statePlaceholder": "Selecciona un estado",
+    "searchHint": "Selecciona una sugerencia o escribe la dirección abajo.",
+    "noMatches": "No hay direcciones que coincidan — puedes completar los campos de abajo",
+    "unavailable": "Las sugerencias no están disponibles — puedes escribir la dirección",
+    "required": "Este campo es obligatorio.",
+    "postalCodeInvalid": "Introduce un código postal válido.",
+    "stateInvalid": "Introduce un código de estado válido de 2 letras."
   }
 } as const;

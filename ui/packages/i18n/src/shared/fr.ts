@@ -76,5 +76,19 @@ export default {
         "body": "Ce compte Google est déjà connecté à un autre compte Lumenfold. Connectez-vous plutôt par e-mail ou contactez l'assistance."
       }
     }
+  },
+  "address": {
+    "street1": "Adresse",
+    "street2": "Appartement, bureau, etc. (facultatif)",
+    "city": "Ville",
+    "state": "État",
+    "postalCode": "Code ZIP",
+    "statePlaceholder": "Sélectionnez un État",
+    "searchHint": "Choisissez une suggestion ou saisissez l'adresse ci-dessous.",
+    "noMatches": "Aucune adresse correspondante — vous pouvez remplir les champs ci-dessous",
+    "unavailable": "Les suggestions ne sont pas disponibles — vous pouvez saisir l'adresse",
+    "required": "Ce champ est obligatoire.",
+    "postalCodeInvalid": "Saisissez un code ZIP valide.",
+    "stateInvalid": "Saisissez un code d'État valide à 2 lettres."
   }
 } as const;
