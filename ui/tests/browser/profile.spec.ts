@@ -88,6 +88,25 @@ test.describe("profile sections", () => {
   });
 });
 
+test("the sections read in French and pass the accessibility check in the dark appearance", async ({ page, appUrl, standin: _fresh }) => {
+  await signIn(page);
+  await page.addInitScript(() => {
+    localStorage.setItem("lumenfold-photographer-lang", "fr");
+    localStorage.setItem("lumenfold-theme-mode", "dark");
+  });
+  await page.goto(new URL("/dashboard/settings", appUrl).toString());
+  await expect(page.getByRole("region", { name: "Informations sur l'entreprise" })).toBeVisible();
+  await expect(page.getByRole("group", { name: "Don standard" }).getByRole("button", { name: "5 % (Recommandé)" })).toBeVisible();
+  await expectAccessible(page, "profile sections, French, dark");
+
+  // By keyboard: Edit opens the form on its first field.
+  const business = page.getByRole("region", { name: "Informations sur l'entreprise" });
+  await business.getByRole("button", { name: /^Modifier/ }).focus();
+  await page.keyboard.press("Enter");
+  await expect(business.getByRole("textbox", { name: "Raison sociale" })).toBeFocused();
+  await expectAccessible(page, "business form, French, dark");
+});
+
 test.describe("account page", () => {
   test.beforeEach(async ({ page, standin: _fresh }) => signIn(page));
 
