@@ -5,9 +5,10 @@
 //   node chooser_e2e.mjs <program>        (needs a display: run under xvfb-run)
 import { spawn, spawnSync } from "node:child_process";
 import { chmodSync, existsSync, mkdirSync, mkdtempSync, readFileSync, rmSync, writeFileSync } from "node:fs";
-import { createServer } from "node:net";
 import { tmpdir } from "node:os";
 import { join } from "node:path";
+
+import { check, finish, freePort, sleep, waitFor, webDriverCalls } from "./webdriver.mjs";
 
 const program = process.argv[2];
 if (!program) {
@@ -33,45 +34,8 @@ delete env.LUMENFOLD_DATA_DIR;
 
 let driver;
 let session;
-let failures = 0;
-let passes = 0;
-
-function check(name, ok, detail = "") {
-  if (ok) {
-    passes += 1;
-    console.log(`ok - ${name}`);
-  } else {
-    failures += 1;
-    console.log(`FAILED - ${name} ${detail}`);
-  }
-}
-
-const sleep = (ms) => new Promise((r) => setTimeout(r, ms));
-
-function freePort() {
-  return new Promise((resolve, reject) => {
-    const server = createServer();
-    server.listen(0, "127.0.0.1", () => {
-      const { port } = server.address();
-      server.close(() => resolve(port));
-    });
-    server.on("error", reject);
-  });
-}
-
 let base;
-async function wd(method, path, body) {
-  const response = await fetch(`${base}${path}`, {
-    method,
-    headers: body === undefined ? {} : { "content-type": "application/json" },
-    body: body === undefined ? undefined : JSON.stringify(body),
-  });
-  const json = await response.json();
-  if (!response.ok) throw new Error(`${method} ${path}: ${JSON.stringify(json.value)}`);
-  return json.value;
-}
-
-const run = (script, ...args) => wd("POST", `/session/${session}/execute/sync`, { script, args });
+const { wd, run } = webDriverCalls(() => base, () => session);
 const invoke = (command, args) =>
   wd("POST", `/session/${session}/execute/async`, {
     script:
@@ -79,21 +43,6 @@ const invoke = (command, args) =>
       "window.__LUMENFOLD_IPC__.invoke(arguments[0], arguments[1]).then(v => done({ value: v }), e => done({ error: e }));",
     args: [command, args],
   }).catch((error) => ({ driverError: String(error) }));
-
-async function waitFor(what, probe, timeoutMs = 20000) {
-  const deadline = Date.now() + timeoutMs;
-  let last;
-  while (Date.now() < deadline) {
-    try {
-      last = await probe();
-      if (last) return last;
-    } catch (error) {
-      last = error;
-    }
-    await sleep(100);
-  }
-  throw new Error(`timed out waiting for ${what}: ${last}`);
-}
 
 function xdotool(...args) {
   const done = spawnSync("xdotool", args, { env, encoding: "utf8", timeout: 10000 });
@@ -179,12 +128,10 @@ async function main() {
 try {
   await main();
 } catch (error) {
-  failures += 1;
-  console.log(`FAILED - ${error.stack ?? error}`);
+  check(String(error.stack ?? error), false);
 } finally {
   if (session) await wd("DELETE", `/session/${session}`).catch(() => {});
   if (driver) driver.kill("SIGTERM");
   rmSync(root, { recursive: true, force: true });
 }
-console.log(`${passes} passed, ${failures} failed`);
-process.exit(failures === 0 ? 0 : 1);
+finish();
