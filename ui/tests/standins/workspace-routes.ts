@@ -20,6 +20,17 @@ const notFound = { error: { code: "NOT_FOUND", message: "Engagement not found" }
 export function registerWorkspaceRoutes(app: Hono<any>, state: () => WorkspaceState): void {
   app.get("/api/photographer/profile", (c) => c.json({ data: state().profile }));
 
+  // A partial update: each top-level field sent replaces the stored one.
+  app.put("/api/photographer/profile", (c) => {
+    const body: unknown = c.get("body");
+    if (typeof body !== "object" || body === null || Array.isArray(body)) {
+      return c.json({ error: { code: "VALIDATION_ERROR", message: "Body must be an object" } }, 400);
+    }
+    const current = state().profile as Record<string, unknown>;
+    state().profile = { ...current, ...(body as Record<string, unknown>) };
+    return c.json({ data: state().profile });
+  });
+
   app.get("/api/photographer/engagements", (c) => {
     const schoolId = c.req.query("schoolId");
     const includeArchived = c.req.query("includeArchived") === "true";
