@@ -6,6 +6,7 @@ import Divider from "@mui/material/Divider";
 import IconButton from "@mui/material/IconButton";
 import Menu from "@mui/material/Menu";
 import MenuItem from "@mui/material/MenuItem";
+import MenuList from "@mui/material/MenuList";
 import Paper from "@mui/material/Paper";
 import Portal from "@mui/material/Portal";
 import Tooltip from "@mui/material/Tooltip";
@@ -156,7 +157,8 @@ export function MessageEditor({
   }, [editor, value]);
 
   useEffect(() => {
-    editor?.setEditable(editable);
+    // Switching editability is not a change of the message.
+    if (editor !== null && editor.isEditable !== editable) editor.setEditable(editable, false);
   }, [editor, editable]);
 
   const chip = {
@@ -241,7 +243,8 @@ function SuggestionList({
               {noMatches}
             </Typography>
           ) : (
-            view.items.map((item, index) => (
+            <MenuList role="presentation" dense disablePadding autoFocus={false} autoFocusItem={false}>
+            {view.items.map((item, index) => (
               <MenuItem
                 key={item.id}
                 role="option"
@@ -253,7 +256,8 @@ function SuggestionList({
               >
                 {item.label}
               </MenuItem>
-            ))
+            ))}
+            </MenuList>
           )}
         </Paper>
       </ClickAwayListener>

@@ -40,7 +40,7 @@ export function MessageTemplatesPage() {
             <Typography variant="body2" color="text.secondary" sx={{ mb: 2 }}>
               {t("messageTemplates.parentMessage.description")}
             </Typography>
-            <Typography id="parent-message-template-label" variant="subtitle2" sx={{ mb: 1 }}>
+            <Typography id="parent-message-template-label" variant="subtitle2" component="p" sx={{ mb: 1 }}>
               {t("messageTemplates.parentMessage.caption")}
             </Typography>
             {profile.data === undefined ? (
