@@ -64,6 +64,20 @@ test.describe("message templates", () => {
     await page.keyboard.press("Escape");
     await expect(list).toBeHidden();
 
+    // A pasted variable keeps its label; an id outside the catalogue is not marked as one.
+    await page.keyboard.press("End");
+    await editor.evaluate((element) => {
+      const data = new DataTransfer();
+      data.setData(
+        "text/html",
+        '<p><span data-type="mention" data-id="student.shoeSize" data-label="Shoe size">Shoe size</span>' +
+          '<span data-type="mention" data-id="school.name" data-label="School name">School name</span></p>',
+      );
+      element.dispatchEvent(new ClipboardEvent("paste", { clipboardData: data, bubbles: true, cancelable: true }));
+    });
+    await expect(editor.locator(".msg-variable", { hasText: "Shoe size" })).toHaveAttribute("data-variable-id", "");
+    await expect(editor.locator(".msg-variable", { hasText: "School name" })).toHaveAttribute("data-variable-id", "school.name");
+
     await expect.poll(() => saves(standin).length).toBe(1);
     const doc = JSON.stringify(sentTemplates(standin, 0).parentMessage);
     expect(doc).toContain('"id":"engagement.orderCloseAt"');
