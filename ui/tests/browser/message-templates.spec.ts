@@ -101,6 +101,21 @@ test.describe("message templates", () => {
     await expect(editor).toHaveText("");
   });
 
+  test("a save's answer arriving while typing continues leaves the typed text alone", async ({ page, appUrl, standin }) => {
+    standin.fault("PUT", PROFILE_PATH, { delayMs: 1500, times: 1 });
+    const editor = await openView(page, appUrl);
+    await editor.click();
+    await page.keyboard.type("One");
+    await expect.poll(() => saves(standin).length).toBe(1);
+    await page.keyboard.type(" two three", { delay: 150 });
+    await page.waitForTimeout(1000);
+    await expect(editor).toHaveText("One two three");
+    await expect.poll(() => saves(standin).length).toBe(2);
+    expect(JSON.stringify(sentTemplates(standin, 1).parentMessage)).toContain("One two three");
+    await page.waitForTimeout(600);
+    await expect(editor).toHaveText("One two three");
+  });
+
   test("leaving the view sends a waiting change at once", async ({ page, appUrl, standin }) => {
     const editor = await openView(page, appUrl);
     await editor.click();
