@@ -51,7 +51,10 @@ async function typeInto(page, locator) {
   await page.evaluate(() => {
     const state = (window.__bench = { latencies: [], longest: 0 });
     new PerformanceObserver((list) => {
-      for (const entry of list.getEntries()) state.longest = Math.max(state.longest, entry.duration);
+      for (const entry of list.getEntries()) {
+        state.longest = Math.max(state.longest, entry.duration);
+        if (entry.duration > 50) state.long = [...(state.long ?? []), [Math.round(entry.duration), state.latencies.length]];
+      }
     }).observe({ type: "longtask" });
     document.addEventListener(
       "keydown",
@@ -88,6 +91,7 @@ for (let run = 0; run < runs; run += 1) {
     const locator = target === "editor" ? page.getByRole("textbox", { name: "Message editor" }) : page.getByRole("textbox", { name: "Plain" });
     await locator.waitFor();
     const result = await typeInto(page, locator);
+    if (result.long) console.log(`${target} long tasks [ms, at keystroke]: ${JSON.stringify(result.long)}`);
     rows.push({ target, median: median(result.latencies), total: sum(result.latencies), longest: result.longest, count: result.latencies.length });
     await page.close();
   }

@@ -387,5 +387,3 @@ function Toolbar({
   );
 }
 
-export { isAllowedLinkHref };
-export default MessageEditor;
