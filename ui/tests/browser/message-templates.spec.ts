@@ -41,6 +41,35 @@ test.describe("message templates", () => {
     await expectAccessible(page, "message templates");
   });
 
+  test("the toolbar marks bold and inserts a variable from its menu", async ({ page, appUrl }) => {
+    const editor = await openView(page, appUrl);
+    await editor.click();
+    const bold = page.getByRole("button", { name: "Bold" });
+    await expect(bold).toHaveAttribute("aria-pressed", "false");
+    await bold.click();
+    await expect(bold).toHaveAttribute("aria-pressed", "true");
+    await page.keyboard.type("Hi ");
+    await expect(editor.locator("strong")).toHaveText("Hi");
+    await page.getByRole("button", { name: "Insert variable" }).click();
+    await page.getByRole("menuitem", { name: "School name" }).click();
+    await expect(editor.locator(".msg-variable")).toHaveAttribute("data-variable-id", "school.name");
+    await page.keyboard.type("rocks");
+    await expect(editor).toHaveText("Hi School name rocks");
+  });
+
+  test("an editor that cannot load leaves its skeleton and logs the failure", async ({ page, appUrl, consoleGuard }) => {
+    consoleGuard.allow(/Failed to load resource|Message editor failed to load|message-editor/);
+    const logged: string[] = [];
+    page.on("console", (message) => logged.push(message.text()));
+    await page.route(/message-editor-[^/]*\.js$/, (route) => route.abort());
+    await page.goto(new URL("/dashboard/message-templates?flag-message-templates-view=true", appUrl).toString());
+    await expect(page.getByTestId("message-editor-loading")).toBeVisible();
+    await page.waitForTimeout(500);
+    await expect(page.getByTestId("message-editor-loading")).toBeVisible();
+    await expect(page.getByRole("textbox", { name: "Message editor" })).toHaveCount(0);
+    expect(logged.some((text) => text.includes("Message editor failed to load"))).toBe(true);
+  });
+
   test("typing @ offers the variables by keyboard, filtered by label, with wrap-around", async ({ page, appUrl, standin }) => {
     const editor = await openView(page, appUrl);
     await editor.click();
