@@ -31,3 +31,13 @@ export {
   type ShippedContextValue,
   type ShippedRecord,
 } from "./shipped-record";
+export {
+  filterMessageVariables,
+  isEmptyMessageDocument,
+  isMessageVariableId,
+  MESSAGE_VARIABLES,
+  type MessageDocument,
+  type MessageNode,
+  type MessageVariable,
+  type MessageVariableCategory,
+} from "./message-document";

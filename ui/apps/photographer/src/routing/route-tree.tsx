@@ -200,7 +200,7 @@ const accountRoute = createRoute({
   component: lazyRouteComponent(() => import("../features/profile/account-page"), "AccountPage"),
 });
 
-const MessageTemplatesScreen = lazy(() => import("../screens/placeholders/message-templates-page").then((m) => ({ default: m.MessageTemplatesPage })));
+const MessageTemplatesScreen = lazy(() => import("../features/message-templates/message-templates-page").then((m) => ({ default: m.MessageTemplatesPage })));
 
 function MessageTemplatesGate() {
   const on = useFlag("message-templates-view");

@@ -102,7 +102,7 @@ const profileShape = z.object({
   homeTimezone: z.string().refine(isValidTimeZone, { message: "invalid_iana_timezone" }).optional(),
   additionalSubprocessors: z.array(subprocessorSchema).default([]),
   // The document's own rules belong to the message templates.
-  messageTemplates: z.object({ parentMessage: z.record(z.string(), z.unknown()).optional() }).optional(),
+  messageTemplates: z.looseObject({ parentMessage: z.record(z.string(), z.unknown()).nullable().optional() }).optional(),
   signatureAdoption: signatureAdoptionSchema.optional(),
   desktopWorkspace: z
     .object({
