@@ -160,7 +160,7 @@ const schoolsRoute = createRoute({ getParentRoute: () => dashboardRoute, path: "
 const schoolsIndexRoute = createRoute({
   getParentRoute: () => schoolsRoute,
   path: "/",
-  component: lazyRouteComponent(() => import("../screens/placeholders/schools-page"), "SchoolsPage"),
+  component: lazyRouteComponent(() => import("../features/schools/schools-list-page"), "SchoolsListPage"),
 });
 
 const schoolRoute = createRoute({
