@@ -51,6 +51,7 @@ export function SchoolsListPage() {
   );
 
   return (
+    <div data-screen="schools">
     <PageLayout
       title={t("common:nav.schools")}
       toolbar={
@@ -115,6 +116,7 @@ export function SchoolsListPage() {
         onCreated={open}
       />
     </PageLayout>
+    </div>
   );
 }
 
