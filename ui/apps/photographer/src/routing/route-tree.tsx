@@ -167,7 +167,7 @@ const schoolRoute = createRoute({
   getParentRoute: () => schoolsRoute,
   path: "$schoolId",
   validateSearch: validateSchoolSearch,
-  component: lazyRouteComponent(() => import("../screens/placeholders/school-page"), "SchoolPage"),
+  component: lazyRouteComponent(() => import("../features/schools/school-page"), "SchoolPage"),
 });
 
 const ordersRoute = createRoute({
