@@ -1,3 +1,8 @@
+import { SIGNATURE_ATTESTATION_VERSION } from "@lumenfold/workspace-ui";
+
+import { SCHOOL_ID } from "../standins/fixtures";
+import { schoolsStateOf } from "../standins/school-routes";
+import { profileFixture } from "../standins/workspace-fixtures";
 import { expect, expectAccessible, test } from "./harness";
 import { signIn } from "./standin-session";
 
@@ -42,3 +47,63 @@ test.describe("schools", () => {
     expect(ids[1]).toBe(ids[0]);
   });
 });
+
+test.describe("school agreements", () => {
+  test.beforeEach(async ({ page, standin: _fresh }) => signIn(page));
+
+  test("an incomplete business profile blocks the start and leads to settings", async ({ page, appUrl }) => {
+    await page.goto(new URL(`/dashboard/schools/${SCHOOL_ID}`, appUrl).toString());
+    await page.getByRole("button", { name: "Send DPA" }).click();
+    const dialog = page.getByRole("dialog");
+    await expect(dialog.getByText("Complete your business profile first")).toBeVisible();
+    await dialog.getByRole("button", { name: "Open settings" }).click();
+    await expect(page).toHaveURL(/\/dashboard\/settings$/);
+  });
+
+  test("Send DPA, pending while the school signs, then the active agreement", async ({ page, appUrl, standin }) => {
+    standin.state.profile = readyProfile();
+    await page.goto(new URL(`/dashboard/schools/${SCHOOL_ID}`, appUrl).toString());
+    await page.getByRole("button", { name: "Send DPA" }).click();
+    const dialog = page.getByRole("dialog");
+    await expect(dialog.getByText("Dana Whit — dana.whit@maplegrove.example")).toBeVisible();
+    const send = dialog.getByRole("button", { name: "Confirm & Send" });
+    await expect(send).toBeDisabled();
+    await dialog.getByRole("checkbox", { name: /I authorize my adopted electronic signature/ }).check();
+    await send.click();
+    await expect(page.getByTestId("dpa-pending")).toContainText("Pending signature");
+    await expect(page.getByRole("button", { name: "Send DPA" })).toHaveCount(0);
+
+    const started = standin.requests.find((r) => r.method === "POST" && r.path === "/api/dpas");
+    expect(started?.body).toEqual({
+      schoolId: SCHOOL_ID,
+      stateAddenda: ["IL"],
+      templateVersion: "1.0.0",
+      photographerSigningConsent: { perDpaConsentVersion: "per-dpa-consent-2026-04" },
+    });
+
+    const dpaId = schoolsStateOf(standin.state).dpas[0]!.id;
+    expect((await standin.fetch(`http://127.0.0.1/__control/dpas/${dpaId}/sign`, { method: "POST" })).status).toBe(200);
+    // The pending agreement is polled every ten seconds.
+    await expect(page.getByTestId("dpa-active")).toContainText("Signed", { timeout: 15_000 });
+    await expect(page.getByTestId("dpa-pending")).toHaveCount(0);
+  });
+});
+
+function readyProfile() {
+  return {
+    ...profileFixture(),
+    businessAddress: { street1: "1 Studio Way", city: "Springfield", state: "IL", postalCode: "62701" },
+    signingAuthority: { name: "Inés Moreau", title: "Owner" },
+    signatureAdoption: {
+      signatureS3Key: "signatures/ines.png",
+      signatureSha256: "a".repeat(64),
+      adoptedAt: "2026-09-01T08:00:00.000Z",
+      adoptedIp: "127.0.0.1",
+      adoptedUserAgent: "stand-in",
+      adoptedAuthorityName: "Inés Moreau",
+      adoptedAuthorityTitle: "Owner",
+      adoptedAuthorityEmail: "ines@studio.example",
+      intentAttestationVersion: SIGNATURE_ATTESTATION_VERSION,
+    },
+  };
+}
