@@ -89,6 +89,40 @@ test.describe("school agreements", () => {
   });
 });
 
+test.describe("school staff", () => {
+  test.beforeEach(async ({ page, standin: _fresh }) => signIn(page));
+
+  test("the only signer stays until another contact may sign; a new contact saves the whole list", async ({ page, appUrl, standin }) => {
+    await page.goto(new URL(`/dashboard/schools/${SCHOOL_ID}`, appUrl).toString());
+    const removeDana = page.getByRole("button", { name: "Remove Dana Whit" });
+    await expect(removeDana).toBeDisabled();
+
+    await page.getByRole("button", { name: "Add contact" }).click();
+    const dialog = page.getByRole("dialog");
+    await dialog.getByLabel(/First Name/).fill("Lee");
+    await dialog.getByLabel(/Last Name/).fill("Park");
+    await dialog.getByLabel(/^Email/).fill("DANA.WHIT@maplegrove.example");
+    await expect(dialog.getByText("This email has already been added")).toBeVisible();
+    await dialog.getByLabel(/^Email/).fill("lee.park@maplegrove");
+    await dialog.getByLabel(/^Email/).blur();
+    await expect(dialog.getByText("Please enter a valid email address")).toBeVisible();
+    await dialog.getByLabel(/^Email/).fill("lee.park@maplegrove.example");
+    // A signer exists already, so a new contact starts unticked.
+    const signer = dialog.getByRole("checkbox", { name: "Authorized to sign contracts on behalf of the school" });
+    await expect(signer).not.toBeChecked();
+    await signer.check();
+    await dialog.getByRole("button", { name: "Save" }).click();
+
+    await expect(page.getByTestId("school-contact")).toHaveCount(2);
+    await expect(removeDana).toBeEnabled();
+    const put = standin.requests.find((r) => r.method === "PUT");
+    expect((put?.body as { contacts: unknown[] }).contacts).toEqual([
+      { firstName: "Dana", lastName: "Whit", email: "dana.whit@maplegrove.example", title: "Principal", canSignDpa: true },
+      { firstName: "Lee", lastName: "Park", email: "lee.park@maplegrove.example", canSignDpa: true },
+    ]);
+  });
+});
+
 function readyProfile() {
   return {
     ...profileFixture(),
