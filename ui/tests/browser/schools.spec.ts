@@ -123,6 +123,29 @@ test.describe("school staff", () => {
   });
 });
 
+test.describe("school removal", () => {
+  test.beforeEach(async ({ page, standin: _fresh }) => signIn(page));
+
+  test("a school with nothing on file is removed after its name is typed", async ({ page, appUrl, standin }) => {
+    const state = schoolsStateOf(standin.state);
+    const id = "2d8b3f4a-5e6c-4d7e-8f9a-0b1c2d3e4f5a";
+    state.schools.push({ ...state.schools[0]!, id, name: "Birch <b>Hill</b>" });
+    await page.goto(new URL(`/dashboard/schools/${id}`, appUrl).toString());
+    await expect(page.getByText(/Removing it permanently deletes the record/)).toBeVisible();
+    await page.getByRole("button", { name: "Remove school" }).click();
+    await page.getByRole("dialog").getByRole("button", { name: "Continue" }).click();
+    const dialog = page.getByRole("dialog");
+    // The name is shown as text, never as markup.
+    await expect(dialog.locator("strong")).toHaveText("Birch <b>Hill</b>");
+    const confirm = dialog.getByRole("button", { name: "Remove school" });
+    await expect(confirm).toBeDisabled();
+    await dialog.getByLabel("School name").fill("  birch <B>hill</b> ");
+    await confirm.click();
+    await expect(page).toHaveURL(/\/dashboard\/schools$/);
+    expect(state.schools.map((s) => s.id)).not.toContain(id);
+  });
+});
+
 function readyProfile() {
   return {
     ...profileFixture(),

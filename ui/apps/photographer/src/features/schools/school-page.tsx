@@ -21,7 +21,10 @@ import { AgreementManager } from "./agreement-manager";
 import { ContactDialog } from "./contact-dialog";
 import type { Contact, School } from "./school-record";
 import { contactRemovalBlock } from "./school-rules";
-import { useSchool, useUpdateSchool } from "./use-schools";
+import { useAgreements, useSchool, useUpdateSchool } from "./use-schools";
+import { useEngagements } from "../engagements/use-engagements";
+import { DangerZone, RestoreSection } from "./school-removal";
+import { removalPlan } from "./school-rules";
 
 export function SchoolPage() {
   const { t } = useTranslation(["schools", "common"]);
@@ -91,6 +94,7 @@ export function SchoolPage() {
               <Paper variant="outlined" sx={{ p: 3 }}>
                 <AgreementManager school={data} startRequest={startRequest} />
               </Paper>
+              {data.deletedAt !== undefined ? <RestoreSection school={data} /> : <Removal school={data} />}
             </Stack>
           )}
         </QueryState>
@@ -214,4 +218,12 @@ function Staff({ school, dialog, onDialog, onDialogClosed }: StaffProps) {
       />
     </Paper>
   );
+}
+
+function Removal({ school }: { school: School }) {
+  const engagements = useEngagements({ schoolId: school.id, includeArchived: true });
+  const agreements = useAgreements(school.id);
+  if (engagements.data === undefined || agreements.data === undefined) return null;
+  const plan = removalPlan(school, engagements.data, agreements.data);
+  return plan.mode === "already_archived" ? null : <DangerZone school={school} plan={plan} />;
 }
