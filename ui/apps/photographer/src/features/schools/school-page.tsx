@@ -16,7 +16,9 @@ import { Link as RouterLink, useNavigate, useParams, useSearch } from "@tanstack
 import { useEffect, useRef, useState } from "react";
 import { useTranslation } from "react-i18next";
 
+import { useAnalytics } from "../analytics/analytics";
 import { useErrorReference } from "../logging/use-error-reference";
+import { InformationEditor } from "./information-editor";
 import { AgreementManager } from "./agreement-manager";
 import { ContactDialog } from "./contact-dialog";
 import type { Contact, School } from "./school-record";
@@ -32,6 +34,7 @@ export function SchoolPage() {
   const search = useSearch({ strict: false }) as { action?: string };
   const navigate = useNavigate();
   const school = useSchool(schoolId);
+  const { capture } = useAnalytics();
   const reference = useErrorReference(school.error);
   const [startRequest, setStartRequest] = useState<number>();
   const [contactDialog, setContactDialog] = useState<ContactDialogState>();
@@ -68,6 +71,19 @@ export function SchoolPage() {
   return (
     <div data-screen="school">
       <PageLayout
+        actions={
+          school.data !== undefined && school.data.deletedAt === undefined ? (
+            <Button
+              variant="contained"
+              onClick={() => {
+                capture("schedule_picture_day_cta_clicked", { schoolId });
+                void navigate({ to: "/dashboard/scheduling", search: { action: "new", schoolId } });
+              }}
+            >
+              {t("detail.schedulePictureDay")}
+            </Button>
+          ) : undefined
+        }
         breadcrumbs={
           <Breadcrumbs>
             <Link component={RouterLink} to="/dashboard/schools">
@@ -105,19 +121,39 @@ export function SchoolPage() {
 
 function Information({ school }: { school: School }) {
   const { t } = useTranslation("schools");
+  const [editing, setEditing] = useState(false);
+  const editButton = useRef<HTMLButtonElement>(null);
+  const leave = () => {
+    setEditing(false);
+    requestAnimationFrame(() => editButton.current?.focus());
+  };
   return (
     <Paper variant="outlined" sx={{ p: 3 }} component="section" aria-labelledby="school-information">
       <Box sx={{ display: "flex", alignItems: "center", gap: 2, mb: 2 }}>
         <Typography id="school-information" variant="h5" sx={{ flex: 1 }}>
           {t("sections.information")}
         </Typography>
-        {school.deletedAt !== undefined && <Chip label={t("detail.archivedBadge")} />}
+        {school.deletedAt !== undefined ? (
+          <Chip label={t("detail.archivedBadge")} />
+        ) : (
+          !editing && (
+            <Button ref={editButton} onClick={() => setEditing(true)}>
+              {t("detail.edit")}
+            </Button>
+          )
+        )}
       </Box>
-      <Typography variant="subtitle2">{t("form.name")}</Typography>
-      <Typography sx={{ mb: 2 }}>{school.name}</Typography>
-      <Typography variant="subtitle2">{t("form.address")}</Typography>
-      <Typography>{school.address}</Typography>
-      <Typography>{`${school.city}, ${school.state} ${school.zipCode}`}</Typography>
+      {editing ? (
+        <InformationEditor school={school} onDone={leave} />
+      ) : (
+        <>
+          <Typography variant="subtitle2">{t("form.name")}</Typography>
+          <Typography sx={{ mb: 2 }}>{school.name}</Typography>
+          <Typography variant="subtitle2">{t("form.address")}</Typography>
+          <Typography>{school.address}</Typography>
+          <Typography>{`${school.city}, ${school.state} ${school.zipCode}`}</Typography>
+        </>
+      )}
     </Paper>
   );
 }
