@@ -146,6 +146,42 @@ test.describe("school removal", () => {
   });
 });
 
+test.describe("signed agreement", () => {
+  test("view and download through the core, saved and cancelled", async ({ page, appUrl, standin, installCore, consoleGuard }) => {
+    // The update check is not part of this page.
+    consoleGuard.allow(/no answer scripted for shell:updater/);
+    const core = await installCore({ save_url_to_disk: { result: { status: "saved", path: "/tmp/x.pdf" } } });
+    await signIn(page);
+    await standin.fetch("http://127.0.0.1/api/dpas", {
+      method: "POST",
+      headers: { authorization: `Bearer ${standin.state.token}`, "content-type": "application/json" },
+      body: JSON.stringify({ schoolId: SCHOOL_ID, stateAddenda: ["IL"], templateVersion: "1.0.0", photographerSigningConsent: { perDpaConsentVersion: "per-dpa-consent-2026-04" } }),
+    });
+    const dpa = schoolsStateOf(standin.state).dpas[0]!;
+    await standin.fetch(`http://127.0.0.1/__control/dpas/${dpa.id}/sign`, { method: "POST" });
+
+    await page.goto(new URL(`/dashboard/schools/${SCHOOL_ID}?action=dpa`, appUrl).toString());
+    await expect(page).toHaveURL(new RegExp(`/dashboard/schools/${SCHOOL_ID}$`));
+    const active = page.getByTestId("dpa-active");
+    await active.getByRole("button", { name: "View signed DPA" }).click();
+    await expect(page.getByTitle("Signed DPA document preview")).toHaveAttribute("src", /#toolbar=1&navpanes=0$/);
+    await page.getByRole("dialog").getByRole("button", { name: "Close" }).click();
+
+    await active.getByRole("button", { name: "More actions" }).click();
+    await page.getByRole("menuitem", { name: "Download Signed DPA" }).click();
+    await expect(page.getByText("Signed DPA downloaded.")).toBeVisible();
+    const [call] = await core.calls("save_url_to_disk");
+    const year = new Date(String((dpa.term as { startsAt: string }).startsAt)).getUTCFullYear();
+    expect(call?.args).toMatchObject({ suggestedFilename: `Maple_Grove_Elementary_DPA_${year}.pdf`, url: expect.stringMatching(/^http/) });
+
+    await core.answer("save_url_to_disk", { result: { status: "cancelled" } });
+    await active.getByRole("button", { name: "More actions" }).click();
+    await page.getByRole("menuitem", { name: "Download Signed DPA" }).click();
+    await expect.poll(() => core.calls("save_url_to_disk")).toHaveLength(2);
+    await expect(page.getByText("We couldn't download the signed DPA. Please try again.")).toHaveCount(0);
+  });
+});
+
 function readyProfile() {
   return {
     ...profileFixture(),
