@@ -2,8 +2,9 @@
 // plural texts in complete pairs, and the same inserted values. A namespace
 // with a fixed key set also holds no other key and no group in part.
 import { engagementsContract, type NamespaceContract } from "./engagements-contract";
+import { schoolsContract } from "./schools-contract";
 
-const CONTRACTS: Readonly<Record<string, NamespaceContract>> = { engagements: engagementsContract };
+const CONTRACTS: Readonly<Record<string, NamespaceContract>> = { engagements: engagementsContract, schools: schoolsContract };
 
 type Tree = { [key: string]: unknown };
 

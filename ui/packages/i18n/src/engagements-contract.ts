@@ -171,10 +171,14 @@ export interface NamespaceContract {
   groupOf: (key: string) => KeyGroup | undefined;
 }
 
-function buildContract(): NamespaceContract {
+export type KeysByParent = ReadonlyArray<readonly [readonly string[], string]>;
+export type GroupsByScreen = ReadonlyArray<readonly [string, readonly string[]]>;
+
+/** A namespace's contract from its key names by parent path and its groups by screen. */
+export function buildContract(keysByParent: KeysByParent = KEYS_BY_PARENT, groupsByScreen: GroupsByScreen = GROUPS_BY_SCREEN): NamespaceContract {
   const keys: string[] = [];
   const pluralKeys = new Set<string>();
-  for (const [parents, names] of KEYS_BY_PARENT) {
+  for (const [parents, names] of keysByParent) {
     for (const parent of parents) {
       for (const name of names.split(" ")) {
         if (name.endsWith("+")) {
@@ -187,7 +191,7 @@ function buildContract(): NamespaceContract {
       }
     }
   }
-  const paths = GROUPS_BY_SCREEN.flatMap(([screen, groupPaths]) => groupPaths.map((path) => ({ path, screen })));
+  const paths = groupsByScreen.flatMap(([screen, groupPaths]) => groupPaths.map((path) => ({ path, screen })));
   const pathOf = (key: string) =>
     paths
       .filter(({ path }) => key === path || key.startsWith(`${path}.`))

@@ -160,14 +160,14 @@ const schoolsRoute = createRoute({ getParentRoute: () => dashboardRoute, path: "
 const schoolsIndexRoute = createRoute({
   getParentRoute: () => schoolsRoute,
   path: "/",
-  component: lazyRouteComponent(() => import("../screens/placeholders/schools-page"), "SchoolsPage"),
+  component: lazyRouteComponent(() => import("../features/schools/schools-list-page"), "SchoolsListPage"),
 });
 
 const schoolRoute = createRoute({
   getParentRoute: () => schoolsRoute,
   path: "$schoolId",
   validateSearch: validateSchoolSearch,
-  component: lazyRouteComponent(() => import("../screens/placeholders/school-page"), "SchoolPage"),
+  component: lazyRouteComponent(() => import("../features/schools/school-page"), "SchoolPage"),
 });
 
 const ordersRoute = createRoute({

@@ -1,0 +1,166 @@
+// The schools list: search, the active/archived toggle, one row per school
+// with its agreement chip, rendered through a virtual window so a long list
+// scrolls and filters without rendering every row.
+import Box from "@mui/material/Box";
+import Button from "@mui/material/Button";
+import TextField from "@mui/material/TextField";
+import ToggleButton from "@mui/material/ToggleButton";
+import ToggleButtonGroup from "@mui/material/ToggleButtonGroup";
+import Typography from "@mui/material/Typography";
+import { PageLayout, QueryState, useToast } from "@lumenfold/workspace-ui";
+import { useNavigate } from "@tanstack/react-router";
+import { useVirtualizer } from "@tanstack/react-virtual";
+import { useMemo, useRef, useState } from "react";
+import { useTranslation } from "react-i18next";
+
+import { useErrorReference } from "../logging/use-error-reference";
+import { SchoolFormDialog } from "./school-form-dialog";
+import type { Dpa, School } from "./school-record";
+import { agreementChip, bestAgreement, filterSchools } from "./school-rules";
+import { SchoolRow } from "./school-row";
+import { useAgreements, useSchools } from "./use-schools";
+
+const ROW_HEIGHT = 96;
+
+export function SchoolsListPage() {
+  const { t } = useTranslation(["schools", "common"]);
+  const navigate = useNavigate();
+  const { showToast } = useToast();
+  const active = useSchools();
+  const archived = useSchools({ archived: true });
+  const agreements = useAgreements();
+  const [query, setQuery] = useState("");
+  const [showArchived, setShowArchived] = useState(false);
+  const [adding, setAdding] = useState(false);
+  const failed = active.error ?? archived.error;
+  const reference = useErrorReference(failed);
+
+  const current = showArchived ? archived : active;
+  const shown = useMemo(() => filterSchools(current.data ?? [], query), [current.data, query]);
+  const hasArchived = (archived.data?.length ?? 0) > 0;
+  const nothingAtAll = (active.data?.length ?? 0) === 0 && !hasArchived;
+
+  const open = (school: School) => void navigate({ to: "/dashboard/schools/$schoolId", params: { schoolId: school.id } });
+  const copyEmail = (email: string) => {
+    void navigator.clipboard?.writeText(email).then(() => showToast(t("list.emailCopied"), "success"));
+  };
+  const addButton = (
+    <Button variant="contained" onClick={() => setAdding(true)}>
+      {t("list.addButton")}
+    </Button>
+  );
+
+  return (
+    <div data-screen="schools">
+    <PageLayout
+      title={t("common:nav.schools")}
+      toolbar={
+        <Box sx={{ display: "flex", gap: 2, alignItems: "center", flexWrap: "wrap" }}>
+          <TextField
+            size="small"
+            type="search"
+            value={query}
+            onChange={(event) => setQuery(event.target.value)}
+            placeholder={t("list.searchPlaceholder")}
+            slotProps={{ htmlInput: { "aria-label": t("list.searchPlaceholder") } }}
+          />
+          {hasArchived && (
+            <ToggleButtonGroup
+              exclusive
+              size="small"
+              value={showArchived ? "archived" : "active"}
+              onChange={(_event, value: string | null) => value !== null && setShowArchived(value === "archived")}
+              aria-label={t("list.archivedToggleAriaLabel")}
+            >
+              <ToggleButton value="active">{t("list.archivedToggleActive")}</ToggleButton>
+              <ToggleButton value="archived">{t("list.archivedToggleArchived")}</ToggleButton>
+            </ToggleButtonGroup>
+          )}
+        </Box>
+      }
+      actions={addButton}
+    >
+      <QueryState
+        isLoading={active.isLoading || archived.isLoading}
+        isError={failed !== null}
+        data={current.data}
+        loadingLabel={t("common:common.loading")}
+        errorContent={t("common:common.error")}
+        errorReference={reference}
+      >
+        {() =>
+          nothingAtAll ? (
+            <Box sx={{ textAlign: "center", py: 6, display: "grid", gap: 2, justifyItems: "center" }}>
+              <Typography>{t("list.empty")}</Typography>
+              {addButton}
+            </Box>
+          ) : shown.length === 0 ? (
+            <Typography sx={{ py: 4 }} color="text.secondary">
+              {query !== "" ? t("list.noMatches") : showArchived ? t("list.archivedEmpty") : t("list.empty")}
+            </Typography>
+          ) : (
+            <SchoolRows
+              schools={shown}
+              agreements={agreements.isLoading ? undefined : (agreements.data ?? [])}
+              faded={showArchived}
+              copyLabel={t("form.copyEmailLabel")}
+              onOpen={open}
+              onCopyEmail={copyEmail}
+            />
+          )
+        }
+      </QueryState>
+      <SchoolFormDialog
+        open={adding}
+        onClose={() => setAdding(false)}
+        onCreated={open}
+      />
+    </PageLayout>
+    </div>
+  );
+}
+
+interface SchoolRowsProps {
+  schools: School[];
+  /** Undefined while the agreements load: no chip then. */
+  agreements: Dpa[] | undefined;
+  faded: boolean;
+  copyLabel: string;
+  onOpen: (school: School) => void;
+  onCopyEmail: (email: string) => void;
+}
+
+function SchoolRows({ schools, agreements, faded, copyLabel, onOpen, onCopyEmail }: SchoolRowsProps) {
+  const scroller = useRef<HTMLDivElement>(null);
+  const virtualizer = useVirtualizer({
+    count: schools.length,
+    getScrollElement: () => scroller.current,
+    estimateSize: () => ROW_HEIGHT,
+    overscan: 8,
+  });
+  const now = Date.now();
+  return (
+    <Box
+      ref={scroller}
+      data-testid="schools-list"
+      sx={{ height: "calc(100vh - 240px)", minHeight: 320, overflow: "auto", opacity: faded ? 0.7 : 1 }}
+    >
+      <Box sx={{ height: virtualizer.getTotalSize(), position: "relative" }}>
+        {virtualizer.getVirtualItems().map((item) => {
+          const school = schools[item.index]!;
+          const chip = agreements === undefined ? undefined : agreementChip(bestAgreement(agreements, school.id), now);
+          return (
+            <Box
+              key={school.id}
+              data-index={item.index}
+              ref={virtualizer.measureElement}
+              sx={{ position: "absolute", top: 0, left: 0, right: 0, transform: `translateY(${item.start}px)` }}
+            >
+              <SchoolRow school={school} chip={chip} copyLabel={copyLabel} onOpen={onOpen} onCopyEmail={onCopyEmail} />
+            </Box>
+          );
+        })}
+      </Box>
+    </Box>
+  );
+}

@@ -1,5 +1,0 @@
-import { PageFrame } from "./page-frame";
-
-export function SchoolsPage() {
-  return <PageFrame screen="schools" />;
-}

@@ -1,0 +1,202 @@
+import { SIGNATURE_ATTESTATION_VERSION } from "@lumenfold/workspace-ui";
+
+import { SCHOOL_ID } from "../standins/fixtures";
+import { schoolsStateOf } from "../standins/school-routes";
+import { profileFixture } from "../standins/workspace-fixtures";
+import { expect, expectAccessible, test } from "./harness";
+import { signIn } from "./standin-session";
+
+test.describe("schools", () => {
+  test.beforeEach(async ({ page, standin: _fresh }) => signIn(page));
+
+  test("the list filters by contact and shows the agreement chip", async ({ page, appUrl }) => {
+    await page.goto(new URL("/dashboard/schools", appUrl).toString());
+    const rows = page.getByTestId("school-row");
+    await expect(rows).toHaveCount(1);
+    await expect(rows.first()).toContainText("Maple Grove Elementary");
+    await expect(page.getByTestId("school-card-dpa-indicator")).toHaveAttribute("data-variant", "noSignedDpa");
+    await expectAccessible(page, "schools list");
+    await page.getByRole("searchbox", { name: "Search by name, city, or contact" }).fill("nobody@");
+    await expect(page.getByText("No schools match your search.")).toBeVisible();
+  });
+
+  test("adding a school sends one request for a double submit and reuses its id after a failure", async ({ page, appUrl, standin, consoleGuard }) => {
+    consoleGuard.allow(/status of 500|API mutation failed/);
+    await page.goto(new URL("/dashboard/schools", appUrl).toString());
+    await page.getByRole("button", { name: "Add School" }).first().click();
+    const dialog = page.getByRole("dialog");
+    await dialog.getByLabel(/School Name/).fill("Oak Ridge Academy");
+    await dialog.locator("#school-form-address-street1").fill("9 Oak St");
+    await dialog.getByLabel(/City/).fill("Austin");
+    await dialog.getByLabel(/ZIP code/).fill("73301");
+    await dialog.getByRole("combobox", { name: /State/ }).click();
+    await page.getByRole("option", { name: /^TX|Texas/ }).click();
+
+    standin.fault("POST", "/api/photographer/schools", { status: 500, times: 1 });
+    await dialog.getByRole("button", { name: "Add School" }).click();
+    await expect(dialog.getByText("We couldn't create the school. Please try again.")).toBeVisible();
+
+    standin.fault("POST", "/api/photographer/schools", { delayMs: 400, times: 1 });
+    const submit = dialog.getByRole("button", { name: "Add School" });
+    await submit.dblclick();
+    await expect(page).toHaveURL(/\/dashboard\/schools\/[0-9a-f-]{36}$/);
+
+    const posts = standin.requests.filter((r) => r.method === "POST" && r.path === "/api/photographer/schools");
+    expect(posts).toHaveLength(2);
+    const ids = posts.map((r) => (r.body as { clientRequestId: string }).clientRequestId);
+    expect(ids[1]).toBe(ids[0]);
+  });
+});
+
+test.describe("school agreements", () => {
+  test.beforeEach(async ({ page, standin: _fresh }) => signIn(page));
+
+  test("an incomplete business profile blocks the start and leads to settings", async ({ page, appUrl }) => {
+    await page.goto(new URL(`/dashboard/schools/${SCHOOL_ID}`, appUrl).toString());
+    await page.getByRole("button", { name: "Send DPA" }).click();
+    const dialog = page.getByRole("dialog");
+    await expect(dialog.getByText("Complete your business profile first")).toBeVisible();
+    await dialog.getByRole("button", { name: "Open settings" }).click();
+    await expect(page).toHaveURL(/\/dashboard\/settings$/);
+  });
+
+  test("Send DPA, pending while the school signs, then the active agreement", async ({ page, appUrl, standin }) => {
+    standin.state.profile = readyProfile();
+    await page.goto(new URL(`/dashboard/schools/${SCHOOL_ID}`, appUrl).toString());
+    await page.getByRole("button", { name: "Send DPA" }).click();
+    const dialog = page.getByRole("dialog");
+    await expect(dialog.getByText("Dana Whit — dana.whit@maplegrove.example")).toBeVisible();
+    const send = dialog.getByRole("button", { name: "Confirm & Send" });
+    await expect(send).toBeDisabled();
+    await dialog.getByRole("checkbox", { name: /I authorize my adopted electronic signature/ }).check();
+    await send.click();
+    await expect(page.getByTestId("dpa-pending")).toContainText("Pending signature");
+    await expect(page.getByRole("button", { name: "Send DPA" })).toHaveCount(0);
+
+    const started = standin.requests.find((r) => r.method === "POST" && r.path === "/api/dpas");
+    expect(started?.body).toEqual({
+      schoolId: SCHOOL_ID,
+      stateAddenda: ["IL"],
+      templateVersion: "1.0.0",
+      photographerSigningConsent: { perDpaConsentVersion: "per-dpa-consent-2026-04" },
+    });
+
+    const dpaId = schoolsStateOf(standin.state).dpas[0]!.id;
+    expect((await standin.fetch(`http://127.0.0.1/__control/dpas/${dpaId}/sign`, { method: "POST" })).status).toBe(200);
+    // The pending agreement is polled every ten seconds.
+    await expect(page.getByTestId("dpa-active")).toContainText("Signed", { timeout: 15_000 });
+    await expect(page.getByTestId("dpa-pending")).toHaveCount(0);
+  });
+});
+
+test.describe("school staff", () => {
+  test.beforeEach(async ({ page, standin: _fresh }) => signIn(page));
+
+  test("the only signer stays until another contact may sign; a new contact saves the whole list", async ({ page, appUrl, standin }) => {
+    await page.goto(new URL(`/dashboard/schools/${SCHOOL_ID}`, appUrl).toString());
+    const removeDana = page.getByRole("button", { name: "Remove Dana Whit" });
+    await expect(removeDana).toBeDisabled();
+
+    await page.getByRole("button", { name: "Add contact" }).click();
+    const dialog = page.getByRole("dialog");
+    await dialog.getByLabel(/First Name/).fill("Lee");
+    await dialog.getByLabel(/Last Name/).fill("Park");
+    await dialog.getByLabel(/^Email/).fill("DANA.WHIT@maplegrove.example");
+    await expect(dialog.getByText("This email has already been added")).toBeVisible();
+    await dialog.getByLabel(/^Email/).fill("lee.park@maplegrove");
+    await dialog.getByLabel(/^Email/).blur();
+    await expect(dialog.getByText("Please enter a valid email address")).toBeVisible();
+    await dialog.getByLabel(/^Email/).fill("lee.park@maplegrove.example");
+    // A signer exists already, so a new contact starts unticked.
+    const signer = dialog.getByRole("checkbox", { name: "Authorized to sign contracts on behalf of the school" });
+    await expect(signer).not.toBeChecked();
+    await signer.check();
+    await dialog.getByRole("button", { name: "Save" }).click();
+
+    await expect(page.getByTestId("school-contact")).toHaveCount(2);
+    await expect(removeDana).toBeEnabled();
+    const put = standin.requests.find((r) => r.method === "PUT");
+    expect((put?.body as { contacts: unknown[] }).contacts).toEqual([
+      { firstName: "Dana", lastName: "Whit", email: "dana.whit@maplegrove.example", title: "Principal", canSignDpa: true },
+      { firstName: "Lee", lastName: "Park", email: "lee.park@maplegrove.example", canSignDpa: true },
+    ]);
+  });
+});
+
+test.describe("school removal", () => {
+  test.beforeEach(async ({ page, standin: _fresh }) => signIn(page));
+
+  test("a school with nothing on file is removed after its name is typed", async ({ page, appUrl, standin }) => {
+    const state = schoolsStateOf(standin.state);
+    const id = "2d8b3f4a-5e6c-4d7e-8f9a-0b1c2d3e4f5a";
+    state.schools.push({ ...state.schools[0]!, id, name: "Birch <b>Hill</b>" });
+    await page.goto(new URL(`/dashboard/schools/${id}`, appUrl).toString());
+    await expect(page.getByText(/Removing it permanently deletes the record/)).toBeVisible();
+    await page.getByRole("button", { name: "Remove school" }).click();
+    await page.getByRole("dialog").getByRole("button", { name: "Continue" }).click();
+    const dialog = page.getByRole("dialog");
+    // The name is shown as text, never as markup.
+    await expect(dialog.locator("strong")).toHaveText("Birch <b>Hill</b>");
+    const confirm = dialog.getByRole("button", { name: "Remove school" });
+    await expect(confirm).toBeDisabled();
+    await dialog.getByLabel("School name").fill("  birch <B>hill</b> ");
+    await confirm.click();
+    await expect(page).toHaveURL(/\/dashboard\/schools$/);
+    expect(state.schools.map((s) => s.id)).not.toContain(id);
+  });
+});
+
+test.describe("signed agreement", () => {
+  test("view and download through the core, saved and cancelled", async ({ page, appUrl, standin, installCore, consoleGuard }) => {
+    // The update check is not part of this page.
+    consoleGuard.allow(/no answer scripted for shell:updater/);
+    const core = await installCore({ save_url_to_disk: { result: { status: "saved", path: "/tmp/x.pdf" } } });
+    await signIn(page);
+    await standin.fetch("http://127.0.0.1/api/dpas", {
+      method: "POST",
+      headers: { authorization: `Bearer ${standin.state.token}`, "content-type": "application/json" },
+      body: JSON.stringify({ schoolId: SCHOOL_ID, stateAddenda: ["IL"], templateVersion: "1.0.0", photographerSigningConsent: { perDpaConsentVersion: "per-dpa-consent-2026-04" } }),
+    });
+    const dpa = schoolsStateOf(standin.state).dpas[0]!;
+    await standin.fetch(`http://127.0.0.1/__control/dpas/${dpa.id}/sign`, { method: "POST" });
+
+    await page.goto(new URL(`/dashboard/schools/${SCHOOL_ID}?action=dpa`, appUrl).toString());
+    await expect(page).toHaveURL(new RegExp(`/dashboard/schools/${SCHOOL_ID}$`));
+    const active = page.getByTestId("dpa-active");
+    await active.getByRole("button", { name: "View signed DPA" }).click();
+    await expect(page.getByTitle("Signed DPA document preview")).toHaveAttribute("src", /#toolbar=1&navpanes=0$/);
+    await page.getByRole("dialog").getByRole("button", { name: "Close" }).click();
+
+    await active.getByRole("button", { name: "More actions" }).click();
+    await page.getByRole("menuitem", { name: "Download Signed DPA" }).click();
+    await expect(page.getByText("Signed DPA downloaded.")).toBeVisible();
+    const [call] = await core.calls("save_url_to_disk");
+    const year = new Date(String((dpa.term as { startsAt: string }).startsAt)).getUTCFullYear();
+    expect(call?.args).toMatchObject({ suggestedFilename: `Maple_Grove_Elementary_DPA_${year}.pdf`, url: expect.stringMatching(/^http/) });
+
+    await core.answer("save_url_to_disk", { result: { status: "cancelled" } });
+    await active.getByRole("button", { name: "More actions" }).click();
+    await page.getByRole("menuitem", { name: "Download Signed DPA" }).click();
+    await expect.poll(() => core.calls("save_url_to_disk")).toHaveLength(2);
+    await expect(page.getByText("We couldn't download the signed DPA. Please try again.")).toHaveCount(0);
+  });
+});
+
+function readyProfile() {
+  return {
+    ...profileFixture(),
+    businessAddress: { street1: "1 Studio Way", city: "Springfield", state: "IL", postalCode: "62701" },
+    signingAuthority: { name: "Inés Moreau", title: "Owner" },
+    signatureAdoption: {
+      signatureS3Key: "signatures/ines.png",
+      signatureSha256: "a".repeat(64),
+      adoptedAt: "2026-09-01T08:00:00.000Z",
+      adoptedIp: "127.0.0.1",
+      adoptedUserAgent: "stand-in",
+      adoptedAuthorityName: "Inés Moreau",
+      adoptedAuthorityTitle: "Owner",
+      adoptedAuthorityEmail: "ines@studio.example",
+      intentAttestationVersion: SIGNATURE_ATTESTATION_VERSION,
+    },
+  };
+}
