@@ -79,7 +79,8 @@ describe("dashboard frame", () => {
     queryClient.setDefaultOptions({ ...queryClient.getDefaultOptions(), queries: { ...queryClient.getDefaultOptions().queries, retry: false } });
     const { router } = await renderApp("/dashboard/schools", signedInAuth(), queryClient);
     expect(await screen.findByRole("link", { name: "Schools" })).toBeTruthy();
-    expect(screen.getAllByRole("link")).toHaveLength(8);
+    // The sidebar's entries; the page inside <main> has links of its own.
+    expect(screen.getAllByRole("link").filter((link) => link.closest("main") === null)).toHaveLength(8);
 
     standin.fault("GET", "/api/photographer/profile", { status: 500, envelope: { code: "INTERNAL_ERROR", message: "down" } });
     await act(async () => {
