@@ -186,7 +186,8 @@ test.describe("message templates", () => {
     await expect(editor.locator("a")).toHaveCount(0);
   });
 
-  test("a failed save is shown with a retry and the text stays", async ({ page, appUrl, standin }) => {
+  test("a failed save is shown with a retry and the text stays", async ({ page, appUrl, standin, consoleGuard }) => {
+    consoleGuard.allow(/API mutation failed .*httpStatus: 500/);
     standin.fault("PUT", PROFILE_PATH, { status: 500, times: 1, envelope: { code: "INTERNAL_ERROR", message: "down" } });
     const editor = await openView(page, appUrl);
     await editor.click();
