@@ -21,6 +21,7 @@
 #include <string>
 #include <vector>
 
+#include "bench_faces.hpp"
 #include "bench_support.hpp"
 #include "imaging/media/image.hpp"
 #include "imaging/media/jpeg_codec.hpp"
@@ -47,32 +48,15 @@ std::string quoted(const std::string& text) {
 // The compute-realistic stand-ins of the cull benchmark, as the variables
 // both programs read.
 std::string model_environment() {
-  const fs::path dir = bench::cache_dir("face-models-v2");
-  if (!fs::exists(dir / "bench_expression.onnx")) {
-    const std::string command =
-        std::string("/usr/bin/python3 ") + LF_BENCH_MODEL_GENERATOR + " " + dir.string() + " >/dev/null";
-    if (std::system(command.c_str()) != 0) return {};
-  }
-  return "CENTERFACE_MODEL_PATH=" + quoted((dir / "bench_detector.onnx").string()) +
-         " FACE_LANDMARKER_MODEL_PATH=" + quoted((dir / "bench_landmarker.onnx").string()) +
-         " EYE_STATE_MODEL_PATH=" + quoted(LF_EYE_MODEL_PATH) +
-         " EXPRESSION_MODEL_PATH=" + quoted((dir / "bench_expression.onnx").string());
+  const auto& files = bench::face_model_files();
+  if (files.detector.empty()) return {};
+  return "CENTERFACE_MODEL_PATH=" + quoted(files.detector.string()) +
+         " FACE_LANDMARKER_MODEL_PATH=" + quoted(files.landmarker.string()) +
+         " EYE_STATE_MODEL_PATH=" + quoted(files.eye_state.string()) +
+         " EXPRESSION_MODEL_PATH=" + quoted(files.expression.string());
 }
 
 // ------------------------------------------------------------ the corpus
-
-void paint_face(Image& photo, std::uint32_t x0, std::uint32_t y0, bool bright) {
-  const std::uint8_t level = bright ? 255 : 110;
-  for (std::uint32_t y = y0; y < y0 + 96; ++y)
-    for (std::uint32_t x = x0; x < x0 + 96; ++x) {
-      auto* p = &photo.pixels[(std::size_t{y} * photo.width + x) * 3];
-      const bool centre = x >= x0 + 44 && x < x0 + 48 && y >= y0 + 44 && y < y0 + 48;
-      const bool around = x >= x0 + 40 && x < x0 + 52 && y >= y0 + 40 && y < y0 + 52;
-      p[0] = centre ? 255 : 50;
-      p[1] = around ? 203 : level;
-      p[2] = around ? 0 : level;
-    }
-}
 
 Image photo(std::size_t i) {
   Image image{k_width, k_height, 3, std::vector<std::uint8_t>(std::size_t{k_width} * k_height * 3)};
@@ -84,7 +68,7 @@ Image photo(std::size_t i) {
       p[2] = static_cast<std::uint8_t>(40 + (x * 2 + y * 5 + i * 13) % 90);
     }
   for (std::size_t f = 0; f < 1 + i % 3; ++f)
-    paint_face(image, 300 + static_cast<std::uint32_t>(f) * 400, 300 + static_cast<std::uint32_t>((i + f) % 3) * 200,
+    bench::paint_face(image, 300 + static_cast<std::uint32_t>(f) * 400, 300 + static_cast<std::uint32_t>((i + f) % 3) * 200,
                (i + f) % 2 == 0);
   return image;
 }

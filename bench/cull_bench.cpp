@@ -17,6 +17,7 @@
 #include <string>
 #include <vector>
 
+#include "bench_faces.hpp"
 #include "bench_support.hpp"
 #include "cache/manifest/buckets.hpp"
 #include "cache/manifest/manifest.hpp"
@@ -42,41 +43,19 @@ constexpr const char* k_engagement = "bench-cull";
 
 // ------------------------------------------------------------ the models
 
+// The stand-in models, or no paths when they could not be generated.
 culling::CullModelPaths model_paths() {
-  static const culling::CullModelPaths paths = [] {
-    const fs::path dir = bench::cache_dir("face-models-v2");
-    if (!fs::exists(dir / "bench_expression.onnx")) {
-      const std::string command = std::string("/usr/bin/python3 ") + LF_BENCH_MODEL_GENERATOR + " " + dir.string() +
-                                  " >/dev/null";
-      if (std::system(command.c_str()) != 0) return culling::CullModelPaths{};
-    }
-    culling::CullModelPaths p;
-    p.detector = dir / "bench_detector.onnx";
-    p.landmarker = dir / "bench_landmarker.onnx";
-    p.eye_state = fs::path(LF_EYE_MODEL_PATH);
-    p.expression = dir / "bench_expression.onnx";
-    return p;
-  }();
-  return paths;
+  const auto& files = bench::face_model_files();
+  culling::CullModelPaths p;
+  if (files.detector.empty()) return p;
+  p.detector = files.detector;
+  p.landmarker = files.landmarker;
+  p.eye_state = files.eye_state;
+  p.expression = files.expression;
+  return p;
 }
 
 // ------------------------------------------------------------ the photos
-
-// Faces as the stand-in detector reads them (a red peak, the green around it
-// setting a 95-pixel box, no blue offset): bright faces have plainly open
-// eyes, darker ones eyes in the band the eye network decides.
-void paint_face(Image& photo, std::uint32_t x0, std::uint32_t y0, bool bright) {
-  const std::uint8_t level = bright ? 255 : 110;
-  for (std::uint32_t y = y0; y < y0 + 96; ++y)
-    for (std::uint32_t x = x0; x < x0 + 96; ++x) {
-      auto* p = &photo.pixels[(std::size_t{y} * photo.width + x) * 3];
-      const bool centre = x >= x0 + 44 && x < x0 + 48 && y >= y0 + 44 && y < y0 + 48;
-      const bool around = x >= x0 + 40 && x < x0 + 52 && y >= y0 + 40 && y < y0 + 52;
-      p[0] = centre ? 255 : 50;
-      p[1] = around ? 203 : level;
-      p[2] = around ? 0 : level;
-    }
-}
 
 std::size_t faces_of(std::size_t i) { return 1 + i % 3; }
 bool bright_face(std::size_t i, std::size_t f) { return (i + f) % 2 == 0; }
@@ -93,7 +72,7 @@ Image preview(std::size_t i) {
       p[2] = static_cast<std::uint8_t>(40 + (x * 2 + y * 5 + i * 13) % 90);
     }
   for (std::size_t f = 0; f < faces_of(i); ++f)
-    paint_face(photo, 300 + static_cast<std::uint32_t>(f) * 400, 300 + static_cast<std::uint32_t>((i + f) % 3) * 200,
+    bench::paint_face(photo, 300 + static_cast<std::uint32_t>(f) * 400, 300 + static_cast<std::uint32_t>((i + f) % 3) * 200,
                bright_face(i, f));
   return photo;
 }

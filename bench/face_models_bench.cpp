@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "bench_faces.hpp"
 #include "bench_support.hpp"
 #include "imaging/culling/ml/expression.hpp"
 #include "imaging/culling/ml/eye_state.hpp"
@@ -32,43 +33,10 @@ using imaging::media::Image;
 constexpr std::uint32_t k_photo_w = 636, k_photo_h = 476;
 constexpr std::size_t k_faces = 4, k_network_eyes = 4;
 
-struct Paths {
-  fs::path detector, landmarker, eye, expression;
-};
-
-const Paths& paths() {
-  static const Paths p = [] {
-    const fs::path dir = bench::cache_dir("face-models-v2");
-    if (!fs::exists(fs::path(dir) / "bench_expression.onnx")) {
-      const std::string command = std::string("/usr/bin/python3 ") + LF_BENCH_MODEL_GENERATOR + " " + dir.string() +
-                                  " >/dev/null";
-      if (std::system(command.c_str()) != 0) return Paths{};
-    }
-    return Paths{dir / "bench_detector.onnx", dir / "bench_landmarker.onnx", LF_EYE_MODEL_PATH,
-                 dir / "bench_expression.onnx"};
-  }();
-  return p;
-}
-
 Image bench_photo() {
   Image photo{k_photo_w, k_photo_h, 3, std::vector<std::uint8_t>(std::size_t{k_photo_w} * k_photo_h * 3, 0)};
   const std::uint32_t origins[k_faces][2] = {{64, 64}, {320, 64}, {64, 288}, {320, 288}};
-  for (std::size_t f = 0; f < k_faces; ++f) {
-    const std::uint8_t level = f % 2 == 0 ? 255 : 110;
-    const auto [x0, y0] = origins[f];
-    for (std::uint32_t y = y0; y < y0 + 96; ++y)
-      for (std::uint32_t x = x0; x < x0 + 96; ++x) {
-        auto* p = &photo.pixels[(std::size_t{y} * k_photo_w + x) * 3];
-        const bool centre = x >= x0 + 44 && x < x0 + 48 && y >= y0 + 44 && y < y0 + 48;
-        const bool around = x >= x0 + 40 && x < x0 + 52 && y >= y0 + 40 && y < y0 + 52;
-        // The centre cell is the heatmap's peak; the green around it sets a
-        // 95-pixel box and the blue a zero offset, whichever cell the resize
-        // moves the peak to.
-        p[0] = centre ? 255 : 50;
-        p[1] = around ? 203 : level;
-        p[2] = around ? 0 : level;
-      }
-  }
+  for (std::size_t f = 0; f < k_faces; ++f) bench::paint_face(photo, origins[f][0], origins[f][1], f % 2 == 0);
   return photo;
 }
 
@@ -94,10 +62,10 @@ struct Pools {
 };
 
 std::optional<Pools> pools(std::size_t n) {
-  const auto& p = paths();
+  const auto& p = bench::face_model_files();
   auto d = ml::ModelHandle<ml::CenterFaceModel>::pool_sized(n, p.detector);
   auto l = ml::ModelHandle<ml::FaceLandmarkerModel>::pool_sized(n, p.landmarker);
-  auto e = ml::ModelHandle<ml::EyeStateClassifier>::pool_sized(n, p.eye);
+  auto e = ml::ModelHandle<ml::EyeStateClassifier>::pool_sized(n, p.eye_state);
   auto x = ml::ModelHandle<ml::ExpressionClassifier>::pool_sized(n, p.expression);
   if (!d || !l || !e || !x) return std::nullopt;
   return Pools{std::move(d).value(), std::move(l).value(), std::move(e).value(), std::move(x).value()};
