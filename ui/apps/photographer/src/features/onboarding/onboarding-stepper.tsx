@@ -42,13 +42,12 @@ function StepIcon({ state, number }: { state: StepState; number: number }) {
 export function OnboardingStepper({ entries, viewed, onView }: { entries: StepperEntry[]; viewed: OnboardingStep; onView(step: OnboardingStep): void }) {
   const { t } = useTranslation("common");
   return (
-    <Stepper nonLinear alternativeLabel activeStep={ONBOARDING_STEPS.indexOf(viewed)} component="nav" aria-label={t("onboarding.stepperLabel")}>
+    <Stepper nonLinear alternativeLabel activeStep={ONBOARDING_STEPS.indexOf(viewed)} aria-label={t("onboarding.stepperLabel")}>
       {entries.map((entry, index) => (
         <Step key={entry.step} completed={entry.state === "completed"}>
           <StepButton
             icon={<StepIcon state={entry.state} number={index + 1} />}
             disabled={!entry.enabled}
-            aria-current={entry.step === viewed ? "step" : undefined}
             onClick={() => onView(entry.step)}
           >
             {t(`onboarding.steps.${entry.step}`)}
