@@ -213,6 +213,7 @@ test.describe("onboarding", () => {
     await page.goto(new URL("/onboarding", appUrl).toString());
     await expect(page.getByRole("heading", { name: "Not enough disk space" })).toBeVisible();
     await expect(page.getByText("Lumenfold needs 2.3 GB free on /. You have 0.5 GB available. Free up some space and try again.")).toBeVisible();
+    await expectAccessible(page, "disk message");
     expect(await core.calls("is_model_installed")).toEqual([]);
     expect(await core.calls("start_model_install")).toEqual([]);
 
@@ -318,6 +319,7 @@ test.describe("onboarding", () => {
     standin.state.profile = profileAt("signature");
     await page.goto(new URL("/onboarding", appUrl).toString());
     await expect(page.getByRole("heading", { name: "Signature for school contracts" })).toBeVisible();
+    await expectAccessible(page, "signature step");
     const adopt = page.getByRole("button", { name: "Adopt signature" });
     await page.getByRole("checkbox", { name: "I have read and agree to the statement above." }).check();
 
