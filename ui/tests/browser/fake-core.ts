@@ -4,7 +4,12 @@
 import type { Page } from "@playwright/test";
 
 /** The answer to one command: a result, or a rejection with the core's error value. */
-export type ScriptedAnswer = { result: unknown; delayMs?: number } | { error: unknown; delayMs?: number };
+export type PlainAnswer = { result: unknown; delayMs?: number } | { error: unknown; delayMs?: number };
+
+/** Answers chosen by the value of one argument (a model id), with one for any other value. */
+export type ByArgAnswer = { byArg: string; answers: Record<string, PlainAnswer>; otherwise: PlainAnswer };
+
+export type ScriptedAnswer = PlainAnswer | ByArgAnswer;
 
 export interface RecordedCall {
   command: string;
@@ -39,8 +44,13 @@ function installGlue(answers: Record<string, ScriptedAnswer>): void {
 
   const invoke = (command: string, args?: unknown): Promise<unknown> => {
     calls.push({ command, args: copy(args === undefined ? null : args) });
-    const answer = answers[command];
-    if (answer === undefined) {
+    const scripted = answers[command];
+    let answer = scripted;
+    if (scripted !== undefined && "byArg" in scripted) {
+      const key = String((args as Record<string, unknown> | undefined)?.[scripted.byArg]);
+      answer = scripted.answers[key] ?? scripted.otherwise;
+    }
+    if (answer === undefined || "byArg" in answer) {
       // An unscripted command is a fault of the test: the console guard fails it.
       console.error(`fake core: no answer scripted for ${command}`);
       return Promise.reject({ code: "internal", message: `no answer scripted for ${command}` });
@@ -120,4 +130,34 @@ export class FakeCore {
     await this.page.waitForFunction((e) => (window.__LF_FAKE_CORE__?.listenerCount(e) ?? 0) > 0, event);
     return this.page.evaluate(([e, p]) => window.__LF_FAKE_CORE__!.emit(e, p), [event, payload] as const);
   }
+}
+
+const GIB = 1_073_741_824;
+
+/**
+ * The model commands and default editor folders for a computer with room for
+ * the models and none installed; an install start stays pending, as the real
+ * one does until its model is in place, so the test drives it with events.
+ */
+export function modelCoreAnswers(overrides: Record<string, ScriptedAnswer> = {}): Record<string, ScriptedAnswer> {
+  return {
+    check_model_install_disk_space: { result: { mount: "/", requiredBytes: Math.round(2.3 * GIB), availableBytes: 40 * GIB, ok: true } },
+    is_model_installed: { result: false },
+    start_model_install: { result: null, delayMs: 3_600_000 },
+    get_default_edit_bridge_roots: {
+      result: { outboxRoot: "/home/ines/.local/share/lumenfold/edit-bridge/outbox", inboxRoot: "/home/ines/.local/share/lumenfold/edit-bridge/inbox" },
+    },
+    ...overrides,
+  };
+}
+
+export type ModelPhase =
+  | { kind: "downloading"; bytes_downloaded: number; bytes_total: number }
+  | { kind: "verifying" }
+  | { kind: "ready" }
+  | { kind: "failed"; reason: string };
+
+/** Delivers one "model-download-progress" event as the core sends it. */
+export function emitModelProgress(core: FakeCore, modelId: string, phase: ModelPhase): Promise<number> {
+  return core.emit("model-download-progress", { modelId, localFilename: `${modelId}.onnx`, phase });
 }

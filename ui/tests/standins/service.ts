@@ -16,6 +16,7 @@ import {
   STANDIN_TOKEN,
 } from "./fixtures";
 import { clientLogBatchBody, preferencesPatchBody, type ClientLogBatch } from "./request-schemas";
+import { freshOnboardingState, registerOnboardingRoutes, type OnboardingState } from "./onboarding-routes";
 import { registerSchoolRoutes } from "./school-routes";
 import { registerUpdateStatus } from "./update-status";
 import { freshWorkspaceState, registerWorkspaceRoutes, type WorkspaceState } from "./workspace-routes";
@@ -54,7 +55,7 @@ export interface ReceivedLogBatch {
   batch: ClientLogBatch;
 }
 
-export interface StandinState extends WorkspaceState {
+export interface StandinState extends WorkspaceState, OnboardingState {
   token: string;
   preferences: ReturnType<typeof preferencesFixture>;
   rosters: Map<string, unknown[]>;
@@ -68,6 +69,7 @@ function freshState(): StandinState {
     rosters: new Map([[ENGAGEMENT_ID, rosterFixture()]]),
     logBatches: [],
     ...freshWorkspaceState(),
+    ...freshOnboardingState(),
   };
 }
 
@@ -245,6 +247,7 @@ export function createServiceStandin(): ServiceStandin {
   registerUpdateStatus(app, standin);
   registerWorkspaceRoutes(app, () => standin.state);
   registerSchoolRoutes(app, () => standin.state);
+  registerOnboardingRoutes(app, () => standin.state);
 
   app.notFound((c) => envelope(c, 404, "NOT_FOUND", `No route for ${c.req.method} ${new URL(c.req.url).pathname}`));
   app.onError((error, c) => {

@@ -7,7 +7,9 @@ import type { z } from "zod";
 import { photographerProfileSchema } from "@lumenfold/workspace-ui";
 
 import { engagementDetailResponseSchema, engagementListResponseSchema } from "../../apps/photographer/src/features/engagements/engagement-record";
+import { modelManifestSchema } from "../../apps/photographer/src/features/onboarding/model-install-state";
 import { ENGAGEMENT_ID, envelopeFixtures, preferencesFixture, rosterFixture, STANDIN_TOKEN } from "./fixtures";
+import { modelManifestFixture } from "./onboarding-routes";
 import { createServiceStandin } from "./service";
 import { engagementsFixture, newProfileFixture, profileFixture, shootDayRollupsFixture } from "./workspace-fixtures";
 
@@ -31,6 +33,7 @@ describe("fixtures", () => {
     ["preferences", preferencesRecordSchema, preferencesFixture()],
     ["profile", photographerProfileSchema, profileFixture()],
     ["new photographer's profile", photographerProfileSchema, newProfileFixture()],
+    ["model manifest", modelManifestSchema, modelManifestFixture()],
     ["engagement list", engagementListResponseSchema, { data: engagementsFixture() }],
     ["engagement detail", engagementDetailResponseSchema, { data: engagementsFixture()[0], shootDayRollups: shootDayRollupsFixture(ENGAGEMENT_ID) }],
     ...Object.entries(envelopeFixtures).map(([name, body]): [string, z.ZodType, unknown] => [
@@ -151,5 +154,36 @@ describe("on loopback", () => {
     standin.fault("GET", "/api/me/preferences", { drop: true });
     await expect(fetch(`${server.url}/api/me/preferences`, { headers: auth })).rejects.toThrow(TypeError);
     expect(standin.requests).toHaveLength(3);
+  });
+});
+
+describe("onboarding paths", () => {
+  const PNG = "data:image/png;base64," + Buffer.from([0x89, 0x50, 0x4e, 0x47, 0x0d, 0x0a, 0x1a, 0x0a, 0, 0, 0, 0]).toString("base64");
+  const adoption = (signatureDataUrl: string) =>
+    JSON.stringify({ signatureDataUrl, intentAttestationVersion: "adopted-2026-04", adoptedAuthorityEmail: "ines@studio.example" });
+
+  it("records the current terms on a new photographer's profile", async () => {
+    const standin = createServiceStandin();
+    standin.state.profile = newProfileFixture();
+    const answer = await standin.fetch("http://127.0.0.1/api/photographer/tos-acceptance", { method: "POST", headers: auth });
+    const body = (await answer.json()) as { data: unknown };
+    const profile = photographerProfileSchema.parse(body.data);
+    expect(profile.tosAcceptance?.version).toBe("tos-2026-05");
+  });
+
+  it.each<[string, (p: Record<string, unknown>) => Record<string, unknown>, string, number, string | null]>([
+    ["without a signing authority", (p) => p, PNG, 409, "SIGNING_AUTHORITY_REQUIRED"],
+    ["with an image that is not a PNG", (p) => ({ ...p, signingAuthority: { name: "Inés Moreau", title: "Owner" } }), "data:image/png;base64,R0lGODlh", 400, "VALIDATION_ERROR"],
+    ["with a PNG and a signing authority", (p) => ({ ...p, signingAuthority: { name: "Inés Moreau", title: "Owner" } }), PNG, 200, null],
+  ])("answers an adoption %s", async (_name, shape, dataUrl, status, code) => {
+    const standin = createServiceStandin();
+    standin.state.profile = shape(profileFixture());
+    const answer = await standin.fetch("http://127.0.0.1/api/photographer/signature", { method: "POST", headers: auth, body: adoption(dataUrl) });
+    expect(answer.status).toBe(status);
+    const body = (await answer.json()) as { data?: unknown; error?: { code: string } };
+    if (code !== null) return expect(body.error?.code).toBe(code);
+    const profile = photographerProfileSchema.parse(body.data);
+    expect(profile.signatureAdoption?.adoptedAuthorityName).toBe("Inés Moreau");
+    expect(standin.state.adoptedSignatures).toHaveLength(1);
   });
 });

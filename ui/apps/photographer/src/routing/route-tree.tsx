@@ -94,7 +94,7 @@ const guardRoute = createRoute({
 const onboardingRoute = createRoute({
   getParentRoute: () => guardRoute,
   path: "onboarding",
-  component: lazyRouteComponent(() => import("../screens/placeholders/onboarding-page"), "OnboardingPage"),
+  component: lazyRouteComponent(() => import("../features/onboarding/onboarding-page"), "OnboardingPage"),
 });
 
 const connectRefreshRoute = createRoute({

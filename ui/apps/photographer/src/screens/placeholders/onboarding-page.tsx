@@ -1,5 +1,0 @@
-import { PageFrame } from "./page-frame";
-
-export function OnboardingPage() {
-  return <PageFrame screen="onboarding" />;
-}

@@ -1,0 +1,109 @@
+/// <reference types="node" />
+// The stand-in's onboarding paths: recording the terms, adopting a
+// signature and the list of face models to install.
+import { createHash } from "node:crypto";
+
+import type { Hono } from "hono";
+import { z } from "zod";
+
+import type { WorkspaceState } from "./workspace-routes";
+
+export interface OnboardingState {
+  modelManifest: ModelManifestFixture;
+  /** The PNG bytes of every adopted signature, oldest first. */
+  adoptedSignatures: Buffer[];
+}
+
+export type ModelManifestFixture = ReturnType<typeof modelManifestFixture>;
+
+const MODEL = (id: string, bytes: number, required = true) => ({
+  id,
+  version: "1.0.0",
+  sha256: createHash("sha256").update(id).digest("hex"),
+  bytes,
+  localFilename: `${id}.onnx`,
+  required,
+  downloadUrl: `https://models.example-bucket.s3.amazonaws.com/${id}.onnx?X-Amz-Signature=standin`,
+});
+
+export function modelManifestFixture() {
+  const models = [MODEL("face-detector", 2_000_000), MODEL("face-landmarker", 4_000_000), MODEL("eye-state", 1_000_000), MODEL("expression", 3_000_000)];
+  return { totalBytes: models.reduce((sum, model) => sum + model.bytes, 0), presignTtlSeconds: 900, models };
+}
+
+export function freshOnboardingState(): OnboardingState {
+  return { modelManifest: modelManifestFixture(), adoptedSignatures: [] };
+}
+
+const PNG_PREFIX = "data:image/png;base64,";
+const PNG_MAGIC = Buffer.from([0x89, 0x50, 0x4e, 0x47, 0x0d, 0x0a, 0x1a, 0x0a]);
+const MAX_SIGNATURE_BYTES = 1_000_000;
+
+const adoptionBody = z.strictObject({
+  signatureDataUrl: z.string().startsWith(PNG_PREFIX).max(PNG_PREFIX.length + Math.ceil(MAX_SIGNATURE_BYTES / 3) * 4),
+  intentAttestationVersion: z.literal("adopted-2026-04"),
+  adoptedAuthorityEmail: z.email(),
+});
+
+const error = (code: string, message: string) => ({ error: { code, message } });
+
+// eslint-disable-next-line @typescript-eslint/no-explicit-any
+export function registerOnboardingRoutes(app: Hono<any>, state: () => WorkspaceState & OnboardingState): void {
+  app.get("/api/photographer/model-manifest", (c) => c.json({ data: state().modelManifest }));
+
+  app.post("/api/photographer/tos-acceptance", (c) => {
+    if (c.get("body") !== undefined) return c.json(error("VALIDATION_ERROR", "This request takes no body"), 400);
+    const profile = state().profile as Record<string, unknown>;
+    const name = `${String(profile.firstName ?? "")} ${String(profile.lastName ?? "")}`.trim();
+    const now = new Date().toISOString();
+    const next = {
+      ...profile,
+      tosAcceptance: {
+        acceptedAt: now,
+        acceptedIp: "203.0.113.7",
+        acceptedUserAgent: c.req.header("user-agent") || "unknown",
+        acceptedAuthorityName: name === "" ? "Account holder" : name,
+        acceptedAuthorityTitle: "Account holder",
+        acceptedAuthorityEmail: String(profile.contactEmail ?? "ines@studio.example"),
+        version: "tos-2026-05",
+      },
+      onboardingStepsCompleted: { ...(profile.onboardingStepsCompleted as object | undefined), terms: now },
+      updatedAt: now,
+    };
+    state().profile = next;
+    return c.json({ data: next });
+  });
+
+  app.post("/api/photographer/signature", (c) => {
+    const parsed = adoptionBody.safeParse(c.get("body"));
+    if (!parsed.success) return c.json(error("VALIDATION_ERROR", "Request body is invalid"), 400);
+    const png = Buffer.from(parsed.data.signatureDataUrl.slice(PNG_PREFIX.length), "base64");
+    if (png.length < PNG_MAGIC.length || !png.subarray(0, PNG_MAGIC.length).equals(PNG_MAGIC)) {
+      return c.json(error("VALIDATION_ERROR", "The signature is not a PNG image"), 400);
+    }
+    const profile = state().profile as Record<string, unknown>;
+    const authority = profile.signingAuthority as { name: string; title: string } | undefined;
+    if (authority === undefined) return c.json(error("SIGNING_AUTHORITY_REQUIRED", "Set a signing authority first"), 409);
+    const sha = createHash("sha256").update(png).digest("hex");
+    const now = new Date().toISOString();
+    state().adoptedSignatures.push(png);
+    const next = {
+      ...profile,
+      signatureAdoption: {
+        signatureS3Key: `signatures/${sha}.png`,
+        signatureSha256: sha,
+        adoptedAt: now,
+        adoptedIp: "203.0.113.7",
+        adoptedUserAgent: c.req.header("user-agent") || "unknown",
+        adoptedAuthorityName: authority.name,
+        adoptedAuthorityTitle: authority.title,
+        adoptedAuthorityEmail: parsed.data.adoptedAuthorityEmail,
+        intentAttestationVersion: parsed.data.intentAttestationVersion,
+      },
+      onboardingStepsCompleted: { ...(profile.onboardingStepsCompleted as object | undefined), signature: now },
+      updatedAt: now,
+    };
+    state().profile = next;
+    return c.json({ data: next });
+  });
+}
