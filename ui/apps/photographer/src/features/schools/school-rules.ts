@@ -2,9 +2,9 @@
 // React so they can be checked on their own.
 import type { PhotographerProfile } from "@lumenfold/workspace-ui";
 import { hasSignatureMismatch } from "@lumenfold/workspace-ui";
-import { isValidPhoneNumber } from "libphonenumber-js";
 
 import type { Engagement } from "../engagements/engagement-record";
+import { isValidPhone, normalizePhone } from "../profile/phone";
 import {
   DPA_TEMPLATE_VERSION,
   PER_DPA_CONSENT_VERSION,
@@ -197,8 +197,7 @@ export function contactErrors(draft: ContactDraft, others: readonly Pick<Contact
   const email = draft.email.trim();
   if (!isContactEmail(email)) errors.email = "invalidEmail";
   else if (others.some((c) => c.email.trim().toLowerCase() === email.toLowerCase())) errors.email = "duplicateEmail";
-  const phone = draft.phone.trim();
-  if (phone !== "" && !isValidPhoneNumber(phone, "US")) errors.phone = "phoneMin";
+  if (normalizePhone(draft.phone) !== "" && !isValidPhone(draft.phone)) errors.phone = "phoneMin";
   return errors;
 }
 
@@ -210,7 +209,8 @@ export function contactFromDraft(draft: ContactDraft): Contact {
     email: draft.email.trim(),
   };
   if (draft.title.trim() !== "") contact.title = draft.title.trim();
-  if (draft.phone.trim() !== "") contact.phone = draft.phone.trim();
+  const phone = normalizePhone(draft.phone);
+  if (phone !== "") contact.phone = phone;
   if (draft.canSignDpa) contact.canSignDpa = true;
   return contact;
 }

@@ -65,6 +65,8 @@ describe("contact validation", () => {
       email: "ana@school.org",
     });
     expect(contactFromDraft(draft({ title: " Principal ", canSignDpa: true }))).toMatchObject({ title: "Principal", canSignDpa: true });
+    // The phone is kept as digits only, however it was typed.
+    expect(contactFromDraft(draft({ phone: "(415) 555-2671" })).phone).toBe("4155552671");
   });
 
   it("keeps the only contact and the only signer", () => {
