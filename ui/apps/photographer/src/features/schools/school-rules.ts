@@ -133,6 +133,22 @@ export function signedDpaFileName(schoolName: string, termStartsAt: string): str
   return `${/[\p{L}\p{N}]/u.test(base) ? base : "Signed"}_DPA_${year}.pdf`;
 }
 
+/**
+ * The signed document's address as the viewer frames it, or undefined when it
+ * is not a web address: the frame loads nothing but http and https.
+ */
+export function signedDocumentFrameUrl(inlineUrl: string | undefined): string | undefined {
+  if (inlineUrl === undefined) return undefined;
+  let parsed: URL;
+  try {
+    parsed = new URL(inlineUrl);
+  } catch {
+    return undefined;
+  }
+  if (parsed.protocol !== "http:" && parsed.protocol !== "https:") return undefined;
+  return `${inlineUrl}#toolbar=1&navpanes=0`;
+}
+
 export interface StartAgreementBody {
   schoolId: string;
   stateAddenda: string[];
