@@ -44,6 +44,36 @@ test.describe("schools", () => {
     const ids = posts.map((r) => (r.body as { clientRequestId: string }).clientRequestId);
     expect(ids[1]).toBe(ids[0]);
   });
+
+  test("a school picked from the name search fills the form; schools near the business ZIP code are asked for", async ({ page, appUrl, standin }) => {
+    standin.state.profile = readyProfile();
+    await page.goto(new URL("/dashboard/schools", appUrl).toString());
+    await page.getByRole("button", { name: "Add School" }).first().click();
+    const dialog = page.getByRole("dialog");
+    await dialog.getByLabel(/School Name/).fill("Lincoln");
+    await page.getByRole("option", { name: /Lincoln Elementary/ }).click();
+    await expect(dialog.getByLabel(/School Name/)).toHaveValue("Lincoln Elementary");
+    await expect(dialog.locator("#school-form-address-street1")).toHaveValue("450 Oak St");
+    await expect(dialog.getByLabel(/ZIP code/)).toHaveValue("62702");
+
+    const lookup = standin.requests.find((r) => r.path === "/api/me/address-suggestions");
+    expect(lookup?.query).toEqual({ q: "Lincoln", kind: "school", biasPostalCode: "62701" });
+
+    await dialog.getByRole("button", { name: "Add School" }).click();
+    await expect(page).toHaveURL(/\/dashboard\/schools\/[0-9a-f-]{36}$/);
+    const post = standin.requests.find((r) => r.method === "POST" && r.path === "/api/photographer/schools");
+    expect(post?.body).toMatchObject({
+      name: "Lincoln Elementary",
+      address: "450 Oak St",
+      city: "Springfield",
+      state: "IL",
+      zipCode: "62702",
+      latitude: 39.78,
+      longitude: -89.65,
+      countryCode: "US",
+      contacts: [],
+    });
+  });
 });
 
 test.describe("school agreements", () => {
