@@ -302,3 +302,24 @@ test.describe("in French and light", () => {
     await expectAccessible(page, "school page fr light");
   });
 });
+
+test.describe("school information", () => {
+  test.beforeEach(async ({ page, standin: _fresh }) => signIn(page));
+
+  test("an unchanged save only leaves the form; a change sends the trimmed name and the address", async ({ page, appUrl, standin }) => {
+    await page.goto(schoolUrl(appUrl));
+    const edit = page.getByRole("button", { name: "Edit", exact: true });
+    await edit.click();
+    await page.getByRole("button", { name: "Save" }).click();
+    await expect(edit).toBeFocused();
+    expect(standin.requests.some((r) => r.method === "PUT")).toBe(false);
+
+    await edit.click();
+    await page.getByLabel(/School Name/).fill("  Maple Grove Academy ");
+    await page.locator("#school-edit-address-postal-code").fill("62711");
+    await page.getByRole("button", { name: "Save" }).click();
+    await expect(page.getByText("Maple Grove Academy", { exact: true }).first()).toBeVisible();
+    const put = standin.requests.find((r) => r.method === "PUT");
+    expect(put?.body).toEqual({ name: "Maple Grove Academy", address: "120 Maple Ave", city: "Springfield", state: "IL", zipCode: "62711" });
+  });
+});

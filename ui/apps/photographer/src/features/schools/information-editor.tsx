@@ -8,10 +8,10 @@ import { AddressFields, type AddressFormValue } from "@lumenfold/workspace-ui";
 import { useState } from "react";
 import { useTranslation } from "react-i18next";
 
-import { isSupportedState, type School } from "./school-record";
 import { addressLabels } from "../profile/address-labels";
 import { formToServiceAddress, serviceAddressToForm } from "../profile/address-conversions";
 import { useBiasedSuggestionFetch } from "../profile/use-suggestion-fetch";
+import { isSupportedState, type School } from "./school-record";
 import { UnsupportedRegionAlert } from "./unsupported-region-alert";
 import { useUpdateSchool } from "./use-schools";
 
