@@ -21,6 +21,8 @@ const SETTING_NAMES = [
   "APP_ENV",
   "GOOGLE_CALENDAR_CLIENT_ID",
   "GOOGLE_CALENDAR_CLIENT_SECRET",
+  "PUBLIC_SITE_URL",
+  "SUPPORT_EMAIL",
 ] as const;
 
 function buildSettings(): Record<string, string> {

@@ -1,9 +1,7 @@
-import { SIGNATURE_ATTESTATION_VERSION } from "@lumenfold/workspace-ui";
-
 import { SCHOOL_ID } from "../standins/fixtures";
 import { schoolsStateOf } from "../standins/school-routes";
-import { profileFixture } from "../standins/workspace-fixtures";
 import { expect, expectAccessible, test } from "./harness";
+import { readyProfile, seedAgreement } from "./school-setup";
 import { signIn } from "./standin-session";
 
 test.describe("schools", () => {
@@ -45,6 +43,36 @@ test.describe("schools", () => {
     expect(posts).toHaveLength(2);
     const ids = posts.map((r) => (r.body as { clientRequestId: string }).clientRequestId);
     expect(ids[1]).toBe(ids[0]);
+  });
+
+  test("a school picked from the name search fills the form; schools near the business ZIP code are asked for", async ({ page, appUrl, standin }) => {
+    standin.state.profile = readyProfile();
+    await page.goto(new URL("/dashboard/schools", appUrl).toString());
+    await page.getByRole("button", { name: "Add School" }).first().click();
+    const dialog = page.getByRole("dialog");
+    await dialog.getByLabel(/School Name/).fill("Lincoln");
+    await page.getByRole("option", { name: /Lincoln Elementary/ }).click();
+    await expect(dialog.getByLabel(/School Name/)).toHaveValue("Lincoln Elementary");
+    await expect(dialog.locator("#school-form-address-street1")).toHaveValue("450 Oak St");
+    await expect(dialog.getByLabel(/ZIP code/)).toHaveValue("62702");
+
+    const lookup = standin.requests.find((r) => r.path === "/api/me/address-suggestions");
+    expect(lookup?.query).toEqual({ q: "Lincoln", kind: "school", biasPostalCode: "62701" });
+
+    await dialog.getByRole("button", { name: "Add School" }).click();
+    await expect(page).toHaveURL(/\/dashboard\/schools\/[0-9a-f-]{36}$/);
+    const post = standin.requests.find((r) => r.method === "POST" && r.path === "/api/photographer/schools");
+    expect(post?.body).toMatchObject({
+      name: "Lincoln Elementary",
+      address: "450 Oak St",
+      city: "Springfield",
+      state: "IL",
+      zipCode: "62702",
+      latitude: 39.78,
+      longitude: -89.65,
+      countryCode: "US",
+      contacts: [],
+    });
   });
 });
 
@@ -152,13 +180,7 @@ test.describe("signed agreement", () => {
     consoleGuard.allow(/no answer scripted for shell:updater/);
     const core = await installCore({ save_url_to_disk: { result: { status: "saved", path: "/tmp/x.pdf" } } });
     await signIn(page);
-    await standin.fetch("http://127.0.0.1/api/dpas", {
-      method: "POST",
-      headers: { authorization: `Bearer ${standin.state.token}`, "content-type": "application/json" },
-      body: JSON.stringify({ schoolId: SCHOOL_ID, stateAddenda: ["IL"], templateVersion: "1.0.0", photographerSigningConsent: { perDpaConsentVersion: "per-dpa-consent-2026-04" } }),
-    });
-    const dpa = schoolsStateOf(standin.state).dpas[0]!;
-    await standin.fetch(`http://127.0.0.1/__control/dpas/${dpa.id}/sign`, { method: "POST" });
+    const dpa = await seedAgreement(standin, { signed: true });
 
     await page.goto(new URL(`/dashboard/schools/${SCHOOL_ID}?action=dpa`, appUrl).toString());
     await expect(page).toHaveURL(new RegExp(`/dashboard/schools/${SCHOOL_ID}$`));
@@ -181,22 +203,3 @@ test.describe("signed agreement", () => {
     await expect(page.getByText("We couldn't download the signed DPA. Please try again.")).toHaveCount(0);
   });
 });
-
-function readyProfile() {
-  return {
-    ...profileFixture(),
-    businessAddress: { street1: "1 Studio Way", city: "Springfield", state: "IL", postalCode: "62701" },
-    signingAuthority: { name: "Inés Moreau", title: "Owner" },
-    signatureAdoption: {
-      signatureS3Key: "signatures/ines.png",
-      signatureSha256: "a".repeat(64),
-      adoptedAt: "2026-09-01T08:00:00.000Z",
-      adoptedIp: "127.0.0.1",
-      adoptedUserAgent: "stand-in",
-      adoptedAuthorityName: "Inés Moreau",
-      adoptedAuthorityTitle: "Owner",
-      adoptedAuthorityEmail: "ines@studio.example",
-      intentAttestationVersion: SIGNATURE_ATTESTATION_VERSION,
-    },
-  };
-}

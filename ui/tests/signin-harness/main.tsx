@@ -39,6 +39,8 @@ const config: RuntimeConfig = {
   appEnv: "local",
   googleCalendarClientId: "",
   googleCalendarClientSecret: "",
+  publicSiteUrl: "https://lumenfold.invalid",
+  supportEmail: "support@lumenfold.invalid",
 };
 configureIdentityClient(config, { scheme: "lumenfold", inShell: inShell(), pageOrigin: location.origin });
 

@@ -56,6 +56,18 @@ function addressSuggestionsFixture() {
   ];
 }
 
+function schoolSuggestionsFixture() {
+  return [
+    {
+      id: "p-1",
+      label: "Lincoln Elementary",
+      name: "Lincoln Elementary",
+      secondary: "450 Oak St, Springfield, IL 62702",
+      address: { street1: "450 Oak St", city: "Springfield", state: "IL", postalCode: "62702", latitude: 39.78, longitude: -89.65, countryCode: "US" },
+    },
+  ];
+}
+
 const notFound = { error: { code: "NOT_FOUND", message: "Engagement not found" } };
 
 // eslint-disable-next-line @typescript-eslint/no-explicit-any
@@ -76,7 +88,13 @@ export function registerWorkspaceRoutes(app: Hono<any>, state: () => WorkspaceSt
     const q = (c.req.query("q") ?? "").trim();
     if (q.length < 3 || q.length > 120) return c.json({ error: { code: "VALIDATION_ERROR", message: "q must be 3 to 120 characters" } }, 400);
     const limit = Number(c.req.query("limit") ?? "5");
-    const suggestions = addressSuggestionsFixture().filter((row) => row.label.toLowerCase().includes(q.toLowerCase()));
+    const kind = c.req.query("kind") ?? "address";
+    const bias = c.req.query("biasPostalCode");
+    if ((kind !== "address" && kind !== "school") || (bias !== undefined && !/^\d{5}$/.test(bias))) {
+      return c.json({ error: { code: "VALIDATION_ERROR", message: "kind or biasPostalCode is invalid" } }, 400);
+    }
+    const rows = kind === "school" ? schoolSuggestionsFixture() : addressSuggestionsFixture();
+    const suggestions = rows.filter((row) => row.label.toLowerCase().includes(q.toLowerCase()));
     return c.json({ data: { suggestions: suggestions.slice(0, limit) } });
   });
 

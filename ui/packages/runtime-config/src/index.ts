@@ -3,6 +3,8 @@ export {
   RuntimeConfigError,
   deepLinkSchemeFor,
   DEFAULT_ANALYTICS_HOST,
+  DEFAULT_PUBLIC_SITE_URL,
+  DEFAULT_SUPPORT_EMAIL,
   type AppEnv,
   type BuildSettings,
   type RuntimeConfig,

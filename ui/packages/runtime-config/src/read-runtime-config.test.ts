@@ -1,6 +1,6 @@
 import { describe, expect, it } from "vitest";
 
-import { DEFAULT_ANALYTICS_HOST, deepLinkSchemeFor, readRuntimeConfig, RuntimeConfigError } from "./read-runtime-config";
+import { DEFAULT_ANALYTICS_HOST, DEFAULT_PUBLIC_SITE_URL, DEFAULT_SUPPORT_EMAIL, deepLinkSchemeFor, readRuntimeConfig, RuntimeConfigError } from "./read-runtime-config";
 
 const QA_COMPLETE = {
   APP_ENV: "qa",
@@ -51,6 +51,8 @@ describe("readRuntimeConfig errors", () => {
         "GOOGLE_CALENDAR_CLIENT_SECRET: required for a qa photographer build",
     ],
     ["a complete qa build", QA_COMPLETE, "ok"],
+    ["a relative public site", { PUBLIC_SITE_URL: "/dpa" }, "Invalid runtime config: PUBLIC_SITE_URL: must be an absolute http(s) URL"],
+    ["a support address without an at sign", { SUPPORT_EMAIL: "support" }, "Invalid runtime config: SUPPORT_EMAIL: must be an e-mail address"],
     ["a local build with nothing set", {}, "ok"],
     ["a qa build that is not a production build", { APP_ENV: "qa" }, "ok"],
   ])("%s", (_name, values, expected) => {
@@ -69,6 +71,8 @@ describe("readRuntimeConfig values", () => {
   it("treats white space as absent and takes the defaults", () => {
     const config = readRuntimeConfig({ values: { ANALYTICS_HOST: "   ", APP_ENV: " " }, production: true }, "photographer");
     expect(config.analytics.host).toBe(DEFAULT_ANALYTICS_HOST);
+    expect(config.publicSiteUrl).toBe(DEFAULT_PUBLIC_SITE_URL);
+    expect(config.supportEmail).toBe(DEFAULT_SUPPORT_EMAIL);
     expect(config.appEnv).toBe("local");
     expect(deepLinkSchemeFor(config.appEnv)).toBe("lumenfold");
   });

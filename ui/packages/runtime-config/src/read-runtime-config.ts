@@ -19,6 +19,10 @@ export interface RuntimeConfig {
   readonly appEnv: AppEnv;
   readonly googleCalendarClientId: string;
   readonly googleCalendarClientSecret: string;
+  /** The service's public web site (its page on data processing agreements lives there). */
+  readonly publicSiteUrl: string;
+  /** The service's support mailbox. */
+  readonly supportEmail: string;
 }
 
 /** The build settings by name, and whether this is a build that is shipped. */
@@ -28,6 +32,8 @@ export interface BuildSettings {
 }
 
 export const DEFAULT_ANALYTICS_HOST = "https://us.i.posthog.com";
+export const DEFAULT_PUBLIC_SITE_URL = "https://lumenfold.com";
+export const DEFAULT_SUPPORT_EMAIL = "support@lumenfold.com";
 
 export class RuntimeConfigError extends Error {
   readonly issues: readonly string[];
@@ -42,6 +48,7 @@ export class RuntimeConfigError extends Error {
 const URL_MESSAGE = "must be an absolute http(s) URL";
 const PLACEHOLDER_MESSAGE =
   'is an unresolved CLI placeholder ("None"/"null"/"undefined") — the stack output was not found';
+const EMAIL_MESSAGE = "must be an e-mail address";
 const BARE_HOST_MESSAGE = "must be a bare host without a scheme (strip the https://)";
 const PLACEHOLDERS = new Set(["None", "null", "undefined"]);
 
@@ -77,11 +84,17 @@ const settingsSchema = z.object({
   APP_ENV: z.enum(["local", "qa", "prod"]).optional(),
   GOOGLE_CALENDAR_CLIENT_ID: z.string(),
   GOOGLE_CALENDAR_CLIENT_SECRET: z.string(),
+  PUBLIC_SITE_URL: requiredUrl,
+  SUPPORT_EMAIL: z.string().refine((v) => /^[^\s@]+@[^\s@]+$/.test(v), EMAIL_MESSAGE),
 });
 
 type SettingName = keyof z.infer<typeof settingsSchema>;
 
-const DEFAULTS: Partial<Record<SettingName, string>> = { ANALYTICS_HOST: DEFAULT_ANALYTICS_HOST };
+const DEFAULTS: Partial<Record<SettingName, string>> = {
+  ANALYTICS_HOST: DEFAULT_ANALYTICS_HOST,
+  PUBLIC_SITE_URL: DEFAULT_PUBLIC_SITE_URL,
+  SUPPORT_EMAIL: DEFAULT_SUPPORT_EMAIL,
+};
 
 const REQUIRED: Record<string, readonly SettingName[]> = {
   photographer: [
@@ -141,6 +154,8 @@ export function readRuntimeConfig(settings: BuildSettings, appName: string): Run
     appEnv,
     googleCalendarClientId: s.GOOGLE_CALENDAR_CLIENT_ID,
     googleCalendarClientSecret: s.GOOGLE_CALENDAR_CLIENT_SECRET,
+    publicSiteUrl: s.PUBLIC_SITE_URL,
+    supportEmail: s.SUPPORT_EMAIL,
   });
 }
 

@@ -2,10 +2,10 @@
 // US numbers are shown and checked.
 import { AsYouType, parsePhoneNumberFromString } from "libphonenumber-js";
 
-const MAX_DIGITS = 15;
+export const PHONE_MAX_DIGITS = 15;
 
 export function normalizePhone(text: string): string {
-  return text.replace(/\D/g, "").slice(0, MAX_DIGITS);
+  return text.replace(/\D/g, "").slice(0, PHONE_MAX_DIGITS);
 }
 
 export function formatPhone(text: string): string {

@@ -17,7 +17,7 @@ import { useState } from "react";
 import { Trans, useTranslation } from "react-i18next";
 
 import type { School } from "./school-record";
-import { addressLine, blockerTarget, type StartBlocker } from "./school-rules";
+import { addressLine, blockerTarget, signedDocumentFrameUrl, type StartBlocker } from "./school-rules";
 import { useAgreement } from "./use-schools";
 
 const BLOCKER_KEY: Record<StartBlocker, string> = {
@@ -139,7 +139,7 @@ export function StartDialog({ school, profile, profileLoading, sending, failed, 
 export function SignedViewDialog({ dpaId, onClose }: { dpaId: string; onClose: () => void }) {
   const { t } = useTranslation("schools");
   const detail = useAgreement(dpaId);
-  const inline = detail.data?.pdfSignedInlineUrl;
+  const frameUrl = signedDocumentFrameUrl(detail.data?.pdfSignedInlineUrl);
   return (
     <Dialog open onClose={onClose} maxWidth="lg" fullWidth>
       <DialogTitle>{t("dpaManager.viewDialog.title")}</DialogTitle>
@@ -148,12 +148,12 @@ export function SignedViewDialog({ dpaId, onClose }: { dpaId: string; onClose: (
           <Typography>{t("dpaManager.viewDialog.loading")}</Typography>
         ) : detail.isError ? (
           <Alert severity="error">{t("dpaManager.viewDialog.loadingError")}</Alert>
-        ) : inline === undefined ? (
+        ) : frameUrl === undefined ? (
           <Alert severity="info">{t("dpaManager.viewDialog.documentUnavailable")}</Alert>
         ) : (
           <Box
             component="iframe"
-            src={`${inline}#toolbar=1&navpanes=0`}
+            src={frameUrl}
             title={t("dpaManager.viewDialog.documentFrameTitle")}
             sx={{ width: "100%", border: 0, height: { xs: 560, sm: "max(85vh, 720px)" } }}
           />

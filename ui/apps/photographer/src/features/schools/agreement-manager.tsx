@@ -10,7 +10,8 @@ import Menu from "@mui/material/Menu";
 import MenuItem from "@mui/material/MenuItem";
 import Stack from "@mui/material/Stack";
 import Typography from "@mui/material/Typography";
-import { isApiError } from "@lumenfold/api-client";
+import { isApiError, useApiClient } from "@lumenfold/api-client";
+import { useRuntimeConfig } from "@lumenfold/runtime-config";
 import {
   ConfirmDialog,
   DpaInactiveCallout,
@@ -31,7 +32,6 @@ import { getAgreement } from "./school-api";
 import { schoolKeys } from "./school-keys";
 import type { Dpa, School } from "./school-record";
 import { agreementBuckets, inactiveBadge, signedDpaFileName, startBlocker, type StartBlocker } from "./school-rules";
-import { useApiClient } from "@lumenfold/api-client";
 import {
   useAgreements,
   useInvalidateAgreement,
@@ -41,7 +41,6 @@ import {
 } from "./use-schools";
 
 const POLL_MS = 10_000;
-const DPA_PAGE = "https://lumenfold.com/data-processing-agreements";
 
 const isOut = (dpa: Dpa) => dpa.status === "draft" || dpa.status === "pending_signature";
 
@@ -61,6 +60,7 @@ export function AgreementManager({ school, startRequest }: AgreementManagerProps
   const queryClient = useQueryClient();
   const client = useApiClient();
   const profile = useProfile();
+  const dpaPage = new URL("/data-processing-agreements", useRuntimeConfig().publicSiteUrl).toString();
   const agreements = useAgreements(school.id, {
     refetchOnMount: "always",
     refetchOnWindowFocus: "always",
@@ -160,10 +160,10 @@ export function AgreementManager({ school, startRequest }: AgreementManagerProps
         {t("dpaManager.description")}
       </Typography>
       <Box sx={{ display: "flex", gap: 2, mb: 2, flexWrap: "wrap" }}>
-        <Link href={DPA_PAGE} target="_blank" rel="noopener noreferrer" aria-label={`${t("dpaManager.learnMoreLink")} ${t("dpaManager.opensInNewTab")}`}>
+        <Link href={dpaPage} target="_blank" rel="noopener noreferrer" aria-label={`${t("dpaManager.learnMoreLink")} ${t("dpaManager.opensInNewTab")}`}>
           {t("dpaManager.learnMoreLink")}
         </Link>
-        <Link href={`${DPA_PAGE}#whats-inside`} target="_blank" rel="noopener noreferrer" aria-label={`${t("dpaManager.viewTemplateLink")} ${t("dpaManager.opensInNewTab")}`}>
+        <Link href={`${dpaPage}#whats-inside`} target="_blank" rel="noopener noreferrer" aria-label={`${t("dpaManager.viewTemplateLink")} ${t("dpaManager.opensInNewTab")}`}>
           {t("dpaManager.viewTemplateLink")}
         </Link>
       </Box>

@@ -11,15 +11,15 @@ import FormControlLabel from "@mui/material/FormControlLabel";
 import FormHelperText from "@mui/material/FormHelperText";
 import Grid from "@mui/material/Grid";
 import TextField from "@mui/material/TextField";
-import { AsYouType } from "libphonenumber-js";
 import { useState } from "react";
 import { useTranslation } from "react-i18next";
 
+import { formatPhone, normalizePhone, PHONE_MAX_DIGITS } from "../profile/phone";
 import type { Contact } from "./school-record";
 import { contactErrors, contactFromDraft, type ContactDraft } from "./school-rules";
 
-/** Room for formatting characters around the longest US number. */
-const PHONE_MAX_LENGTH = 10 + 8;
+/** Room for formatting characters around the longest number kept. */
+const PHONE_MAX_LENGTH = PHONE_MAX_DIGITS + 8;
 
 export interface ContactDialogProps {
   /** The contact being edited; undefined adds one. */
@@ -36,7 +36,7 @@ function draftOf(contact: Contact | undefined, others: readonly Contact[]): Cont
     lastName: contact?.lastName ?? "",
     email: contact?.email ?? "",
     title: contact?.title ?? "",
-    phone: contact?.phone ?? "",
+    phone: normalizePhone(contact?.phone ?? ""),
     canSignDpa: contact === undefined ? !others.some((c) => c.canSignDpa === true) : contact.canSignDpa === true,
   };
 }
@@ -66,8 +66,8 @@ export function ContactDialog({ contact, others, onSave, onCancel }: ContactDial
       size="small"
       label={required ? label : `${label} ${t("form.optional")}`}
       required={required}
-      value={name === "phone" ? new AsYouType("US").input(draft.phone) : draft[name]}
-      onChange={(event) => set(name, event.target.value)}
+      value={name === "phone" ? formatPhone(draft.phone) : draft[name]}
+      onChange={(event) => set(name, name === "phone" ? normalizePhone(event.target.value) : event.target.value)}
       onBlur={() => leave(name)}
       error={shown(name) !== undefined}
       helperText={shown(name)}

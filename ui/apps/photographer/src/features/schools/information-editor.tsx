@@ -2,54 +2,36 @@
 import Alert from "@mui/material/Alert";
 import Box from "@mui/material/Box";
 import Button from "@mui/material/Button";
-import Link from "@mui/material/Link";
 import Stack from "@mui/material/Stack";
 import TextField from "@mui/material/TextField";
-import { AddressFields, validateAddress, type AddressFormValue } from "@lumenfold/workspace-ui";
+import { AddressFields, type AddressFormValue } from "@lumenfold/workspace-ui";
 import { useState } from "react";
 import { useTranslation } from "react-i18next";
 
+import { addressLabels } from "../profile/address-labels";
+import { formToServiceAddress, serviceAddressToForm } from "../profile/address-conversions";
+import { useBiasedSuggestionFetch } from "../profile/use-suggestion-fetch";
 import { isSupportedState, type School } from "./school-record";
-import { usePlaceSuggestions } from "./school-suggestions";
-import { useAddressLabels } from "./use-address-labels";
+import { UnsupportedRegionAlert } from "./unsupported-region-alert";
 import { useUpdateSchool } from "./use-schools";
 
-function formValue(school: School): AddressFormValue {
-  const value: AddressFormValue = { street1: school.address, street2: "", city: school.city, state: school.state, postalCode: school.zipCode };
-  if (school.latitude !== undefined) value.latitude = school.latitude;
-  if (school.longitude !== undefined) value.longitude = school.longitude;
-  if (school.countryCode !== undefined) value.countryCode = school.countryCode;
-  return value;
-}
-
 export function InformationEditor({ school, onDone }: { school: School; onDone: () => void }) {
-  const { t } = useTranslation(["schools", "common"]);
-  const labels = useAddressLabels();
-  const suggestions = usePlaceSuggestions("address");
+  const { t } = useTranslation(["schools", "common", "shared"]);
+  const suggestions = useBiasedSuggestionFetch();
   const update = useUpdateSchool(school.id);
   const [name, setName] = useState(school.name);
-  const [address, setAddress] = useState(() => formValue(school));
+  const [address, setAddress] = useState<AddressFormValue>(() => serviceAddressToForm(school));
   const [failed, setFailed] = useState(false);
-  const validated = validateAddress(address);
+  const next = formToServiceAddress(address);
   const state = address.state.trim();
-  const valid = name.trim() !== "" && validated.success && isSupportedState(validated.address.state);
+  const valid = name.trim() !== "" && next !== null && isSupportedState(next.state);
 
   const save = () => {
-    if (!valid || !validated.success) return;
-    const next = validated.address;
+    if (!valid || next === null) return;
     const unchanged =
-      name.trim() === school.name && next.street1 === school.address && next.city === school.city && next.state === school.state && next.postalCode === school.zipCode;
+      name.trim() === school.name && next.address === school.address && next.city === school.city && next.state === school.state && next.zipCode === school.zipCode;
     if (unchanged) return onDone();
-    const body: Parameters<typeof update.mutate>[0] = {
-      name: name.trim(),
-      address: next.street1,
-      city: next.city,
-      state: next.state as School["state"],
-      zipCode: next.postalCode,
-    };
-    if (next.latitude !== undefined) body.latitude = next.latitude;
-    if (next.longitude !== undefined) body.longitude = next.longitude;
-    if (next.countryCode !== undefined) body.countryCode = next.countryCode;
+    const body: Parameters<typeof update.mutate>[0] = { ...next, name: name.trim(), state: next.state as School["state"] };
     setFailed(false);
     update.mutate(body, { onSuccess: onDone, onError: () => setFailed(true) });
   };
@@ -65,12 +47,9 @@ export function InformationEditor({ school, onDone }: { school: School; onDone: 
         onChange={(event) => setName(event.target.value)}
         error={name.trim() === ""}
       />
-      <AddressFields value={address} onChange={setAddress} fetchSuggestions={suggestions} labels={labels} showStreet2={false} required showErrors idPrefix="school-edit-address" />
+      <AddressFields value={address} onChange={setAddress} fetchSuggestions={suggestions} labels={addressLabels(t, t("common:common.address.searchPlaceholder"))} showStreet2={false} required showErrors idPrefix="school-edit-address" />
       {state !== "" && !isSupportedState(state) && (
-        <Alert severity="warning">
-          <strong>{t("form.validation.unsupportedRegionTitle")}</strong> {t("form.validation.unsupportedRegionBody")}{" "}
-          <Link href={t("form.validation.unsupportedRegionContactCta")}>{t("common:common.unsupportedRegion.contactCta")}</Link>
-        </Alert>
+        <UnsupportedRegionAlert />
       )}
       <Box sx={{ display: "flex", gap: 1, justifyContent: "flex-end" }}>
         <Button onClick={onDone} disabled={update.isPending}>

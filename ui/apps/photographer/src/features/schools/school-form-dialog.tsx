@@ -6,7 +6,6 @@ import Dialog from "@mui/material/Dialog";
 import DialogActions from "@mui/material/DialogActions";
 import DialogContent from "@mui/material/DialogContent";
 import DialogTitle from "@mui/material/DialogTitle";
-import Link from "@mui/material/Link";
 import Stack from "@mui/material/Stack";
 import { AddressFields, EMPTY_ADDRESS, PlaceSearchField, useToast, type AddressFormValue, type AddressSuggestion } from "@lumenfold/workspace-ui";
 import { useRef, useState } from "react";
@@ -14,8 +13,9 @@ import { useTranslation } from "react-i18next";
 
 import type { School } from "./school-record";
 import { schoolFormBody, schoolFormState } from "./school-form-rules";
-import { usePlaceSuggestions } from "./school-suggestions";
-import { useAddressLabels } from "./use-address-labels";
+import { addressLabels } from "../profile/address-labels";
+import { useBiasedSuggestionFetch } from "../profile/use-suggestion-fetch";
+import { UnsupportedRegionAlert } from "./unsupported-region-alert";
 import { useCreateSchool } from "./use-schools";
 
 const ADDRESS_ID = "school-form-address";
@@ -31,11 +31,10 @@ export function SchoolFormDialog({ open, onClose, onCreated }: SchoolFormDialogP
 }
 
 function OpenSchoolForm({ onClose, onCreated }: Omit<SchoolFormDialogProps, "open">) {
-  const { t } = useTranslation("schools");
+  const { t } = useTranslation(["schools", "common", "shared"]);
   const { showToast } = useToast();
-  const addressLabels = useAddressLabels();
-  const schoolSuggestions = usePlaceSuggestions("school");
-  const addressSuggestions = usePlaceSuggestions("address");
+  const schoolSuggestions = useBiasedSuggestionFetch("school");
+  const addressSuggestions = useBiasedSuggestionFetch();
   const create = useCreateSchool();
   // One id for this opened form: every retry of it is the same request to the service.
   const [requestId] = useState(() => crypto.randomUUID());
@@ -106,15 +105,12 @@ function OpenSchoolForm({ onClose, onCreated }: Omit<SchoolFormDialogProps, "ope
               value={address}
               onChange={setAddress}
               fetchSuggestions={addressSuggestions}
-              labels={addressLabels}
+              labels={addressLabels(t, t("common:common.address.searchPlaceholder"))}
               showStreet2={false}
               required
             />
             {state.unsupportedState && (
-              <Alert severity="warning">
-                <strong>{t("form.validation.unsupportedRegionTitle")}</strong> {t("form.validation.unsupportedRegionBody")}{" "}
-                <Link href={t("form.validation.unsupportedRegionContactCta")}>{t("common:common.unsupportedRegion.contactCta")}</Link>
-              </Alert>
+              <UnsupportedRegionAlert />
             )}
           </Stack>
         </DialogContent>

@@ -2,9 +2,9 @@
 // React so they can be checked on their own.
 import type { PhotographerProfile } from "@lumenfold/workspace-ui";
 import { hasSignatureMismatch } from "@lumenfold/workspace-ui";
-import { isValidPhoneNumber } from "libphonenumber-js";
 
 import type { Engagement } from "../engagements/engagement-record";
+import { isValidPhone, normalizePhone } from "../profile/phone";
 import {
   DPA_TEMPLATE_VERSION,
   PER_DPA_CONSENT_VERSION,
@@ -133,6 +133,22 @@ export function signedDpaFileName(schoolName: string, termStartsAt: string): str
   return `${/[\p{L}\p{N}]/u.test(base) ? base : "Signed"}_DPA_${year}.pdf`;
 }
 
+/**
+ * The signed document's address as the viewer frames it, or undefined when it
+ * is not a web address: the frame loads nothing but http and https.
+ */
+export function signedDocumentFrameUrl(inlineUrl: string | undefined): string | undefined {
+  if (inlineUrl === undefined) return undefined;
+  let parsed: URL;
+  try {
+    parsed = new URL(inlineUrl);
+  } catch {
+    return undefined;
+  }
+  if (parsed.protocol !== "http:" && parsed.protocol !== "https:") return undefined;
+  return `${inlineUrl}#toolbar=1&navpanes=0`;
+}
+
 export interface StartAgreementBody {
   schoolId: string;
   stateAddenda: string[];
@@ -197,8 +213,7 @@ export function contactErrors(draft: ContactDraft, others: readonly Pick<Contact
   const email = draft.email.trim();
   if (!isContactEmail(email)) errors.email = "invalidEmail";
   else if (others.some((c) => c.email.trim().toLowerCase() === email.toLowerCase())) errors.email = "duplicateEmail";
-  const phone = draft.phone.trim();
-  if (phone !== "" && !isValidPhoneNumber(phone, "US")) errors.phone = "phoneMin";
+  if (normalizePhone(draft.phone) !== "" && !isValidPhone(draft.phone)) errors.phone = "phoneMin";
   return errors;
 }
 
@@ -210,7 +225,8 @@ export function contactFromDraft(draft: ContactDraft): Contact {
     email: draft.email.trim(),
   };
   if (draft.title.trim() !== "") contact.title = draft.title.trim();
-  if (draft.phone.trim() !== "") contact.phone = draft.phone.trim();
+  const phone = normalizePhone(draft.phone);
+  if (phone !== "") contact.phone = phone;
   if (draft.canSignDpa) contact.canSignDpa = true;
   return contact;
 }

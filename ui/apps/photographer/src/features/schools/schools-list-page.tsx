@@ -15,6 +15,7 @@ import { useTranslation } from "react-i18next";
 
 import { useErrorReference } from "../logging/use-error-reference";
 import { SchoolFormDialog } from "./school-form-dialog";
+import { SchoolLineDrawing } from "./school-line-drawing";
 import type { Dpa, School } from "./school-record";
 import { agreementChip, bestAgreement, filterSchools } from "./school-rules";
 import { SchoolRow } from "./school-row";
@@ -91,6 +92,7 @@ export function SchoolsListPage() {
         {() =>
           nothingAtAll ? (
             <Box sx={{ textAlign: "center", py: 6, display: "grid", gap: 2, justifyItems: "center" }}>
+              <SchoolLineDrawing />
               <Typography>{t("list.empty")}</Typography>
               {addButton}
             </Box>

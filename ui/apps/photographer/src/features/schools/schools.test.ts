@@ -10,6 +10,7 @@ import {
   contactRemovalBlock,
   filterSchools,
   removalPlan,
+  signedDocumentFrameUrl,
   signedDpaFileName,
   startAgreementBody,
   type ContactDraft,
@@ -65,6 +66,8 @@ describe("contact validation", () => {
       email: "ana@school.org",
     });
     expect(contactFromDraft(draft({ title: " Principal ", canSignDpa: true }))).toMatchObject({ title: "Principal", canSignDpa: true });
+    // The phone is kept as digits only, however it was typed.
+    expect(contactFromDraft(draft({ phone: "(415) 555-2671" })).phone).toBe("4155552671");
   });
 
   it("keeps the only contact and the only signer", () => {
@@ -146,6 +149,19 @@ describe("signed agreement file name", () => {
     ["Oak", "not a time", "Oak_DPA_unknown.pdf"],
   ])("%j from %s", (name, startsAt, expected) => {
     expect(signedDpaFileName(name, startsAt)).toBe(expected);
+  });
+});
+
+describe("signed document frame", () => {
+  it.each([
+    ["https://files.example/dpa.pdf?sig=1", "https://files.example/dpa.pdf?sig=1#toolbar=1&navpanes=0"],
+    ["http://127.0.0.1:4000/__files/a.pdf", "http://127.0.0.1:4000/__files/a.pdf#toolbar=1&navpanes=0"],
+    ["javascript:alert(1)", undefined],
+    ["data:application/pdf;base64,JVBERi0=", undefined],
+    ["file:///etc/passwd", undefined],
+    [undefined, undefined],
+  ])("%s", (url, expected) => {
+    expect(signedDocumentFrameUrl(url)).toBe(expected);
   });
 });
 

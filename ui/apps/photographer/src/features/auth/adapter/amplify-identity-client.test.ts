@@ -30,6 +30,8 @@ beforeAll(async () => {
       stripePublishableKey: "",
       googleCalendarClientId: "",
       googleCalendarClientSecret: "",
+      publicSiteUrl: "https://lumenfold.invalid",
+      supportEmail: "support@lumenfold.invalid",
     },
     { scheme: "lumenfold", inShell: true, pageOrigin: "http://127.0.0.1" },
   );
