@@ -16,6 +16,7 @@ import {
   STANDIN_TOKEN,
 } from "./fixtures";
 import { clientLogBatchBody, preferencesPatchBody, type ClientLogBatch } from "./request-schemas";
+import { registerEnrollmentRoutes } from "./enrollment-routes";
 import { registerSchoolRoutes } from "./school-routes";
 import { registerUpdateStatus } from "./update-status";
 import { freshWorkspaceState, registerWorkspaceRoutes, type WorkspaceState } from "./workspace-routes";
@@ -245,6 +246,7 @@ export function createServiceStandin(): ServiceStandin {
   registerUpdateStatus(app, standin);
   registerWorkspaceRoutes(app, () => standin.state);
   registerSchoolRoutes(app, () => standin.state);
+  registerEnrollmentRoutes(app, () => standin.state);
 
   app.notFound((c) => envelope(c, 404, "NOT_FOUND", `No route for ${c.req.method} ${new URL(c.req.url).pathname}`));
   app.onError((error, c) => {
