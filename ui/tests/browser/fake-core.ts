@@ -36,6 +36,27 @@ export const STARTUP_ANSWERS: Record<string, ScriptedAnswer> = {
   take_unclean_exit_report: { result: null },
 };
 
+/**
+ * The settings screen's commands: the staging folder with no override, the
+ * edit bridge's default folders, a plug-in not yet installed, pickers that
+ * are cancelled and writes that succeed. A stored override is answered by
+ * the next read (see the glue).
+ */
+export const SETTINGS_ANSWERS: Record<string, ScriptedAnswer> = {
+  get_default_staging_root: { result: "/home/ines/.local/share/lumenfold/staging" },
+  get_staging_root_override: { result: null },
+  set_staging_root_override: { result: null },
+  pick_configured_root: { result: null },
+  get_default_edit_bridge_roots: {
+    result: { outboxRoot: "/home/ines/.local/share/lumenfold/edit-bridge/outbox", inboxRoot: "/home/ines/.local/share/lumenfold/edit-bridge/inbox" },
+  },
+  get_lightroom_plugin_status: { result: { state: "missing", bundledVersion: "1.4.0", installedVersion: null } },
+  install_lightroom_plugin: { result: { state: "current", bundledVersion: "1.4.0", installedVersion: "1.4.0" } },
+  reveal_lightroom_plugin: { result: null },
+  sync_edit_bridge_config: { result: null },
+  save_url_to_disk: { result: { status: "saved", path: "/home/ines/Downloads/agreement.pdf" } },
+};
+
 // Serialised into the page by addInitScript: it may use nothing from this module.
 function installGlue(answers: Record<string, ScriptedAnswer>): void {
   const calls: RecordedCall[] = [];
@@ -57,8 +78,16 @@ function installGlue(answers: Record<string, ScriptedAnswer>): void {
     }
     return new Promise((resolve, reject) => {
       setTimeout(() => {
-        if ("error" in answer) reject(copy(answer.error));
-        else resolve(copy(answer.result));
+        if ("error" in answer) {
+          reject(copy(answer.error));
+          return;
+        }
+        // The core's settings file: a stored override is what the next read answers.
+        if (command === "set_staging_root_override") {
+          const path = (args as { path?: string | null } | undefined)?.path ?? null;
+          answers.get_staging_root_override = { result: path };
+        }
+        resolve(copy(answer.result));
       }, answer.delayMs ?? 0);
     });
   };

@@ -17,6 +17,7 @@ import {
 } from "./fixtures";
 import { clientLogBatchBody, preferencesPatchBody, type ClientLogBatch } from "./request-schemas";
 import { freshOnboardingState, registerOnboardingRoutes, type OnboardingState } from "./onboarding-routes";
+import { registerEnrollmentRoutes } from "./enrollment-routes";
 import { registerSchoolRoutes } from "./school-routes";
 import { registerUpdateStatus } from "./update-status";
 import { freshWorkspaceState, registerWorkspaceRoutes, type WorkspaceState } from "./workspace-routes";
@@ -248,6 +249,7 @@ export function createServiceStandin(): ServiceStandin {
   registerWorkspaceRoutes(app, () => standin.state);
   registerSchoolRoutes(app, () => standin.state);
   registerOnboardingRoutes(app, () => standin.state);
+  registerEnrollmentRoutes(app, () => standin.state);
 
   app.notFound((c) => envelope(c, 404, "NOT_FOUND", `No route for ${c.req.method} ${new URL(c.req.url).pathname}`));
   app.onError((error, c) => {

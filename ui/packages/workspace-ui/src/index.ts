@@ -150,7 +150,9 @@ export {
   packagePriceRuleSchema,
   photographerProfileSchema,
   profileAddressSchema,
+  subprocessorSchema,
   type PackagePriceRule,
   type PhotographerProfile,
   type ProfileAddress,
+  type Subprocessor,
 } from "./records/profile";

@@ -33,7 +33,8 @@ export const packagePriceRuleSchema = z.discriminatedUnion("kind", [
   z.object({ kind: z.literal("fixed_price"), priceCents: z.number().int().positive() }),
 ]);
 
-const subprocessorSchema = z.object({
+/** A tool outside the platform that the photographer declares for student data. */
+export const subprocessorSchema = z.object({
   id: z.uuid(),
   name: z.string().min(1).max(200),
   purpose: z.string().min(1).max(500),
@@ -152,6 +153,7 @@ export const photographerProfileSchema = profileShape.superRefine((profile, cont
 
 export type PhotographerProfile = z.output<typeof photographerProfileSchema>;
 export type ProfileAddress = z.output<typeof profileAddressSchema>;
+export type Subprocessor = z.output<typeof subprocessorSchema>;
 export type PackagePriceRule = z.output<typeof packagePriceRuleSchema>;
 
 /** The adopted signature no longer matches who signs for the business. */
