@@ -60,6 +60,20 @@ async function requestLink(page: Page, email: string) {
   await expect(page.getByRole("heading", { name: "Check your email" })).toBeVisible();
 }
 
+/** The events the page's (recording) analytics client has sent. */
+async function sentEvents(page: Page): Promise<{ event: string; properties?: Record<string, unknown> }[]> {
+  return page.evaluate(() => JSON.parse(localStorage.getItem("harness:analytics") ?? "[]"));
+}
+
+/** The subject of the ID token in the identity client's stored session. */
+function signedInUserId(page: Page): Promise<string> {
+  return page.evaluate((clientId) => {
+    const prefix = `CognitoIdentityServiceProvider.${clientId}`;
+    const idToken = localStorage.getItem(`${prefix}.${localStorage.getItem(`${prefix}.LastAuthUser`)}.idToken`) ?? "";
+    return JSON.parse(atob(idToken.split(".")[1]!.replace(/-/g, "+").replace(/_/g, "/"))).sub as string;
+  }, STANDIN_CLIENT_ID);
+}
+
 function verifyPath(identity: IdentityStandin): string {
   const mail = identity.mailed.at(-1)!;
   return `/auth/verify?${new URLSearchParams({ token: mail.token, email: mail.email }).toString()}`;
@@ -75,9 +89,12 @@ test.describe("the e-mailed sign-in link", () => {
     await open(verifyPath(identity));
     await expect(page.getByTestId("home")).toHaveText("signed in as ana@example.com");
     expect(new URL(page.url()).pathname + new URL(page.url()).search).toBe("/dashboard/orders?tab=2");
-    // A reload keeps the session from the identity client's own store.
+    const loggedIn = [{ event: "user_logged_in", properties: { userId: await signedInUserId(page), role: "photographer" } }];
+    expect(await sentEvents(page)).toEqual(loggedIn);
+    // A reload keeps the session from the identity client's own store, and a restore is no new sign-in.
     await page.reload();
     await expect(page.getByTestId("home")).toHaveText("signed in as ana@example.com");
+    expect(await sentEvents(page)).toEqual(loggedIn);
   });
 
   test("a blank address is refused before anything is sent", async ({ page, open, identity }) => {
@@ -195,6 +212,8 @@ test.describe("Google sign-in inside the desktop shell", () => {
     await core.emit(NEW_URL_EVENT, [await browse(identityUrl, authorize)]);
     await expect(page.getByTestId("home")).toHaveText("signed in as google.photographer@example.com");
     expect(new URL(page.url()).pathname).toBe("/dashboard/schools");
+    // Sent once, before the full page load; the reload's restore sends nothing.
+    expect(await sentEvents(page)).toEqual([{ event: "user_logged_in", properties: { userId: await signedInUserId(page), role: "photographer" } }]);
   });
 
   for (const [name, arrange, detail] of [
