@@ -12,7 +12,7 @@ import { dirname, join, relative, resolve } from "node:path";
 import { fileURLToPath } from "node:url";
 import { Hono } from "hono";
 
-import { STANDIN_POOL_CLIENT_ID, STANDIN_POOL_ID } from "../standins/fixtures";
+import { STANDIN_CLIENT_ID, STANDIN_POOL_ID } from "../standins/fixtures";
 
 const UI_ROOT = resolve(dirname(fileURLToPath(import.meta.url)), "../..");
 
@@ -38,7 +38,7 @@ export default async function globalSetup(): Promise<() => Promise<void>> {
       APP_ENV: "local",
       API_URL: `http://127.0.0.1:${standinPort}`,
       PHOTOGRAPHER_USER_POOL_ID: STANDIN_POOL_ID,
-      PHOTOGRAPHER_USER_POOL_CLIENT_ID: STANDIN_POOL_CLIENT_ID,
+      PHOTOGRAPHER_USER_POOL_CLIENT_ID: STANDIN_CLIENT_ID,
     },
   });
 

@@ -3,11 +3,11 @@
 // link from request to a signed-in session, refused and failed links, sign-up
 // with the terms box, the resend countdown, and Google sign-in inside the
 // (fake) desktop shell with the core's pending store.
-import type { Page } from "@playwright/test";
+import type { Locator, Page } from "@playwright/test";
 
 import { createIdentityStandin, STANDIN_CLIENT_ID, STANDIN_POOL_ID, type IdentityStandin } from "../standins/identity";
 import { NEW_URL_EVENT } from "../../apps/photographer/src/features/shell-bridge/deep-link-bridge";
-import { expect, test as base } from "./harness";
+import { expect, expectAccessible, test as base } from "./harness";
 import type { FakeCore } from "./fake-core";
 
 interface SigninFixtures {
@@ -60,6 +60,20 @@ async function requestLink(page: Page, email: string) {
   await expect(page.getByRole("heading", { name: "Check your email" })).toBeVisible();
 }
 
+/** The events the page's (recording) analytics client has sent. */
+async function sentEvents(page: Page): Promise<{ event: string; properties?: Record<string, unknown> }[]> {
+  return page.evaluate(() => JSON.parse(localStorage.getItem("harness:analytics") ?? "[]"));
+}
+
+/** The subject of the ID token in the identity client's stored session. */
+function signedInUserId(page: Page): Promise<string> {
+  return page.evaluate((clientId) => {
+    const prefix = `CognitoIdentityServiceProvider.${clientId}`;
+    const idToken = localStorage.getItem(`${prefix}.${localStorage.getItem(`${prefix}.LastAuthUser`)}.idToken`) ?? "";
+    return JSON.parse(atob(idToken.split(".")[1]!.replace(/-/g, "+").replace(/_/g, "/"))).sub as string;
+  }, STANDIN_CLIENT_ID);
+}
+
 function verifyPath(identity: IdentityStandin): string {
   const mail = identity.mailed.at(-1)!;
   return `/auth/verify?${new URLSearchParams({ token: mail.token, email: mail.email }).toString()}`;
@@ -75,9 +89,12 @@ test.describe("the e-mailed sign-in link", () => {
     await open(verifyPath(identity));
     await expect(page.getByTestId("home")).toHaveText("signed in as ana@example.com");
     expect(new URL(page.url()).pathname + new URL(page.url()).search).toBe("/dashboard/orders?tab=2");
-    // A reload keeps the session from the identity client's own store.
+    const loggedIn = [{ event: "user_logged_in", properties: { userId: await signedInUserId(page), role: "photographer" } }];
+    expect(await sentEvents(page)).toEqual(loggedIn);
+    // A reload keeps the session from the identity client's own store, and a restore is no new sign-in.
     await page.reload();
     await expect(page.getByTestId("home")).toHaveText("signed in as ana@example.com");
+    expect(await sentEvents(page)).toEqual(loggedIn);
   });
 
   test("a blank address is refused before anything is sent", async ({ page, open, identity }) => {
@@ -195,6 +212,8 @@ test.describe("Google sign-in inside the desktop shell", () => {
     await core.emit(NEW_URL_EVENT, [await browse(identityUrl, authorize)]);
     await expect(page.getByTestId("home")).toHaveText("signed in as google.photographer@example.com");
     expect(new URL(page.url()).pathname).toBe("/dashboard/schools");
+    // Sent once, before the full page load; the reload's restore sends nothing.
+    expect(await sentEvents(page)).toEqual([{ event: "user_logged_in", properties: { userId: await signedInUserId(page), role: "photographer" } }]);
   });
 
   for (const [name, arrange, detail] of [
@@ -256,3 +275,100 @@ test.describe("Google sign-in callback in a plain browser", () => {
     });
   }
 });
+
+/** Moves the focus with Tab until it is on the target (a keyboard-only user's way there). */
+async function tabTo(page: Page, target: Locator, most = 25): Promise<void> {
+  for (let i = 0; i < most; i++) {
+    if (await target.evaluate((node) => node === document.activeElement)) return;
+    await page.keyboard.press("Tab");
+  }
+  await expect(target).toBeFocused();
+}
+
+const BACKGROUNDS = { light: "rgb(245, 241, 228)", dark: "rgb(49, 44, 35)" } as const;
+
+for (const [locale, texts] of [
+  [
+    "es-MX",
+    {
+      email: "Correo electrónico",
+      submit: "Enviarme un enlace de acceso",
+      sent: "Revisa tu correo",
+      signupTitle: "Crea tu cuenta",
+      acceptTerms: "Aceptar los términos del servicio",
+      signupSubmit: "Crear cuenta con correo",
+      unusable: "Este enlace no se puede usar",
+      newLink: "Solicitar un enlace nuevo",
+      loginTitle: "Iniciar sesión",
+      conflict: "Esta cuenta de Google ya está conectada",
+      back: "Volver a iniciar sesión",
+    },
+  ],
+  [
+    "fr-CA",
+    {
+      email: "Adresse e-mail",
+      submit: "M'envoyer un lien de connexion",
+      sent: "Consultez vos e-mails",
+      signupTitle: "Créez votre compte",
+      acceptTerms: "Accepter les conditions d'utilisation",
+      signupSubmit: "Créer un compte avec mon e-mail",
+      unusable: "Ce lien ne peut pas être utilisé",
+      newLink: "Demander un nouveau lien",
+      loginTitle: "Se connecter",
+      conflict: "Ce compte Google est déjà connecté",
+      back: "Retour à la connexion",
+    },
+  ],
+] as const) {
+  for (const scheme of ["light", "dark"] as const) {
+    test.describe(`the sign-in screens in ${locale}, ${scheme}, by keyboard`, () => {
+      test.use({ locale, colorScheme: scheme });
+
+      test("login, link sent and verify", async ({ page, open, identity }) => {
+        await open("/login");
+        await expect(page.getByRole("heading", { name: texts.loginTitle })).toBeVisible();
+        await expect.poll(() => page.evaluate(() => getComputedStyle(document.body).backgroundColor)).toBe(BACKGROUNDS[scheme]);
+        await expect(page.getByRole("textbox", { name: texts.email })).toBeFocused();
+        await expectAccessible(page, `login ${locale} ${scheme}`);
+        await page.keyboard.type("lea@example.com");
+        await page.keyboard.press("Enter");
+        await expect(page.getByRole("heading", { name: texts.sent })).toBeVisible();
+        await expectAccessible(page, `link sent ${locale} ${scheme}`);
+        await open(verifyPath(identity));
+        await expect(page.getByTestId("home")).toHaveText("signed in as lea@example.com");
+      });
+
+      test("sign-up with the terms box", async ({ page, open, identity }) => {
+        await open("/signup");
+        await expect(page.getByRole("heading", { name: texts.signupTitle })).toBeVisible();
+        await expectAccessible(page, `sign-up ${locale} ${scheme}`);
+        await tabTo(page, page.getByRole("textbox", { name: texts.email }));
+        await page.keyboard.type("noe@example.com");
+        await tabTo(page, page.getByRole("checkbox", { name: texts.acceptTerms }));
+        await page.keyboard.press("Space");
+        await tabTo(page, page.getByRole("button", { name: texts.signupSubmit }));
+        await page.keyboard.press("Enter");
+        await expect(page.getByRole("heading", { name: texts.sent })).toBeVisible();
+        expect(identity.mailed.map((m) => m.email)).toEqual(["noe@example.com"]);
+      });
+
+      test("an unusable link, and the callback's rejection, lead back to sign-in", async ({ page, open, consoleGuard }) => {
+        consoleGuard.allow(/Magic-link|magic-link|sign-in|NotAuthorized/i);
+        await open(`/auth/verify?${new URLSearchParams({ token: "spent", email: "lea@example.com" }).toString()}`);
+        await expect(page.getByRole("heading", { name: texts.unusable })).toBeVisible({ timeout: 15_000 });
+        await expectAccessible(page, `verify ${locale} ${scheme}`);
+        await tabTo(page, page.getByRole("button", { name: texts.newLink }).or(page.getByRole("link", { name: texts.newLink })));
+        await page.keyboard.press("Enter");
+        await expect(page.getByRole("heading", { name: texts.loginTitle })).toBeVisible();
+
+        await open(`/oauth/callback?${new URLSearchParams({ error: "access_denied", error_description: "PreSignUp failed with error GOOGLE_LINK_CONFLICT: linked" }).toString()}`);
+        await expect(page.getByRole("heading", { name: texts.conflict })).toBeVisible();
+        await expectAccessible(page, `callback ${locale} ${scheme}`);
+        await tabTo(page, page.getByRole("button", { name: texts.back }));
+        await page.keyboard.press("Enter");
+        await expect(page.getByRole("heading", { name: texts.loginTitle })).toBeVisible();
+      });
+    });
+  }
+}

@@ -2,7 +2,7 @@
 // client's stored session of the stand-in pool, as a sign-in leaves it.
 import type { Page } from "@playwright/test";
 
-import { PHOTOGRAPHER_ID, STANDIN_ACCESS_TOKEN, STANDIN_POOL_CLIENT_ID, STANDIN_TOKEN } from "../standins/fixtures";
+import { PHOTOGRAPHER_ID, STANDIN_ACCESS_TOKEN, STANDIN_CLIENT_ID, STANDIN_TOKEN } from "../standins/fixtures";
 
 export async function signIn(page: Page): Promise<void> {
   await page.addInitScript(
@@ -14,6 +14,6 @@ export async function signIn(page: Page): Promise<void> {
       localStorage.setItem(`${prefix}.${username}.refreshToken`, "standin-refresh-token");
       localStorage.setItem(`${prefix}.${username}.clockDrift`, "0");
     },
-    [STANDIN_POOL_CLIENT_ID, PHOTOGRAPHER_ID, STANDIN_TOKEN, STANDIN_ACCESS_TOKEN] as const,
+    [STANDIN_CLIENT_ID, PHOTOGRAPHER_ID, STANDIN_TOKEN, STANDIN_ACCESS_TOKEN] as const,
   );
 }

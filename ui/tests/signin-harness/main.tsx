@@ -1,12 +1,15 @@
 // The sign-in screens under a router of their own, for the browser tests.
 // The test puts the stand-ins' addresses into `window.__LF_SIGNIN_HARNESS__`
-// before the page loads; "/" shows who is signed in.
+// before the page loads; "/" shows who is signed in. The analytics client is
+// a recorder: every event lands in local storage under "harness:analytics",
+// where the test reads it across full page loads.
 import { RuntimeConfigProvider, type RuntimeConfig } from "@lumenfold/runtime-config";
 import Button from "@mui/material/Button";
 import { createRootRoute, createRoute, createRouter, Outlet, RouterProvider, useRouter } from "@tanstack/react-router";
 import { StrictMode, useEffect } from "react";
 import { createRoot } from "react-dom/client";
 
+import { AnalyticsProvider, type AnalyticsClient, type ClientLoader } from "../../apps/photographer/src/features/analytics/analytics";
 import { configureIdentityClient } from "../../apps/photographer/src/features/auth/adapter/configure-identity";
 import { AppAuthProvider } from "../../apps/photographer/src/features/auth/app-auth-provider";
 import { useAuth } from "../../apps/photographer/src/features/auth/auth-context";
@@ -42,6 +45,17 @@ const config: RuntimeConfig = {
   publicSiteUrl: "https://lumenfold.invalid",
   supportEmail: "support@lumenfold.invalid",
 };
+const ANALYTICS_RECORD = "harness:analytics";
+const recorder: AnalyticsClient = {
+  capture(event, properties) {
+    const kept = JSON.parse(localStorage.getItem(ANALYTICS_RECORD) ?? "[]") as unknown[];
+    localStorage.setItem(ANALYTICS_RECORD, JSON.stringify([...kept, { event, properties }]));
+  },
+  opt_in_capturing() {},
+  opt_out_capturing() {},
+};
+const loadRecorder: ClientLoader = async () => ({ init: () => recorder });
+
 configureIdentityClient(config, { scheme: "lumenfold", inShell: inShell(), pageOrigin: location.origin });
 
 function Home() {
@@ -90,9 +104,11 @@ createRoot(document.getElementById("root")!).render(
     <RuntimeConfigProvider config={config}>
       <I18nRoot>
         <ThemeRoot>
-          <AppAuthProvider>
-            <RouterProvider router={router} />
-          </AppAuthProvider>
+          <AnalyticsProvider apiKey="harness" options={{ host: "https://analytics.invalid", debug: false }} initialOptOut={false} load={loadRecorder}>
+            <AppAuthProvider>
+              <RouterProvider router={router} />
+            </AppAuthProvider>
+          </AnalyticsProvider>
         </ThemeRoot>
       </I18nRoot>
     </RuntimeConfigProvider>

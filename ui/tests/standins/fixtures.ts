@@ -2,17 +2,23 @@
 // every one of them with the interface's own schemas, so a fixture cannot
 // drift from what the client accepts.
 
+import { STANDIN_CLIENT_ID, STANDIN_POOL_ID, unsignedJwt } from "./pool";
+
 export const PHOTOGRAPHER_ID = "7d2c5a8e-4b1f-4c3a-9e6d-1f2a3b4c5d6e";
 export const SCHOOL_ID = "0b6f1e2d-3c4a-4b5c-8d7e-9f0a1b2c3d4e";
 export const ENGAGEMENT_ID = "c3a1f7e2-5d4b-4a6c-b8e9-0d1c2b3a4f5e";
-// The identity stand-in's pool, and a session of it: unsigned tokens that
-// expire in 2100, the ID token being the bearer the service stand-in accepts.
-export const STANDIN_POOL_ID = "us-east-1_Standin";
-export const STANDIN_POOL_CLIENT_ID = "standinclient";
-export const STANDIN_TOKEN =
-  "eyJhbGciOiJub25lIiwidHlwIjoiSldUIn0.eyJzdWIiOiI3ZDJjNWE4ZS00YjFmLTRjM2EtOWU2ZC0xZjJhM2I0YzVkNmUiLCJlbWFpbCI6ImluZXNAc3R1ZGlvLmV4YW1wbGUiLCJjb2duaXRvOmdyb3VwcyI6WyJwaG90b2dyYXBoZXIiXSwidG9rZW5fdXNlIjoiaWQiLCJhdWQiOiJzdGFuZGluY2xpZW50IiwiaXNzIjoiaHR0cDovLzEyNy4wLjAuMS91cy1lYXN0LTFfU3RhbmRpbiIsImlhdCI6MTc2NzIyNTYwMCwiZXhwIjo0MTAyNDQ0ODAwfQ.standin";
-export const STANDIN_ACCESS_TOKEN =
-  "eyJhbGciOiJub25lIiwidHlwIjoiSldUIn0.eyJzdWIiOiI3ZDJjNWE4ZS00YjFmLTRjM2EtOWU2ZC0xZjJhM2I0YzVkNmUiLCJ1c2VybmFtZSI6IjdkMmM1YThlLTRiMWYtNGMzYS05ZTZkLTFmMmEzYjRjNWQ2ZSIsInRva2VuX3VzZSI6ImFjY2VzcyIsImNsaWVudF9pZCI6InN0YW5kaW5jbGllbnQiLCJpc3MiOiJodHRwOi8vMTI3LjAuMC4xL3VzLWVhc3QtMV9TdGFuZGluIiwiaWF0IjoxNzY3MjI1NjAwLCJleHAiOjQxMDI0NDQ4MDB9.standin";
+// A session of the identity stand-in's pool: unsigned tokens that expire in
+// 2100, the ID token being the bearer the service stand-in accepts.
+export { STANDIN_CLIENT_ID, STANDIN_POOL_ID } from "./pool";
+const session = { sub: PHOTOGRAPHER_ID, iss: `http://127.0.0.1/${STANDIN_POOL_ID}`, iat: 1767225600, exp: 4102444800 };
+export const STANDIN_TOKEN = unsignedJwt({
+  ...session,
+  email: "ines@studio.example",
+  "cognito:groups": ["photographer"],
+  token_use: "id",
+  aud: STANDIN_CLIENT_ID,
+});
+export const STANDIN_ACCESS_TOKEN = unsignedJwt({ ...session, username: PHOTOGRAPHER_ID, token_use: "access", client_id: STANDIN_CLIENT_ID });
 
 const at = "2026-09-14T08:30:00.000Z";
 

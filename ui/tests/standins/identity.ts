@@ -12,8 +12,9 @@ import { serve } from "@hono/node-server";
 import { Hono, type Context } from "hono";
 import { cors } from "hono/cors";
 
-export const STANDIN_POOL_ID = "us-east-1_standin";
-export const STANDIN_CLIENT_ID = "standin-client";
+import { STANDIN_CLIENT_ID, STANDIN_POOL_ID, unsignedJwt } from "./pool";
+
+export { STANDIN_CLIENT_ID, STANDIN_POOL_ID, unsignedJwt };
 export const STANDIN_GOOGLE_EMAIL = "google.photographer@example.com";
 
 /** A scripted answer of the stand-in, used `times` times (every time when absent). */
@@ -76,12 +77,6 @@ export interface IdentityStandin {
   refuse(refusal: Refusal): void;
   reset(): void;
   listen(port?: number): Promise<{ url: string; close(): Promise<void> }>;
-}
-
-const base64Url = (data: Buffer | string) => Buffer.from(data).toString("base64url");
-
-export function unsignedJwt(payload: Record<string, unknown>): string {
-  return `${base64Url(JSON.stringify({ alg: "none", typ: "JWT" }))}.${base64Url(JSON.stringify(payload))}.`;
 }
 
 function poolError(c: Context, type: string, message: string, status = 400) {

@@ -15,6 +15,7 @@ import {
   rosterFixture,
   STANDIN_TOKEN,
 } from "./fixtures";
+import { isStandinIdToken } from "./pool";
 import { clientLogBatchBody, preferencesPatchBody, type ClientLogBatch } from "./request-schemas";
 import { freshOnboardingState, registerOnboardingRoutes, type OnboardingState } from "./onboarding-routes";
 import { registerEnrollmentRoutes } from "./enrollment-routes";
@@ -203,10 +204,13 @@ export function createServiceStandin(): ServiceStandin {
     return new Response(payload, { status: fault.status, headers });
   });
 
-  // The service's bearer check: every path but the anonymous log path.
+  // The service's bearer check: every path but the anonymous log path. The
+  // fixed session's token, or an ID token of the identity stand-in's pool.
   app.use("/api/*", async (c, next) => {
     if (new URL(c.req.url).pathname === "/api/client-logs/anon") return next();
-    if (c.req.header("authorization") !== `Bearer ${standin.state.token}`) {
+    const authorization = c.req.header("authorization") ?? "";
+    const bearer = authorization.startsWith("Bearer ") ? authorization.slice("Bearer ".length) : "";
+    if (bearer !== standin.state.token && !isStandinIdToken(bearer)) {
       return envelope(c, 401, "AUTH_ERROR", "Authentication required");
     }
     return next();

@@ -10,6 +10,9 @@ import { engagementDetailResponseSchema, engagementListResponseSchema } from "..
 import { modelManifestSchema } from "../../apps/photographer/src/features/onboarding/model-install-state";
 import { ENGAGEMENT_ID, envelopeFixtures, preferencesFixture, rosterFixture, STANDIN_TOKEN } from "./fixtures";
 import { modelManifestFixture } from "./onboarding-routes";
+import { createIdentityStandin, type IdentityStandin } from "./identity";
+import { serviceFront } from "./local-standins";
+import { STANDIN_CLIENT_ID, STANDIN_POOL_ID, unsignedJwt } from "./pool";
 import { createServiceStandin } from "./service";
 import { engagementsFixture, newProfileFixture, profileFixture, shootDayRollupsFixture } from "./workspace-fixtures";
 
@@ -185,5 +188,50 @@ describe("onboarding paths", () => {
     const profile = photographerProfileSchema.parse(body.data);
     expect(profile.signatureAdoption?.adoptedAuthorityName).toBe("Inés Moreau");
     expect(standin.state.adoptedSignatures).toHaveLength(1);
+  });
+});
+
+describe("the local pair", () => {
+  const pool = (identity: IdentityStandin, operation: string, body: object) =>
+    identity.fetch("http://identity.test/", {
+      method: "POST",
+      headers: { "x-amz-target": `AWSCognitoIdentityProviderService.${operation}`, "content-type": "application/x-amz-json-1.1" },
+      body: JSON.stringify(body),
+    }).then((r) => r.json() as Promise<Record<string, any>>);
+
+  it("accepts the identity stand-in's ID tokens as bearers and nothing like them", async () => {
+    const identity = createIdentityStandin();
+    const front = serviceFront(identity, createServiceStandin());
+    const started = await pool(identity, "InitiateAuth", { AuthFlow: "CUSTOM_AUTH", AuthParameters: { USERNAME: "new@example.com" } });
+    const asked = await pool(identity, "RespondToAuthChallenge", { Session: started.Session, ChallengeResponses: { ANSWER: "photographer-login" } });
+    const token = identity.mailed[0].token;
+    const done = await pool(identity, "RespondToAuthChallenge", { Session: asked.Session, ChallengeResponses: { ANSWER: token }, ClientMetadata: { mode: "complete" } });
+    const { IdToken: idToken, AccessToken: accessToken } = done.AuthenticationResult;
+
+    const now = Math.floor(Date.now() / 1000);
+    const claims = { sub: "s-1", iss: `http://127.0.0.1:1/${STANDIN_POOL_ID}`, aud: STANDIN_CLIENT_ID, token_use: "id", exp: now + 60 };
+    const cases: [string, string, number][] = [
+      ["an ID token from a sign-in", idToken, 200],
+      ["the fixed session's token", STANDIN_TOKEN, 200],
+      ["the access token of that sign-in", accessToken, 401],
+      ["an expired ID token", unsignedJwt({ ...claims, exp: now - 1 }), 401],
+      ["another client's ID token", unsignedJwt({ ...claims, aud: "other-client" }), 401],
+      ["another pool's ID token", unsignedJwt({ ...claims, iss: "http://127.0.0.1:1/us-east-1_other" }), 401],
+      ["an ID token without a subject", unsignedJwt({ ...claims, sub: "" }), 401],
+      ["a payload that is not JSON", `${STANDIN_TOKEN.split(".")[0]}.bm90IGpzb24.`, 401],
+      ["no token", "", 401],
+    ];
+    const statuses = [];
+    for (const [, bearer] of cases) {
+      statuses.push((await front.request("/api/me/preferences", { headers: { Authorization: `Bearer ${bearer}` } })).status);
+    }
+    expect(statuses).toEqual(cases.map(([, , status]) => status));
+  });
+
+  it("answers the desktop Google callback on the service's address with the deep link", async () => {
+    const front = serviceFront(createIdentityStandin({ scheme: "lumenfold" }), createServiceStandin());
+    const answer = await front.request("/desktop-auth/callback?code=c0de&state=s1");
+    expect(answer.status).toBe(302);
+    expect(answer.headers.get("location")).toBe("lumenfold://oauth/callback?code=c0de&state=s1");
   });
 });

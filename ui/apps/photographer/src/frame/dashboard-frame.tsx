@@ -13,7 +13,7 @@ import { UpdateBanner } from "../features/update/update-banner";
 import { BrandLoading } from "../routing/route-screens";
 import { isEntryActive, navigationEntries } from "./navigation-entries";
 import { onboardingGate } from "./onboarding-gate";
-import { GlobalPublishStatusPlace, PublishProviderSlot } from "./publish-slot";
+import { GlobalPublishStatusPlace, PublishProviderSlot, usePublishActivity } from "./publish-slot";
 import { useSidebarCollapsed } from "./sidebar-state";
 
 export function DashboardFrame() {
@@ -34,9 +34,11 @@ function Workspace() {
   const [collapsed, setCollapsed] = useSidebarCollapsed();
   const pathname = useRouterState({ select: (state) => state.location.pathname });
   const items = useMemo(() => navigationEntries(t, messageTemplatesOn), [t, messageTemplatesOn]);
+  // A running publish holds the update's restart back until it settles.
+  const { isPublishing } = usePublishActivity();
   return (
     <Box sx={{ display: "flex", flexDirection: "column", height: "100vh" }}>
-      <UpdateBanner />
+      <UpdateBanner canInterrupt={!isPublishing} />
       <GlobalPublishStatusPlace />
       <Box sx={{ display: "flex", flex: 1, minHeight: 0, flexDirection: { xs: "column", md: "row" } }}>
         <NavigationDrawer

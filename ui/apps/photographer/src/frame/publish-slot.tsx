@@ -2,7 +2,22 @@
 // so a publish goes on while the photographer moves between screens, and the
 // corner where the global publish status shows.
 import Box from "@mui/material/Box";
-import type { ReactNode } from "react";
+import { createContext, useContext, type ReactNode } from "react";
+
+/** What the frame needs of the publish state: whether a gallery publish runs. */
+export interface PublishActivity {
+  isPublishing: boolean;
+}
+
+/**
+ * Provided by the publish provider placed in the slot below; without one no
+ * publish can run, so nothing holds an update back.
+ */
+export const PublishActivityContext = createContext<PublishActivity>({ isPublishing: false });
+
+export function usePublishActivity(): PublishActivity {
+  return useContext(PublishActivityContext);
+}
 
 /** Holds the publish state for the frame's lifetime; publishing fills it. */
 export function PublishProviderSlot({ children }: { children: ReactNode }) {

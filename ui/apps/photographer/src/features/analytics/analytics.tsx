@@ -56,6 +56,11 @@ export function startAnalytics(key: string, options: AnalyticsOptions, optedOut:
   return started;
 }
 
+/** The page's client once it has loaded; null when analytics is idle or failed to load. */
+export function analyticsClientOnceStarted(): Promise<AnalyticsClient | null> {
+  return started ?? Promise.resolve(null);
+}
+
 export function resetAnalyticsForTests(): void {
   started = undefined;
 }

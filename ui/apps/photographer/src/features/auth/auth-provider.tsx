@@ -8,6 +8,7 @@ import { useAnalytics } from "../analytics/analytics";
 import type { AuthAdapter } from "./adapter/auth-adapter";
 import { AuthContext, type AuthContextValue, type AuthUser, type MagicLinkPurpose } from "./auth-context";
 import { errorName } from "./auth-errors";
+import { signInEvent } from "./sign-in-event";
 
 const log = createLogger("auth");
 
@@ -77,7 +78,7 @@ export function AuthProvider({ adapter, children }: AuthProviderProps) {
       generation.current += 1;
       setUser(signedInUser);
       setSessionRestoreFailed(false);
-      capture("user_logged_in", { userId: signedInUser.userId, role: signedInUser.groups[0] ?? "unknown" });
+      capture(...signInEvent(signedInUser));
     },
     [capture],
   );

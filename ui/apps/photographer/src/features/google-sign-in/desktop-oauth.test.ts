@@ -135,12 +135,12 @@ describe("desktop Google sign-in", () => {
     await oauth.start();
     const link = await browse(opened[0]!);
     expect(`${link.protocol}//${link.host}${link.pathname}`).toBe("lumenfold://oauth/callback");
-    await oauth.complete(link.searchParams.get("code")!, link.searchParams.get("state")!);
+    await expect(oauth.complete(link.searchParams.get("code")!, link.searchParams.get("state")!)).resolves.toBe("signed-in");
     const [username, tokens] = [...sessions.entries()][0]! as [string, { idToken: string }];
     expect(decodeJwtPayload(tokens.idToken).email).toBe(STANDIN_GOOGLE_EMAIL);
     expect(username).toBe(decodeJwtPayload(tokens.idToken).sub);
     // A replay of the same callback finds no entry but a live session.
-    await expect(oauth.complete(link.searchParams.get("code")!, link.searchParams.get("state")!)).resolves.toBeUndefined();
+    await expect(oauth.complete(link.searchParams.get("code")!, link.searchParams.get("state")!)).resolves.toBe("already-signed-in");
     expect(standin.calls.filter((c) => c === "token")).toHaveLength(1);
   });
 

@@ -169,11 +169,11 @@ export function createDesktopGoogleOAuth(config: DesktopOAuthConfig, deps: Deskt
     return username;
   }
 
-  /** Completes a callback; resolves when a session is live. */
-  async function complete(code: string, state: string): Promise<void> {
+  /** Completes a callback; resolves when a session is live, telling whether this callback made it. */
+  async function complete(code: string, state: string): Promise<"signed-in" | "already-signed-in"> {
     log.info("Completing desktop Google sign-in");
     const entry = await takeEntry(state, "complete");
-    if (entry === "replayed") return;
+    if (entry === "replayed") return "already-signed-in";
     const tokens = await exchange(code, entry.verifier);
     const username = usernameOf(tokens.accessToken);
     deps.identity.storeSession(username, tokens);
@@ -185,6 +185,7 @@ export function createDesktopGoogleOAuth(config: DesktopOAuthConfig, deps: Deskt
       throw new DesktopOAuthError(errorMessage(error) || "Hydrated session is not live", "session-not-live", error);
     }
     log.info("Desktop Google sign-in completed");
+    return "signed-in";
   }
 
   /** Starts again after the identity service linked the Google identity to an account. */

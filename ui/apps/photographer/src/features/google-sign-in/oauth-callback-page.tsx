@@ -10,10 +10,13 @@ import { useSearch } from "@tanstack/react-router";
 import { useEffect, useRef, useState } from "react";
 import { useTranslation } from "react-i18next";
 
+import { analyticsClientOnceStarted } from "../analytics/analytics";
 import { appIdentityClient, desktopGoogleOAuthFor } from "../auth/adapter/app-auth";
+import { createAuthAdapter } from "../auth/adapter/auth-adapter";
 import { useAuth } from "../auth/auth-context";
 import { errorName } from "../auth/auth-errors";
 import { oauthCallbackSearch } from "../auth/auth-search";
+import { signInEvent } from "../auth/sign-in-event";
 import { AuthLayout } from "../auth/components/auth-layout";
 import { clearReturnPath, takeReturnHref } from "../auth/return-path";
 import { inShell } from "../shell-bridge/shell";
@@ -30,6 +33,21 @@ type Screen =
 
 const routeLog = createLogger("oauth-callback-route");
 const browserLog = createLogger("auth/oauth-callback");
+
+/**
+ * Sends the sign-in event for the session a callback has just made, before
+ * the full page load leaves this page (the event waits for the analytics
+ * client when it is still loading). A failed read sends nothing.
+ */
+async function announceSignIn(): Promise<void> {
+  try {
+    const user = await createAuthAdapter(appIdentityClient()).getCurrentUser();
+    const client = await analyticsClientOnceStarted();
+    if (user !== null) client?.capture(...signInEvent(user));
+  } catch {
+    // The session is live; the event is only lost.
+  }
+}
 
 /** Full page loads, so the identity client reads its new session from the store. */
 function loadPage(href: string) {
@@ -114,8 +132,12 @@ export function OAuthCallbackPage() {
         },
       });
       afterWait?.();
-      if (ok) loadPage(takeReturnHref());
-      else fail({ kind: "error" });
+      if (!ok) {
+        fail({ kind: "error" });
+        return;
+      }
+      await announceSignIn();
+      loadPage(takeReturnHref());
     };
 
     if (inShell()) {
@@ -130,7 +152,7 @@ export function OAuthCallbackPage() {
             loadPage(answer === "restarted" ? "/login" : takeReturnHref());
           } else if (search.code !== undefined && search.state !== undefined) {
             if (desktop === null) throw new Error("Desktop Google sign-in is not available");
-            await desktop.complete(search.code, search.state);
+            if ((await desktop.complete(search.code, search.state)) === "signed-in") await announceSignIn();
             loadPage(takeReturnHref());
           } else {
             await awaitRedirect();

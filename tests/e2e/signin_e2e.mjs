@@ -1,0 +1,181 @@
+// Signing in through the real window of a local build, against the loopback
+// stand-ins of the service and the identity service on the build's ports:
+// the e-mailed link opened by a second launch ends signed in on the
+// dashboard; Google sign-in keeps its pending entry in the core, opens the
+// authorize address in the desktop's browser (a stand-in registered as the
+// http(s) handler in a private XDG folder), and the browser's deep link,
+// handed to the desktop, relaunches the program and ends signed in.
+//
+//   node signin_e2e.mjs <program> <service port> <identity port>   (under xvfb-run)
+import { spawn } from "node:child_process";
+import { chmodSync, existsSync, mkdirSync, mkdtempSync, readFileSync, rmSync, writeFileSync } from "node:fs";
+import { tmpdir } from "node:os";
+import { dirname, join, resolve } from "node:path";
+import { fileURLToPath } from "node:url";
+
+import { check, finish, freePort, waitFor, webDriverCalls } from "./webdriver.mjs";
+
+const [program, servicePort, identityPort] = process.argv.slice(2);
+if (!program || !servicePort || !identityPort) {
+  console.error("usage: node signin_e2e.mjs <program> <service port> <identity port>");
+  process.exit(2);
+}
+const HERE = dirname(fileURLToPath(import.meta.url));
+const UI = resolve(HERE, "../../ui");
+
+const root = mkdtempSync(join(tmpdir(), "lf-signin-e2e-"));
+const dirs = {
+  XDG_RUNTIME_DIR: join(root, "run"),
+  XDG_DATA_HOME: join(root, "data"),
+  XDG_CONFIG_HOME: join(root, "config"),
+  XDG_CACHE_HOME: join(root, "cache"),
+  XDG_STATE_HOME: join(root, "state"),
+};
+for (const dir of Object.values(dirs)) mkdirSync(dir, { recursive: true });
+chmodSync(dirs.XDG_RUNTIME_DIR, 0o700);
+const browserLog = join(root, "browser.log");
+
+// The desktop's handlers, in the private folders only: the stand-in browser
+// for web addresses, the program for its own deep links.
+const applications = join(dirs.XDG_DATA_HOME, "applications");
+mkdirSync(applications, { recursive: true });
+writeFileSync(
+  join(applications, "lf-standin-browser.desktop"),
+  "[Desktop Entry]\nType=Application\nName=Stand-in browser\n" +
+    `Exec="${process.execPath}" "${join(HERE, "standin_browser.mjs")}" %u\n` +
+    "Terminal=false\nMimeType=x-scheme-handler/http;x-scheme-handler/https;\n",
+);
+writeFileSync(
+  join(applications, "lf-photographer.desktop"),
+  `[Desktop Entry]\nType=Application\nName=Lumenfold Photographer\nExec="${resolve(program)}" %u\nTerminal=false\nMimeType=x-scheme-handler/lumenfold;\n`,
+);
+const defaults =
+  "[Default Applications]\nx-scheme-handler/http=lf-standin-browser.desktop\n" +
+  "x-scheme-handler/https=lf-standin-browser.desktop\nx-scheme-handler/lumenfold=lf-photographer.desktop\n";
+writeFileSync(join(dirs.XDG_CONFIG_HOME, "mimeapps.list"), defaults);
+
+const env = { ...process.env, ...dirs, HOME: root, LF_STANDIN_BROWSER_LOG: browserLog };
+delete env.LUMENFOLD_DATA_DIR;
+delete env.BROWSER;
+
+let standins;
+let driver;
+let session;
+let base;
+const { wd, run, runAsync } = webDriverCalls(() => base, () => session);
+
+function startStandins() {
+  return new Promise((resolveReady, reject) => {
+    const child = spawn(
+      join(UI, "node_modules/.bin/vite-node"),
+      ["tests/standins/serve-local.ts", "--", "--service-port", servicePort, "--identity-port", identityPort],
+      { cwd: UI, env: process.env, stdio: ["ignore", "pipe", "inherit"] },
+    );
+    let output = "";
+    child.stdout.on("data", (d) => {
+      output += d;
+      if (output.includes("stand-ins ready:")) resolveReady(child);
+    });
+    child.on("exit", (code) => reject(new Error(`the stand-ins ended with ${code}: ${output}`)));
+  });
+}
+
+function launch(args) {
+  return new Promise((done) => {
+    const child = spawn(program, args, { env, stdio: ["ignore", "pipe", "pipe"] });
+    let output = "";
+    child.stdout.on("data", (d) => (output += d));
+    child.stderr.on("data", (d) => (output += d));
+    const timer = setTimeout(() => child.kill("SIGKILL"), 15000);
+    child.on("exit", (code) => {
+      clearTimeout(timer);
+      done({ code, output });
+    });
+  });
+}
+
+const element = async (css) => Object.values(await wd("POST", `/session/${session}/element`, { using: "css selector", value: css }))[0];
+const pathname = () => run("return location.pathname;");
+const signedInPage = () =>
+  waitFor(
+    "the signed-in dashboard",
+    () => run("return location.pathname.startsWith('/dashboard') && document.querySelector('nav a[href=\"/dashboard/schools\"]') ? location.pathname : null;"),
+    30000,
+  );
+
+async function main() {
+  standins = await startStandins();
+  const port = await freePort();
+  base = `http://127.0.0.1:${port}`;
+  driver = spawn("WebKitWebDriver", [`--port=${port}`], { env, stdio: ["ignore", "inherit", "inherit"] });
+  await waitFor("the WebDriver server", async () => (await fetch(`${base}/status`)).ok);
+  const created = await wd("POST", "/session", {
+    capabilities: { alwaysMatch: { "webkitgtk:browserOptions": { binary: program, args: ["--automation"] } } },
+  });
+  session = created.sessionId;
+  await waitFor("the sign-in page", () => run("return !!document.querySelector('[data-testid=login-page] input[type=email]');"));
+
+  // The e-mailed link, typed and sent from the real window.
+  const email = await element("[data-testid=login-page] input[type=email]");
+  await wd("POST", `/session/${session}/element/${email}/value`, { text: "window@example.com" });
+  await wd("POST", `/session/${session}/element/${await element("[data-testid=login-page] button[type=submit]")}/click`, {});
+  await waitFor("the link-sent page", () => run("return !!document.querySelector('[data-testid=magic-link-sent-page]');"));
+  const mail = await (await fetch(`http://127.0.0.1:${identityPort}/__control/mail?email=window%40example.com`)).json();
+  check("the identity stand-in mailed a link of the build's scheme", typeof mail.link === "string" && mail.link.startsWith("lumenfold://auth/verify?"), JSON.stringify(mail));
+  const second = await launch([mail.link]);
+  check("a second launch with the link hands it over and ends with status 0", second.code === 0, `${second.code}: ${second.output}`);
+  const landed = await signedInPage().catch((error) => String(error));
+  check("the link ends signed in on the dashboard", String(landed).startsWith("/dashboard"), landed);
+  const bearer = await run(
+    "const k = Object.keys(localStorage).find((key) => key.endsWith('.idToken')); return k ? localStorage.getItem(k).split('.').length : 0;",
+  );
+  check("the session is the identity client's stored one", bearer === 3, String(bearer));
+
+  // Signed out again: the stored session goes, the page starts over.
+  await run("localStorage.clear(); location.assign('/login'); return true;");
+  await waitFor("the sign-in page again", () => run("return !!document.querySelector('[data-testid=login-page]') && location.pathname === '/login';"));
+
+  // Google: the real pending store, the desktop's browser, the relaunch.
+  const google = await waitFor("the Google button", () =>
+    run("return [...document.querySelectorAll('[data-testid=login-page] button')].some((b) => b.textContent.includes('Continue with Google'));"),
+  );
+  check("the local build offers Google sign-in", google === true);
+  await run("[...document.querySelectorAll('[data-testid=login-page] button')].find((b) => b.textContent.includes('Continue with Google')).click(); return true;");
+  const googleLanded = await signedInPage().catch((error) => String(error));
+  const visits = existsSync(browserLog) ? readFileSync(browserLog, "utf8") : "";
+  check(
+    "the browser was opened on the authorize page and followed it to the service's callback page",
+    visits.includes(`visit http://127.0.0.1:${identityPort}/oauth2/authorize`) &&
+      visits.includes(`visit http://127.0.0.1:${servicePort}/desktop-auth/callback`) &&
+      visits.includes("visit lumenfold://oauth/callback") &&
+      visits.includes("handed over lumenfold: status 0"),
+    visits,
+  );
+  check("the callback link ends signed in on the dashboard", String(googleLanded).startsWith("/dashboard"), googleLanded);
+  const who = await run(
+    "const k = Object.keys(localStorage).find((key) => key.endsWith('.idToken'));" +
+      " return k ? JSON.parse(atob(localStorage.getItem(k).split('.')[1].replace(/-/g, '+').replace(/_/g, '/'))).email : null;",
+  );
+  check("the session is the Google account's", who === "google.photographer@example.com", String(who));
+  const left = await runAsync(
+    "const done = arguments[arguments.length - 1];" +
+      "window.__LUMENFOLD_IPC__.invoke('pending_oauth_count', {}).then(v => done({ value: v }), e => done({ error: e }));",
+  );
+  check("the pending entry was taken from the core", left.value === 0, JSON.stringify(left));
+  check("the page is the dashboard after the full load", (await pathname()).startsWith("/dashboard"));
+}
+
+try {
+  await main();
+} catch (error) {
+  check(String(error.stack ?? error), false);
+} finally {
+  if (session) await wd("DELETE", `/session/${session}`).catch(() => {});
+  if (driver) driver.kill("SIGTERM");
+  if (standins) {
+    standins.removeAllListeners("exit");
+    standins.kill("SIGTERM");
+  }
+  rmSync(root, { recursive: true, force: true });
+}
+finish();

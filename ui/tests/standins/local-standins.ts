@@ -1,0 +1,74 @@
+/// <reference types="node" />
+// The stand-ins a local build talks to, as one pair: the identity stand-in on
+// the build's identity host, and the service stand-in on the build's service
+// address together with the service's desktop Google callback page (which
+// the identity stand-in draws). Tokens of the identity stand-in are the
+// bearers the service stand-in accepts.
+import { serve, type HttpBindings } from "@hono/node-server";
+import { Hono } from "hono";
+
+import { createIdentityStandin, type IdentityStandin } from "./identity";
+import { createServiceStandin, type ServiceStandin } from "./service";
+
+export interface LocalStandinOptions {
+  servicePort: number;
+  identityPort: number;
+  /** The deep-link scheme of the build ("lumenfold" for a local build). */
+  scheme?: string;
+  /** Prints each link the identity stand-in would mail. */
+  printLinks?: boolean;
+}
+
+export interface LocalStandins {
+  identity: IdentityStandin;
+  service: ServiceStandin;
+  serviceUrl: string;
+  identityUrl: string;
+  close(): Promise<void>;
+}
+
+/** The service address's answers: the callback page from the identity stand-in, the rest from the service stand-in. */
+export function serviceFront(identity: IdentityStandin, service: ServiceStandin) {
+  const front = new Hono<{ Bindings: Partial<HttpBindings> }>();
+  front.all("/desktop-auth/*", (c) => identity.app.fetch(c.req.raw));
+  front.all("*", (c) => service.app.fetch(c.req.raw, c.env));
+  return front;
+}
+
+function listen(fetch: ReturnType<typeof serviceFront>["fetch"], port: number): Promise<{ url: string; close(): Promise<void> }> {
+  return new Promise((resolve, reject) => {
+    const server = serve({ fetch, port, hostname: "127.0.0.1" }, (info) => {
+      resolve({
+        url: `http://127.0.0.1:${info.port}`,
+        close: () =>
+          new Promise<void>((done) => {
+            if ("closeAllConnections" in server) server.closeAllConnections();
+            server.close(() => done());
+          }),
+      });
+    });
+    server.once("error", reject);
+  });
+}
+
+export async function startLocalStandins(options: LocalStandinOptions): Promise<LocalStandins> {
+  const identity = createIdentityStandin({ scheme: options.scheme ?? "lumenfold", printLinks: options.printLinks === true });
+  const service = createServiceStandin();
+  const identityServer = await identity.listen(options.identityPort);
+  let serviceServer;
+  try {
+    serviceServer = await listen(serviceFront(identity, service).fetch, options.servicePort);
+  } catch (error) {
+    await identityServer.close();
+    throw error;
+  }
+  return {
+    identity,
+    service,
+    serviceUrl: serviceServer.url,
+    identityUrl: identityServer.url,
+    close: async () => {
+      await Promise.all([serviceServer.close(), identityServer.close()]);
+    },
+  };
+}
