@@ -75,6 +75,7 @@ export default defineConfig({
   test: {
     root: __dirname,
     environment: "jsdom",
+    setupFiles: ["tests/support/dom-waits.ts"],
     // The font sheet is read as text by its test; other style sheets stay empty.
     css: { include: [/\/packages\/theme\/src\/fonts\.css/] },
     include: [

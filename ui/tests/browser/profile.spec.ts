@@ -58,7 +58,7 @@ test.describe("profile sections", () => {
     await page.goto(new URL("/dashboard/settings", appUrl).toString());
     const group = page.getByRole("group", { name: "Standard Donation" });
     await expect(group.getByRole("button", { name: "5% (Recommended)" })).toHaveAttribute("aria-pressed", "true");
-    standin.fault("PUT", PROFILE_PATH, { status: 500, envelope: { code: "INTERNAL_ERROR", message: "down" }, delayMs: 300 });
+    standin.fault("PUT", PROFILE_PATH, { status: 500, envelope: { code: "INTERNAL_ERROR", message: "down" }, delayMs: 2_000 });
     await group.getByRole("button", { name: "10%" }).click();
     await expect(group.getByRole("button", { name: "10%" })).toHaveAttribute("aria-pressed", "true");
     await expect(page.getByText("Couldn't save your changes. Please try again.")).toBeVisible();
