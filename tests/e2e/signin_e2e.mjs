@@ -13,6 +13,7 @@ import { tmpdir } from "node:os";
 import { dirname, join, resolve } from "node:path";
 import { fileURLToPath } from "node:url";
 
+import { signInByMail, startStandins, stopStandins } from "./local_session.mjs";
 import { check, finish, freePort, waitFor, webDriverCalls } from "./webdriver.mjs";
 
 const [program, servicePort, identityPort] = process.argv.slice(2);
@@ -21,7 +22,6 @@ if (!program || !servicePort || !identityPort) {
   process.exit(2);
 }
 const HERE = dirname(fileURLToPath(import.meta.url));
-const UI = resolve(HERE, "../../ui");
 
 const root = mkdtempSync(join(tmpdir(), "lf-signin-e2e-"));
 const dirs = {
@@ -62,39 +62,9 @@ let standins;
 let driver;
 let session;
 let base;
-const { wd, run, runAsync } = webDriverCalls(() => base, () => session);
+const calls = webDriverCalls(() => base, () => session);
+const { wd, run, runAsync } = calls;
 
-function startStandins() {
-  return new Promise((resolveReady, reject) => {
-    const child = spawn(
-      join(UI, "node_modules/.bin/vite-node"),
-      ["tests/standins/serve-local.ts", "--", "--service-port", servicePort, "--identity-port", identityPort],
-      { cwd: UI, env: process.env, stdio: ["ignore", "pipe", "inherit"] },
-    );
-    let output = "";
-    child.stdout.on("data", (d) => {
-      output += d;
-      if (output.includes("stand-ins ready:")) resolveReady(child);
-    });
-    child.on("exit", (code) => reject(new Error(`the stand-ins ended with ${code}: ${output}`)));
-  });
-}
-
-function launch(args) {
-  return new Promise((done) => {
-    const child = spawn(program, args, { env, stdio: ["ignore", "pipe", "pipe"] });
-    let output = "";
-    child.stdout.on("data", (d) => (output += d));
-    child.stderr.on("data", (d) => (output += d));
-    const timer = setTimeout(() => child.kill("SIGKILL"), 15000);
-    child.on("exit", (code) => {
-      clearTimeout(timer);
-      done({ code, output });
-    });
-  });
-}
-
-const element = async (css) => Object.values(await wd("POST", `/session/${session}/element`, { using: "css selector", value: css }))[0];
 const pathname = () => run("return location.pathname;");
 const signedInPage = () =>
   waitFor(
@@ -104,7 +74,7 @@ const signedInPage = () =>
   );
 
 async function main() {
-  standins = await startStandins();
+  standins = await startStandins(servicePort, identityPort);
   const port = await freePort();
   base = `http://127.0.0.1:${port}`;
   driver = spawn("WebKitWebDriver", [`--port=${port}`], { env, stdio: ["ignore", "inherit", "inherit"] });
@@ -113,16 +83,8 @@ async function main() {
     capabilities: { alwaysMatch: { "webkitgtk:browserOptions": { binary: program, args: ["--automation"] } } },
   });
   session = created.sessionId;
-  await waitFor("the sign-in page", () => run("return !!document.querySelector('[data-testid=login-page] input[type=email]');"));
-
-  // The e-mailed link, typed and sent from the real window.
-  const email = await element("[data-testid=login-page] input[type=email]");
-  await wd("POST", `/session/${session}/element/${email}/value`, { text: "window@example.com" });
-  await wd("POST", `/session/${session}/element/${await element("[data-testid=login-page] button[type=submit]")}/click`, {});
-  await waitFor("the link-sent page", () => run("return !!document.querySelector('[data-testid=magic-link-sent-page]');"));
-  const mail = await (await fetch(`http://127.0.0.1:${identityPort}/__control/mail?email=window%40example.com`)).json();
+  const { mail, second } = await signInByMail({ calls, session: () => session, identityPort, program, env, email: "window@example.com" });
   check("the identity stand-in mailed a link of the build's scheme", typeof mail.link === "string" && mail.link.startsWith("lumenfold://auth/verify?"), JSON.stringify(mail));
-  const second = await launch([mail.link]);
   check("a second launch with the link hands it over and ends with status 0", second.code === 0, `${second.code}: ${second.output}`);
   const landed = await signedInPage().catch((error) => String(error));
   check("the link ends signed in on the dashboard", String(landed).startsWith("/dashboard"), landed);
@@ -172,10 +134,7 @@ try {
 } finally {
   if (session) await wd("DELETE", `/session/${session}`).catch(() => {});
   if (driver) driver.kill("SIGTERM");
-  if (standins) {
-    standins.removeAllListeners("exit");
-    standins.kill("SIGTERM");
-  }
+  stopStandins(standins);
   rmSync(root, { recursive: true, force: true });
 }
 finish();

@@ -12,7 +12,7 @@ const EMAIL = "ines@studio.example";
 const modelCoreAnswers = (overrides: Record<string, ScriptedAnswer> = {}) => ({ "shell:updater|check": { result: null }, ...modelAnswers(overrides) });
 const GIB = 1_073_741_824;
 const PROFILE_PATH = "/api/photographer/profile";
-const MODEL_IDS = ["face-detector", "face-landmarker", "eye-state", "expression"];
+const MODEL_IDS = ["centerface", "face_landmarker", "eye_state", "expression"];
 
 type Requests = { requests: Array<{ method: string; path: string; body: unknown }> };
 const bodies = (standin: Requests, method: string, path: string) => standin.requests.filter((r) => r.method === method && r.path === path).map((r) => r.body);
@@ -159,7 +159,7 @@ test.describe("onboarding", () => {
     // steps are locked while downloading.
     await expect.poll(async () => (await core.calls("start_model_install")).map((c) => (c.args as { modelId: string }).modelId)).toEqual(MODEL_IDS);
     expect((await core.calls("is_model_installed")).map((c) => c.args)).toEqual(MODEL_IDS.map((modelId) => ({ modelId })));
-    await emitModelProgress(core, "face-detector", { kind: "downloading", bytes_downloaded: 1000, bytes_total: 2_000_000 });
+    await emitModelProgress(core, "centerface", { kind: "downloading", bytes_downloaded: 1000, bytes_total: 2_000_000 });
     await expect(page.getByRole("status").filter({ hasText: "Just a moment…" })).toBeVisible();
     await expect(stepButton(page, "Welcome")).toBeDisabled();
     await installAll(core);
@@ -243,20 +243,20 @@ test.describe("onboarding", () => {
     standin.state.profile = profileAt("modelInstall");
     const refused = { error: { code: "upload_refused", message: "download url is not an allowed object-storage address" } };
     const core = await installCore(
-      modelCoreAnswers({ start_model_install: { byArg: "modelId", answers: { "eye-state": refused }, otherwise: { result: null, delayMs: 3_600_000 } } }),
+      modelCoreAnswers({ start_model_install: { byArg: "modelId", answers: { "eye_state": refused }, otherwise: { result: null, delayMs: 3_600_000 } } }),
     );
     await page.goto(new URL("/onboarding", appUrl).toString());
     await expect(page.getByText("Setup didn't finish. Check your connection and try again.")).toBeVisible();
     const manifests = () => standin.requests.filter((r) => r.path === "/api/photographer/model-manifest").length;
     expect(manifests()).toBe(1);
 
-    await core.answer("is_model_installed", { byArg: "modelId", answers: { "eye-state": { result: false } }, otherwise: { result: true } });
+    await core.answer("is_model_installed", { byArg: "modelId", answers: { "eye_state": { result: false } }, otherwise: { result: true } });
     await core.answer("start_model_install", { result: null, delayMs: 3_600_000 });
     await page.getByRole("button", { name: "Try again" }).click();
     await expect.poll(manifests).toBe(2);
-    await expect.poll(async () => (await core.calls("start_model_install")).map((c) => (c.args as { modelId: string }).modelId).at(-1)).toBe("eye-state");
+    await expect.poll(async () => (await core.calls("start_model_install")).map((c) => (c.args as { modelId: string }).modelId).at(-1)).toBe("eye_state");
     expect(await core.calls("start_model_install")).toHaveLength(5);
-    await emitModelProgress(core, "eye-state", { kind: "ready" });
+    await emitModelProgress(core, "eye_state", { kind: "ready" });
     await expect(page).toHaveURL(/\/dashboard\/scheduling$/);
   });
 

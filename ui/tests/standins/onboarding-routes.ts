@@ -27,7 +27,7 @@ const MODEL = (id: string, bytes: number, required = true) => ({
 });
 
 export function modelManifestFixture() {
-  const models = [MODEL("face-detector", 2_000_000), MODEL("face-landmarker", 4_000_000), MODEL("eye-state", 1_000_000), MODEL("expression", 3_000_000)];
+  const models = [MODEL("centerface", 2_000_000), MODEL("face_landmarker", 4_000_000), MODEL("eye_state", 1_000_000), MODEL("expression", 3_000_000)];
   return { totalBytes: models.reduce((sum, model) => sum + model.bytes, 0), presignTtlSeconds: 900, models };
 }
 
@@ -50,6 +50,18 @@ const error = (code: string, message: string) => ({ error: { code, message } });
 // eslint-disable-next-line @typescript-eslint/no-explicit-any
 export function registerOnboardingRoutes(app: Hono<any>, state: () => WorkspaceState & OnboardingState): void {
   app.get("/api/photographer/model-manifest", (c) => c.json({ data: state().modelManifest }));
+
+  // Controls for runs against the real window: fields laid over the stored
+  // profile, and the size of each adopted signature image (its PNG header).
+  app.post("/__control/profile", (c) => {
+    const body: unknown = c.get("body");
+    if (typeof body !== "object" || body === null || Array.isArray(body)) return c.json(error("VALIDATION_ERROR", "Body must be an object"), 400);
+    state().profile = { ...(state().profile as Record<string, unknown>), ...(body as Record<string, unknown>) };
+    return c.json({ data: state().profile });
+  });
+  app.get("/__control/signatures", (c) =>
+    c.json({ data: state().adoptedSignatures.map((png) => ({ bytes: png.length, width: png.length >= 24 ? png.readUInt32BE(16) : 0, height: png.length >= 24 ? png.readUInt32BE(20) : 0 })) }),
+  );
 
   app.post("/api/photographer/tos-acceptance", (c) => {
     if (c.get("body") !== undefined) return c.json(error("VALIDATION_ERROR", "This request takes no body"), 400);

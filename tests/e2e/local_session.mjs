@@ -1,0 +1,66 @@
+// What the real-window runs against a local build's stand-ins share: the
+// stand-ins on the build's ports, a launch of the program that hands its
+// arguments over and ends, and signing in with the e-mailed link.
+import { spawn } from "node:child_process";
+import { dirname, join, resolve } from "node:path";
+import { fileURLToPath } from "node:url";
+
+import { waitFor } from "./webdriver.mjs";
+
+const UI = resolve(dirname(fileURLToPath(import.meta.url)), "../../ui");
+
+/** Starts the service and identity stand-ins; resolves with their process once both listen. */
+export function startStandins(servicePort, identityPort) {
+  return new Promise((resolveReady, reject) => {
+    const child = spawn(
+      join(UI, "node_modules/.bin/vite-node"),
+      ["tests/standins/serve-local.ts", "--", "--service-port", servicePort, "--identity-port", identityPort],
+      { cwd: UI, env: process.env, stdio: ["ignore", "pipe", "inherit"] },
+    );
+    let output = "";
+    child.stdout.on("data", (d) => {
+      output += d;
+      if (output.includes("stand-ins ready:")) resolveReady(child);
+    });
+    child.on("exit", (code) => reject(new Error(`the stand-ins ended with ${code}: ${output}`)));
+  });
+}
+
+export function stopStandins(child) {
+  if (!child) return;
+  child.removeAllListeners("exit");
+  child.kill("SIGTERM");
+}
+
+/** Runs the program once with `args` (killed after 15 s); resolves with its exit code and output. */
+export function launch(program, args, env) {
+  return new Promise((done) => {
+    const child = spawn(program, args, { env, stdio: ["ignore", "pipe", "pipe"] });
+    let output = "";
+    child.stdout.on("data", (d) => (output += d));
+    child.stderr.on("data", (d) => (output += d));
+    const timer = setTimeout(() => child.kill("SIGKILL"), 15000);
+    child.on("exit", (code) => {
+      clearTimeout(timer);
+      done({ code, output });
+    });
+  });
+}
+
+/**
+ * Types `email` into the sign-in page of the window behind `calls`, reads the
+ * link the identity stand-in mailed, and resolves with that link and the
+ * result of a second launch that hands it to the running program.
+ */
+export async function signInByMail({ calls, session, identityPort, program, env, email }) {
+  const { wd, run } = calls;
+  const element = async (css) => Object.values(await wd("POST", `/session/${session()}/element`, { using: "css selector", value: css }))[0];
+  await waitFor("the sign-in page", () => run("return !!document.querySelector('[data-testid=login-page] input[type=email]');"));
+  const field = await element("[data-testid=login-page] input[type=email]");
+  await wd("POST", `/session/${session()}/element/${field}/value`, { text: email });
+  await wd("POST", `/session/${session()}/element/${await element("[data-testid=login-page] button[type=submit]")}/click`, {});
+  await waitFor("the link-sent page", () => run("return !!document.querySelector('[data-testid=magic-link-sent-page]');"));
+  const mail = await (await fetch(`http://127.0.0.1:${identityPort}/__control/mail?email=${encodeURIComponent(email)}`)).json();
+  const second = typeof mail.link === "string" ? await launch(program, [mail.link], env) : { code: null, output: "no link" };
+  return { link: mail.link, mail, second };
+}
