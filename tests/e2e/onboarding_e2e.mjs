@@ -37,6 +37,7 @@ delete env.LUMENFOLD_DATA_DIR;
 const service = `http://127.0.0.1:${servicePort}`;
 let standins;
 let driver;
+let programLog = "";
 let session;
 let base;
 const calls = webDriverCalls(() => base, () => session);
@@ -57,13 +58,24 @@ async function main() {
   const seeded = await fetch(`${service}/__control/profile`, {
     method: "POST",
     headers: { "content-type": "application/json" },
-    body: JSON.stringify({ signingAuthority: { name: "Ines Moreau", title: "Owner" }, onboardingCompletedAt: null }),
+    body: JSON.stringify({
+      signingAuthority: { name: "Ines Moreau", title: "Owner" },
+      businessAddress: { street1: "1 Studio Way", city: "Springfield", state: "IL", postalCode: "62701" },
+      onboardingCompletedAt: null,
+    }),
   });
   check("the stand-in takes the starting profile", seeded.ok, String(seeded.status));
 
   const port = await freePort();
   base = `http://127.0.0.1:${port}`;
-  driver = spawn("WebKitWebDriver", [`--port=${port}`], { env, stdio: ["ignore", "inherit", "inherit"] });
+  // The program's log comes out of the WebDriver server's output.
+  driver = spawn("WebKitWebDriver", [`--port=${port}`], { env, stdio: ["ignore", "pipe", "pipe"] });
+  for (const stream of [driver.stdout, driver.stderr]) {
+    stream.on("data", (d) => {
+      programLog += d;
+      process.stderr.write(d);
+    });
+  }
   await waitFor("the WebDriver server", async () => (await fetch(`${base}/status`)).ok);
   const created = await wd("POST", "/session", {
     capabilities: { alwaysMatch: { "webkitgtk:browserOptions": { binary: program, args: ["--automation"] } } },
@@ -77,7 +89,9 @@ async function main() {
     () => run("return location.pathname === '/onboarding' && document.body.innerText.includes('Adopt signature');"),
     30000,
   ).catch((error) => String(error));
-  check("an unfinished onboarding opens at the signature step", onSignature === true, onSignature);
+  const where = async () => run("return location.pathname + ' | ' + document.body.innerText.slice(0, 400);");
+  check("an unfinished onboarding opens at the signature step", onSignature === true, `${onSignature}: ${await where()}`);
+  if (onSignature !== true) return;
 
   // The typed signature.
   const name = await element("input[autocomplete=name]");
@@ -100,22 +114,26 @@ async function main() {
     png !== null && png.width > 0 && png.height > 0 && png.width < 560 && png.height < 160,
     JSON.stringify(adopted),
   );
-  const caveat = await run(
-    "return [...document.fonts].some((f) => f.family.replace(/[\"']/g, '') === 'Caveat' && f.weight === '700' && f.status === 'loaded');",
+  // The family is in use when the name measures apart from the generic
+  // families a missing face would fall back to.
+  const widths = await run(
+    "const c = document.createElement('canvas').getContext('2d');" +
+      " return ['700 72px \"Caveat\", cursive', '700 72px cursive', '700 72px serif', '700 72px sans-serif', '700 72px monospace']" +
+      ".map((font) => { c.font = font; return c.measureText('Ines Moreau').width; });",
   );
-  check("the web view drew it with the signature family loaded", caveat === true, String(caveat));
+  const [caveat, ...fallbacks] = widths;
+  const loaded = await run("return document.fonts.check('700 72px \"Caveat\"');");
+  check(
+    "the web view drew it in the signature family, loaded from the page",
+    loaded === true && caveat > 0 && fallbacks.every((width) => Math.abs(width - caveat) > 1),
+    JSON.stringify({ loaded, widths }),
+  );
 
   // The editor step, then the model step over the real core.
   const onEditor = await waitFor("the editor step", async () => (await pageText()).includes("Which editor do you use?"), 30000).catch(
     (error) => String(error),
   );
   check("adopting leads on to the editor step", onEditor === true, onEditor);
-  const traced = await run(
-    "const ipc = window.__LUMENFOLD_IPC__; window.__coreCalls = [];" +
-      " const invoke = ipc.invoke.bind(ipc);" +
-      " try { ipc.invoke = (command, args) => { window.__coreCalls.push(command); return invoke(command, args); }; } catch (e) { return false; }" +
-      " return window.__LUMENFOLD_IPC__.invoke !== invoke;",
-  );
   await run(
     "[...document.querySelectorAll('label')].find((l) => l.textContent.includes('No third party editor')).querySelector('input').click(); return true;",
   );
@@ -133,11 +151,12 @@ async function main() {
     ["Setup didn't finish", "Workspace ready", "Not enough disk space"].includes(ended),
     ended,
   );
-  const asked = traced ? await run("return window.__coreCalls;") : [];
+  // The core logs each install it starts: only after the free-space check
+  // passed and the model was not found installed does the step start one.
   check(
-    "the model step asked the real core for free space and for each installed model",
-    traced === true && asked.includes("check_model_install_disk_space") && asked.filter((c) => c === "is_model_installed").length === 4,
-    `${traced} ${JSON.stringify(asked)}`,
+    "the model step asked the real core, which started the missing models' installs",
+    ["centerface", "face_landmarker", "eye_state", "expression"].every((id) => programLog.includes(`starting model install: id=${id} `)),
+    programLog.split("\n").filter((line) => line.includes("model")).join("\n"),
   );
 }
 

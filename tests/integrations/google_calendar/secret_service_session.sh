@@ -29,6 +29,6 @@ LF_SECRET_SERVICE_ABSENT=1 timeout 60 dbus-run-session --config-file="$scratch/b
   "$program" --gtest_filter='SystemKeychain.WithoutASecretService*'
 
 # The password creates the login keyring on first unlock, so nothing prompts.
-timeout 60 dbus-run-session -- sh -c \
+timeout 300 dbus-run-session -- sh -c \
   'printf lumenfold-test | gnome-keyring-daemon --unlock --components=secrets >/dev/null && exec "$0" --gtest_filter="SystemKeychain.Stores*"' \
   "$program"

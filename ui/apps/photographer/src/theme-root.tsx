@@ -1,3 +1,6 @@
+// The type faces the themes name ship with the page: without their sheet,
+// every family (the typed signature's among them) falls back to the system's.
+import "@lumenfold/theme";
 import { darkTheme, lightTheme, RoughEdgeFilterDefs, ToastProvider, useThemeMode } from "@lumenfold/workspace-ui";
 import CssBaseline from "@mui/material/CssBaseline";
 import { ThemeProvider } from "@mui/material/styles";
