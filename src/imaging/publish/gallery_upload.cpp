@@ -90,8 +90,7 @@ runtime::Task<PublishGalleryResult> publish_batch(const s3_upload::UploadSetting
       std::optional<s3_upload::UploadError> upload_error;
       // The stamp runs on the sending thread right after the good answer.
       std::optional<errors::ImagingError> stamp_error;
-      std::string sha256;
-      const s3_upload::AfterSuccess stamp = [&] {
+      const s3_upload::AfterSent stamp = [&](const std::string& sha256) {
         try {
           auto written = stamps.stamp(entry.photo_id, sha256);
           if (!written) stamp_error = std::move(written).error();
@@ -110,7 +109,6 @@ runtime::Task<PublishGalleryResult> publish_batch(const s3_upload::UploadSetting
           if (const auto* next = std::get_if<fs::path>(&sources[i + 1]))
             ahead = s3_upload::ReadAhead::start(settings, entries[i + 1].presigned_url, *next,
                                                 entries[i + 1].content_md5);
-        sha256 = prepared.value().sha256;
         auto sent = co_await s3_upload::send_prepared(settings, std::move(prepared).value(), &stamp);
         if (!sent) upload_error = std::move(sent).error();
       }
@@ -139,6 +137,8 @@ runtime::Task<PublishGalleryResult> publish_batch(const s3_upload::UploadSetting
   }
   result.failed = result.failed_ids.size();
   // Closing the manifest may write back its journal: not on the executor.
+  // The batch may have gone on on the sending thread; this returns it to the
+  // executor.
   auto close = [&] { stamps.close(); };
   (void)co_await runtime::spawn_blocking(close);
   co_return result;
