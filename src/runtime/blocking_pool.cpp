@@ -7,8 +7,14 @@
 
 #include "logging/panic_hook.hpp"
 #include "runtime/idle.hpp"
+#include "runtime/pool_call.hpp"
 
 namespace runtime {
+namespace {
+thread_local bool t_on_blocking_pool = false;
+}  // namespace
+
+bool on_blocking_pool_thread() noexcept { return t_on_blocking_pool; }
 
 std::string describe_current_exception() {
   return logging::panic_hook::current_exception_text().value_or(std::string(logging::panic_hook::k_non_string_payload));
@@ -45,6 +51,7 @@ void BlockingPool::post(std::function<void()> job) {
 
 void BlockingPool::worker() {
   pthread_setname_np(pthread_self(), "lf-blocking");
+  t_on_blocking_pool = true;
   logging::panic_hook::use_alternate_signal_stack();
   std::unique_lock lock(mutex_);
   for (;;) {

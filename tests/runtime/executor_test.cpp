@@ -10,6 +10,7 @@
 
 #include "logging/log_capture.hpp"
 #include "runtime/blocking.hpp"
+#include "runtime/pool_call.hpp"
 
 namespace {
 
@@ -55,6 +56,42 @@ TEST(Executor, BlockingWorkRunsOffTheExecutorAndResumesOnIt) {
   EXPECT_FALSE(seen.work_on_executor);
   EXPECT_TRUE(seen.resumed_on_executor);
   EXPECT_EQ(seen.value, 42);
+}
+
+TEST(Executor, ContinuedBlockingWorkKeepsTheCallerOnItsPoolThread) {
+  struct Seen {
+    std::thread::id first_work, after_first, second_work, after_second;
+    bool first_on_executor = true;
+    bool after_first_on_pool = false;
+    std::string failure;
+    bool back_on_executor = false;
+  };
+  const auto seen = runtime::block_on([]() -> runtime::Task<Seen> {
+    Seen s;
+    (void)co_await runtime::continue_blocking([&s] {
+      s.first_work = std::this_thread::get_id();
+      s.first_on_executor = runtime::on_executor_thread();
+    });
+    s.after_first = std::this_thread::get_id();
+    s.after_first_on_pool = runtime::on_blocking_pool_thread();
+    (void)co_await runtime::continue_blocking([&s] { s.second_work = std::this_thread::get_id(); });
+    s.after_second = std::this_thread::get_id();
+    const auto thrown =
+        co_await runtime::continue_blocking([]() -> int { throw std::runtime_error("disk on fire"); });
+    s.failure = thrown ? "no failure" : thrown.error().message;
+    // An ordinary blocking call takes the caller back to the executor.
+    (void)co_await runtime::spawn_blocking([] {});
+    s.back_on_executor = runtime::on_executor_thread();
+    co_return s;
+  }());
+  EXPECT_FALSE(seen.first_on_executor);
+  EXPECT_TRUE(seen.after_first_on_pool);
+  EXPECT_EQ(seen.after_first, seen.first_work);
+  // Already on the pool: run right there, no hand-off.
+  EXPECT_EQ(seen.second_work, seen.first_work);
+  EXPECT_EQ(seen.after_second, seen.first_work);
+  EXPECT_EQ(seen.failure, "disk on fire");
+  EXPECT_TRUE(seen.back_on_executor);
 }
 
 TEST(Executor, ThrowingBlockingWorkIsAFailureValue) {

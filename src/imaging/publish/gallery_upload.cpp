@@ -3,6 +3,7 @@
 #include <nlohmann/json.hpp>
 
 #include <chrono>
+#include <map>
 #include <unordered_map>
 #include <utility>
 
@@ -58,8 +59,45 @@ base::Result<PublishUploadEntry, std::string> assemble(const Json& photo, const 
                             std::move(content_md5).value()};
 }
 
+// Bodies read ahead by photo index: while one photo is sent, the next two are
+// read and checked (each holding a permit), so a read slowed down by a busy
+// machine still ends before its turn.
+class ReadAheads {
+ public:
+  static constexpr std::size_t k_depth = 2;
+
+  /// The read-ahead of photo `index`, if one was started; those of earlier
+  /// photos are dropped (their permits given back).
+  std::unique_ptr<s3_upload::ReadAhead> take(std::size_t index) {
+    started_.erase(started_.begin(), started_.lower_bound(index));
+    auto found = started_.find(index);
+    if (found == started_.end()) return nullptr;
+    auto ahead = std::move(found->second);
+    started_.erase(found);
+    return ahead;
+  }
+
+  /// Starts reading the photos after `index` not read yet, as far as the
+  /// depth and the free permits allow.
+  void top_up(const s3_upload::UploadSettings& settings, const std::vector<PublishUploadEntry>& entries,
+              const std::vector<ResolvedSource>& sources, std::size_t index) {
+    for (std::size_t next = index + 1; next <= index + k_depth && next < entries.size(); ++next) {
+      const auto* source = std::get_if<fs::path>(&sources[next]);
+      if (source == nullptr || started_.contains(next)) continue;
+      if (auto ahead = s3_upload::ReadAhead::start(settings, entries[next].presigned_url, *source,
+                                                   entries[next].content_md5))
+        started_.emplace(next, std::move(ahead));
+    }
+  }
+
+  void clear() { started_.clear(); }
+
+ private:
+  std::map<std::size_t, std::unique_ptr<s3_upload::ReadAhead>> started_;
+};
+
 // The batch loop: one photo after the other; the next is sent only after the
-// previous one's upload, stamp and event (only its body may be read ahead).
+// previous one's upload, stamp and event (only bodies may be read ahead).
 runtime::Task<PublishGalleryResult> publish_batch(const s3_upload::UploadSettings& settings, const fs::path& data_dir,
                                                   const std::string& engagement_id,
                                                   const std::vector<PublishUploadEntry>& entries,
@@ -67,13 +105,12 @@ runtime::Task<PublishGalleryResult> publish_batch(const s3_upload::UploadSetting
                                                   PublishProgressSink& sink) {
   PublishGalleryResult result;
   UploadStamps stamps(data_dir, engagement_id);
-  // The next photo's body, read while the current one is sent.
-  std::unique_ptr<s3_upload::ReadAhead> ahead;
+  ReadAheads ahead;
   const std::uint64_t total = entries.size();
   for (std::size_t i = 0; i < entries.size(); ++i) {
     const auto& entry = entries[i];
     if (settings.cancel->load()) {
-      ahead.reset();
+      ahead.clear();
       LF_INFO(k_gallery_publish_target, "gallery publish cancelled after " + std::to_string(result.succeeded) +
                                             " uploads");
       break;
@@ -83,15 +120,13 @@ runtime::Task<PublishGalleryResult> publish_batch(const s3_upload::UploadSetting
 
     std::optional<CommandError> failure;
     if (const auto* refused = std::get_if<CommandError>(&sources[i])) {
-      ahead.reset();
       failure = *refused;
     } else {
       const fs::path& source = std::get<fs::path>(sources[i]);
       std::optional<s3_upload::UploadError> upload_error;
       // The stamp runs on the sending thread right after the good answer.
       std::optional<errors::ImagingError> stamp_error;
-      std::string sha256;
-      const s3_upload::AfterSuccess stamp = [&] {
+      const s3_upload::AfterSent stamp = [&](const std::string& sha256) {
         try {
           auto written = stamps.stamp(entry.photo_id, sha256);
           if (!written) stamp_error = std::move(written).error();
@@ -101,16 +136,12 @@ runtime::Task<PublishGalleryResult> publish_batch(const s3_upload::UploadSetting
         }
       };
       auto prepared = co_await s3_upload::prepare_upload(settings, entry.presigned_url, source, entry.content_md5,
-                                                         std::move(ahead));
+                                                         ahead.take(i));
       if (!prepared) {
         upload_error = std::move(prepared).error();
       } else {
-        // While this photo is on its way, the next one is read and checked.
-        if (i + 1 < entries.size())
-          if (const auto* next = std::get_if<fs::path>(&sources[i + 1]))
-            ahead = s3_upload::ReadAhead::start(settings, entries[i + 1].presigned_url, *next,
-                                                entries[i + 1].content_md5);
-        sha256 = prepared.value().sha256;
+        // While this photo is on its way, the next ones are read and checked.
+        ahead.top_up(settings, entries, sources, i);
         auto sent = co_await s3_upload::send_prepared(settings, std::move(prepared).value(), &stamp);
         if (!sent) upload_error = std::move(sent).error();
       }
@@ -139,6 +170,8 @@ runtime::Task<PublishGalleryResult> publish_batch(const s3_upload::UploadSetting
   }
   result.failed = result.failed_ids.size();
   // Closing the manifest may write back its journal: not on the executor.
+  // The batch may have gone on on the sending thread; this returns it to the
+  // executor.
   auto close = [&] { stamps.close(); };
   (void)co_await runtime::spawn_blocking(close);
   co_return result;

@@ -1,7 +1,7 @@
 #pragma once
 // The next photo's body read while the current one is being sent. An upload
 // batch sends its photos one after the other; reading and checking the next
-// source (the MD5 and SHA-256 of half a megabyte take about as long as its
+// source (the MD5 of half a megabyte takes about half as long as its
 // transfer) meanwhile keeps the connection busy. A read-ahead holds a permit
 // of the upload semaphore from its start, so the process never has more than
 // its four bodies in memory and never more than four uploads between their

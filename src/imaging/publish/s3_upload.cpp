@@ -16,10 +16,12 @@
 #include "hashing/file_hash.hpp"
 #include "http_client/http_client.hpp"
 #include "imaging/media/path_parts.hpp"
+#include "imaging/publish/background_sha256.hpp"
 #include "imaging/publish/log_targets.hpp"
 #include "logging/log.hpp"
 #include "runtime/blocking.hpp"
 #include "runtime/executor.hpp"
+#include "runtime/pool_call.hpp"
 #include "imaging/publish/read_ahead.hpp"
 
 namespace imaging::publish::s3_upload {
@@ -124,7 +126,7 @@ runtime::Task<AttemptOutcome> put_attempt(const http_client::Client& client, con
       (*after_success)();
     return outcome;
   };
-  auto outcome = co_await runtime::spawn_blocking(send);
+  auto outcome = co_await runtime::continue_blocking(send);
   if (!outcome) co_return AttemptOutcome::transient("request error: " + outcome.error().message);
   co_return std::move(outcome).value();
 }
@@ -167,11 +169,11 @@ base::Result<CheckedBody, UploadError> read_checked_body(const std::filesystem::
                                                         std::string_view expected_md5) {
   auto bytes = read_whole_file(source);
   if (!bytes) return base::fail(UploadError{UploadError::SourceRead{std::move(bytes).error()}});
-  // The MD5 checked and the SHA-256 recorded are taken of the same buffer,
-  // the one every attempt sends.
-  auto digests = hashing::md5_and_sha256(as_bytes(bytes.value()));
-  if (digests.md5_base64 != expected_md5) return base::fail(UploadError{UploadError::ContentMd5Mismatch{}});
-  return CheckedBody{std::move(bytes).value(), std::move(digests.sha256_hex)};
+  // Checked in the buffer every attempt sends; the SHA-256 recorded is taken
+  // of the same buffer while it is sent.
+  const bool same = hashing::md5_base64(as_bytes(bytes.value())) == expected_md5;
+  if (!same) return base::fail(UploadError{UploadError::ContentMd5Mismatch{}});
+  return CheckedBody{std::move(bytes).value()};
 }
 
 runtime::Task<base::Result<PreparedUpload, UploadError>> prepare_upload(const UploadSettings& settings,
@@ -192,7 +194,7 @@ runtime::Task<base::Result<PreparedUpload, UploadError>> prepare_upload(const Up
       body = std::move(*ready);
     } else {
       auto take = [&] { return ahead->take(); };
-      auto taken = co_await runtime::spawn_blocking(take);
+      auto taken = co_await runtime::continue_blocking(take);
       if (!taken)
         co_return base::fail(UploadError{UploadError::SourceRead{base::IoError::other("background task failed")}});
       body = std::move(taken).value();
@@ -202,14 +204,14 @@ runtime::Task<base::Result<PreparedUpload, UploadError>> prepare_upload(const Up
     permit = co_await settings.permits->acquire();
     if (!permit) co_return base::fail(UploadError{UploadError::SemaphoreClosed{"semaphore closed"}});
     auto read = [&] { return read_checked_body(source, expected_md5); };
-    auto read_done = co_await runtime::spawn_blocking(read);
+    auto read_done = co_await runtime::continue_blocking(read);
     if (!read_done)
       co_return base::fail(UploadError{UploadError::SourceRead{base::IoError::other("background task failed")}});
     body = std::move(read_done).value();
   }
   if (!body) co_return base::fail(std::move(body).error());
 
-  PreparedUpload prepared{std::move(permit), {}, std::move(body).value().sha256, upload_label(source)};
+  PreparedUpload prepared{std::move(permit), {}, upload_label(source)};
   prepared.request.method = "PUT";
   prepared.request.url = std::move(presigned_url);
   prepared.request.headers.emplace_back("Content-MD5", std::move(expected_md5));
@@ -222,10 +224,17 @@ runtime::Task<base::Result<PreparedUpload, UploadError>> prepare_upload(const Up
 
 runtime::Task<base::Result<std::string, UploadError>> send_prepared(const UploadSettings& settings,
                                                                     PreparedUpload upload,
-                                                                    const AfterSuccess* after_success) {
-  auto sent = co_await put_with_retry(settings, upload.request, std::move(upload.label), after_success);
+                                                                    const AfterSent* after_sent) {
+  // Declared after `upload` (a parameter), so gone before the body it reads.
+  BackgroundSha256 body_sha256(as_bytes(upload.request.body));
+  std::string sha256;
+  const AfterSuccess joined = [&] {
+    sha256 = body_sha256.get();
+    if (after_sent != nullptr && *after_sent) (*after_sent)(sha256);
+  };
+  auto sent = co_await put_with_retry(settings, upload.request, std::move(upload.label), &joined);
   if (!sent) co_return base::fail(std::move(sent).error());
-  co_return std::move(upload.sha256);
+  co_return sha256;
 }
 
 runtime::Task<base::Result<std::string, UploadError>> put_presigned_file(const UploadSettings& settings,

@@ -98,6 +98,12 @@ AttemptOutcome classify_status(int status);
 /// between threads fewer per photo). It must not throw.
 using AfterSuccess = std::function<void()>;
 
+/// The blocking steps of an upload (the body's read and check, each attempt)
+/// run through `runtime::continue_blocking`: the caller goes on on the
+/// blocking-pool thread that ran them, so a batch sending photo after photo
+/// does not switch threads twice per photo. Callers hop back (a
+/// `spawn_blocking`, a timer) before work that belongs on the executor.
+///
 /// Sends one PUT on the blocking pool and classifies its outcome; a failure
 /// without a response is transient with the sanitised transport error (no
 /// query). The response body is discarded unread. On success
@@ -120,11 +126,9 @@ runtime::Task<base::Result<void, UploadError>> put_with_retry(const UploadSettin
                                                               const http_client::Request& request, std::string label,
                                                               const AfterSuccess* after_success = nullptr);
 
-/// A source's bytes, read once and checked against the presigned MD5, and the
-/// SHA-256 of exactly those bytes.
+/// A source's bytes, read once and checked against the presigned MD5.
 struct CheckedBody {
   std::string bytes;
-  std::string sha256;
 };
 
 /// Blocking: reads the whole file at `source` and refuses bytes whose MD5
@@ -134,12 +138,10 @@ base::Result<CheckedBody, UploadError> read_checked_body(const std::filesystem::
                                                         std::string_view expected_md5);
 
 /// One upload ready for its attempts: the permit it holds until it is
-/// dropped, the request every attempt sends, the SHA-256 of its body and the
-/// label of its log lines.
+/// dropped, the request every attempt sends and the label of its log lines.
 struct PreparedUpload {
   std::optional<runtime::Semaphore::Permit> permit;
   http_client::Request request;
-  std::string sha256;
   std::string label;
 };
 
@@ -152,12 +154,18 @@ runtime::Task<base::Result<PreparedUpload, UploadError>> prepare_upload(const Up
                                                                         std::string expected_md5,
                                                                         std::unique_ptr<ReadAhead> ahead);
 
+/// Work to run right after a successful attempt with the SHA-256 of the
+/// bytes sent, as `AfterSuccess` (same thread, before the permit is given
+/// back). It must not throw.
+using AfterSent = std::function<void(const std::string& sha256)>;
+
 /// Runs the attempts of a prepared upload; the permit is given back on
-/// return. On success: the SHA-256 of the bytes sent, `after_success` (when
-/// given) having run after the successful attempt.
+/// return. The SHA-256 of the body is computed on the blocking pool while the
+/// first attempt is on its way. On success: that SHA-256, `after_sent` (when
+/// given) having run with it after the successful attempt.
 runtime::Task<base::Result<std::string, UploadError>> send_prepared(const UploadSettings& settings,
                                                                     PreparedUpload upload,
-                                                                    const AfterSuccess* after_success = nullptr);
+                                                                    const AfterSent* after_sent = nullptr);
 
 /// Uploads the file at `source` to `presigned_url` with the header
 /// "Content-MD5: `expected_md5`": checks the URL (before anything else), the

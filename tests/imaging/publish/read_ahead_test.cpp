@@ -58,7 +58,6 @@ TEST_F(ReadAheadTest, HoldsAPermitFromItsStartHandsItOverOnceAndGivesItBackWhenD
   auto body = ahead->take();
   ASSERT_TRUE(body);
   EXPECT_EQ(body->bytes, bytes_);
-  EXPECT_EQ(body->sha256, hashing::sha256_hex(as_bytes(bytes_)));
 
   auto permit = ahead->take_permit();
   EXPECT_TRUE(permit);
