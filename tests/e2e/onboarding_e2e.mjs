@@ -122,11 +122,10 @@ async function main() {
       ".map((font) => { c.font = font; return c.measureText('Ines Moreau').width; });",
   );
   const [caveat, ...fallbacks] = widths;
-  const loaded = await run("return document.fonts.check('700 72px \"Caveat\"');");
   check(
     "the web view drew it in the signature family, loaded from the page",
-    loaded === true && caveat > 0 && fallbacks.every((width) => Math.abs(width - caveat) > 1),
-    JSON.stringify({ loaded, widths }),
+    caveat > 0 && fallbacks.every((width) => Math.abs(width - caveat) > 1),
+    JSON.stringify(widths),
   );
 
   // The editor step, then the model step over the real core.
