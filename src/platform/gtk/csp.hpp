@@ -27,6 +27,10 @@ struct CspHosts {
   std::string google_token;
   std::string google_profile_images;
   std::string loopback_any_port;     // local builds only: every loopback port (the stand-ins)
+  // Where the service's signed documents are framed from: the object-storage
+  // hosts of presigned URLs, one bucket label wide (local builds: the loopback
+  // stand-in that serves them).
+  std::vector<std::string> signed_documents;
 };
 
 /// The hosts of the deployment `env` talks to; `local_service_origin` is the

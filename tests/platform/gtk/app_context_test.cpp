@@ -63,7 +63,8 @@ TEST(PageCsp, ListsTheDirectivesInOrderWithTheHashesAfterTheDeclaredSources) {
             "https://*.execute-api.us-east-1.amazonaws.com https://*.amazonaws.com "
             "https://cognito-idp.us-east-1.amazonaws.com https://accounts.google.com https://oauth2.googleapis.com "
             "https://*.posthog.com; "
-            "frame-src 'self' https://accounts.google.com; "
+            "frame-src 'self' https://accounts.google.com https://*.s3.amazonaws.com "
+            "https://*.s3.us-east-1.amazonaws.com; "
             "object-src 'none'; base-uri 'self'; form-action 'self'");
   // Another page carries the global hashes only.
   EXPECT_EQ(platform::gtk::page_csp(context, "/other.html").find("'sha256-p'"), std::string::npos);

@@ -174,10 +174,15 @@ test.describe("school removal", () => {
   });
 });
 
+// Whether the page's web view says it has a PDF viewer (WebKitGTK builds may not).
+const pdfViewer = (enabled: boolean) =>
+  Object.defineProperty(Navigator.prototype, "pdfViewerEnabled", { configurable: true, get: () => enabled });
+
 test.describe("signed agreement", () => {
   test("view and download through the core, saved and cancelled", async ({ page, appUrl, standin, installCore, consoleGuard }) => {
     // The update check is not part of this page.
     consoleGuard.allow(/no answer scripted for shell:updater/);
+    await page.addInitScript(pdfViewer, true);
     const core = await installCore({ save_url_to_disk: { result: { status: "saved", path: "/tmp/x.pdf" } } });
     await signIn(page);
     const dpa = await seedAgreement(standin, { signed: true });
@@ -187,6 +192,7 @@ test.describe("signed agreement", () => {
     const active = page.getByTestId("dpa-active");
     await active.getByRole("button", { name: "View signed DPA" }).click();
     await expect(page.getByTitle("Signed DPA document preview")).toHaveAttribute("src", /#toolbar=1&navpanes=0$/);
+    await expect(page.getByRole("dialog").getByRole("button", { name: "Download Signed DPA" })).toBeVisible();
     await page.getByRole("dialog").getByRole("button", { name: "Close" }).click();
 
     await active.getByRole("button", { name: "More actions" }).click();
@@ -201,5 +207,26 @@ test.describe("signed agreement", () => {
     await page.getByRole("menuitem", { name: "Download Signed DPA" }).click();
     await expect.poll(() => core.calls("save_url_to_disk")).toHaveLength(2);
     await expect(page.getByText("We couldn't download the signed DPA. Please try again.")).toHaveCount(0);
+  });
+
+  test("a web view without a PDF viewer shows the unavailable text, no frame, and downloads from the dialog", async ({ page, appUrl, standin, installCore, consoleGuard }) => {
+    consoleGuard.allow(/no answer scripted for shell:updater/);
+    await page.addInitScript(pdfViewer, false);
+    const core = await installCore({ save_url_to_disk: { result: { status: "saved", path: "/tmp/x.pdf" } } });
+    await signIn(page);
+    await seedAgreement(standin, { signed: true });
+
+    await page.goto(new URL(`/dashboard/schools/${SCHOOL_ID}`, appUrl).toString());
+    await page.getByTestId("dpa-active").getByRole("button", { name: "View signed DPA" }).focus();
+    await page.keyboard.press("Enter");
+    const dialog = page.getByRole("dialog");
+    await expect(dialog.getByText("The signed PDF isn't available for this DPA.")).toBeVisible();
+    await expect(dialog.locator("iframe")).toHaveCount(0);
+    await expectAccessible(page, "signed agreement without a viewer");
+    await dialog.getByRole("button", { name: "Download Signed DPA" }).focus();
+    await page.keyboard.press("Enter");
+    await expect(page.getByText("Signed DPA downloaded.")).toBeVisible();
+    const [call] = await core.calls("save_url_to_disk");
+    expect(call?.args).toMatchObject({ url: expect.stringMatching(/\/__files\/.+\.pdf$/) });
   });
 });

@@ -1,7 +1,9 @@
 // The stand-in's schools, their contacts and data processing agreements,
 // kept per stand-in state so a reset starts them afresh. The control path
 // "/__control/dpas/:dpaId/sign" signs a pending agreement as a school
-// contact would through the signing link.
+// contact would through the signing link; "/__control/dpas/signed" issues
+// and signs one at once (runs against the real window start from it). The
+// signed documents are served as a one-page PDF.
 import type { Context, Hono } from "hono";
 import { z } from "zod";
 
@@ -108,6 +110,47 @@ function dpaRecord(school: StandinSchool, now: Date): StandinDpa {
     updatedAt: now.toISOString(),
   };
 }
+
+function signDpa(state: SchoolsState, dpa: StandinDpa): void {
+  const now = new Date().toISOString();
+  Object.assign(dpa, {
+    status: "signed",
+    signedAt: now,
+    signedByName: "Dana Whit",
+    signedByTitle: "Principal",
+    signedByEmail: "dana.whit@maplegrove.example",
+    pdfSignedS3Key: `dpas/${dpa.schoolId}/signed.pdf`,
+    updatedAt: now,
+  });
+  const owning = state.schools.find((s) => s.id === dpa.schoolId);
+  if (owning !== undefined) owning.activeDpaId = dpa.id;
+}
+
+/** A one-page PDF showing `line` (ASCII), with its cross-reference table. */
+export function onePagePdf(line: string): string {
+  const text = line.replace(/[()\\]/g, "");
+  const content = `BT /F1 24 Tf 72 700 Td (${text}) Tj ET`;
+  const objects = [
+    "<< /Type /Catalog /Pages 2 0 R >>",
+    "<< /Type /Pages /Kids [3 0 R] /Count 1 >>",
+    "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 612 792] /Resources << /Font << /F1 4 0 R >> >> /Contents 5 0 R >>",
+    "<< /Type /Font /Subtype /Type1 /BaseFont /Helvetica >>",
+    `<< /Length ${content.length} >>\nstream\n${content}\nendstream`,
+  ];
+  let pdf = "%PDF-1.4\n";
+  const offsets = objects.map((body, index) => {
+    const at = pdf.length;
+    pdf += `${index + 1} 0 obj\n${body}\nendobj\n`;
+    return at;
+  });
+  const xref = pdf.length;
+  pdf += `xref\n0 ${objects.length + 1}\n0000000000 65535 f \n`;
+  for (const at of offsets) pdf += `${String(at).padStart(10, "0")} 00000 n \n`;
+  pdf += `trailer\n<< /Size ${objects.length + 1} /Root 1 0 R >>\nstartxref\n${xref}\n%%EOF\n`;
+  return pdf;
+}
+
+const SIGNED_PDF = onePagePdf("Signed DPA - stand-in");
 
 const states = new WeakMap<object, SchoolsState>();
 
@@ -233,22 +276,21 @@ export function registerSchoolRoutes(app: Hono<any>, owner: () => object & { eng
     return c.json({ data: { dpaId: found.id, status: "superseded" } });
   });
 
+  app.post("/__control/dpas/signed", (c) => {
+    const body = z.strictObject({ schoolId: z.uuid().optional() }).safeParse(c.get("body") ?? {});
+    if (!body.success) return invalid(c, body.error);
+    const found = school(body.data.schoolId ?? SCHOOL_ID);
+    if (found === undefined) return notFound(c, "School");
+    const record = dpaRecord(found, new Date());
+    state().dpas.push(record);
+    signDpa(state(), record);
+    return c.json({ data: record }, 201);
+  });
   app.post("/__control/dpas/:id/sign", (c) => {
     const found = state().dpas.find((d) => d.id === c.req.param("id"));
     if (found === undefined || found.status !== "pending_signature") return notFound(c, "Pending DPA");
-    const now = new Date().toISOString();
-    Object.assign(found, {
-      status: "signed",
-      signedAt: now,
-      signedByName: "Dana Whit",
-      signedByTitle: "Principal",
-      signedByEmail: "dana.whit@maplegrove.example",
-      pdfSignedS3Key: `dpas/${found.schoolId}/signed.pdf`,
-      updatedAt: now,
-    });
-    const owning = school(found.schoolId);
-    if (owning !== undefined) owning.activeDpaId = found.id;
+    signDpa(state(), found);
     return c.json({ data: found });
   });
-  app.get("/__files/:name", (c) => c.body("%PDF-1.4\n%stand-in\n", 200, { "content-type": "application/pdf" }));
+  app.get("/__files/:name", (c) => c.body(SIGNED_PDF, 200, { "content-type": "application/pdf" }));
 }

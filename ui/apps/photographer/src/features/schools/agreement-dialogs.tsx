@@ -17,7 +17,7 @@ import { useState } from "react";
 import { Trans, useTranslation } from "react-i18next";
 
 import type { School } from "./school-record";
-import { addressLine, blockerTarget, signedDocumentFrameUrl, type StartBlocker } from "./school-rules";
+import { addressLine, blockerTarget, pdfFrameSupported, signedDocumentFrameUrl, type StartBlocker } from "./school-rules";
 import { useAgreement } from "./use-schools";
 
 const BLOCKER_KEY: Record<StartBlocker, string> = {
@@ -136,10 +136,19 @@ export function StartDialog({ school, profile, profileLoading, sending, failed, 
   );
 }
 
-export function SignedViewDialog({ dpaId, onClose }: { dpaId: string; onClose: () => void }) {
+export interface SignedViewDialogProps {
+  dpaId: string;
+  downloading: boolean;
+  onDownload: () => void;
+  onClose: () => void;
+}
+
+export function SignedViewDialog({ dpaId, downloading, onDownload, onClose }: SignedViewDialogProps) {
   const { t } = useTranslation("schools");
   const detail = useAgreement(dpaId);
-  const frameUrl = signedDocumentFrameUrl(detail.data?.pdfSignedInlineUrl);
+  // Where the web view cannot show a PDF the dialog says so and offers the
+  // download, never an empty frame.
+  const frameUrl = pdfFrameSupported(globalThis.navigator) ? signedDocumentFrameUrl(detail.data?.pdfSignedInlineUrl) : undefined;
   return (
     <Dialog open onClose={onClose} maxWidth="lg" fullWidth>
       <DialogTitle>{t("dpaManager.viewDialog.title")}</DialogTitle>
@@ -160,6 +169,11 @@ export function SignedViewDialog({ dpaId, onClose }: { dpaId: string; onClose: (
         )}
       </DialogContent>
       <DialogActions>
+        {detail.isSuccess && (
+          <Button onClick={onDownload} disabled={downloading} loading={downloading}>
+            {t("dpaManager.menu.download")}
+          </Button>
+        )}
         <Button onClick={onClose}>{t("dpaManager.viewDialog.close")}</Button>
       </DialogActions>
     </Dialog>

@@ -74,7 +74,7 @@ export function AgreementManager({ school, startRequest }: AgreementManagerProps
   const [blocker, setBlocker] = useState<StartBlocker>();
   const [starting, setStarting] = useState(false);
   const [startFailed, setStartFailed] = useState(false);
-  const [viewing, setViewing] = useState<string>();
+  const [viewing, setViewing] = useState<Dpa>();
   const [removing, setRemoving] = useState<string>();
   const [invalidating, setInvalidating] = useState<string>();
   const [downloading, setDownloading] = useState<string>();
@@ -138,7 +138,7 @@ export function AgreementManager({ school, startRequest }: AgreementManagerProps
   const canStart = !archived && buckets.active === undefined && buckets.pending.length === 0;
   const locale = i18n.language;
   const viewButton = (dpa: Dpa) => (
-    <Button size="small" onClick={() => setViewing(dpa.id)}>
+    <Button size="small" onClick={() => setViewing(dpa)}>
       {t("dpaManager.viewSigned")}
     </Button>
   );
@@ -266,7 +266,14 @@ export function AgreementManager({ school, startRequest }: AgreementManagerProps
           onClose={() => setStarting(false)}
         />
       )}
-      {viewing !== undefined && <SignedViewDialog dpaId={viewing} onClose={() => setViewing(undefined)} />}
+      {viewing !== undefined && (
+        <SignedViewDialog
+          dpaId={viewing.id}
+          downloading={downloading === viewing.id}
+          onDownload={() => void download(viewing)}
+          onClose={() => setViewing(undefined)}
+        />
+      )}
       <ConfirmDialog
         open={removing !== undefined}
         loading={remove.isPending}

@@ -137,6 +137,15 @@ export function signedDpaFileName(schoolName: string, termStartsAt: string): str
  * The signed document's address as the viewer frames it, or undefined when it
  * is not a web address: the frame loads nothing but http and https.
  */
+/**
+ * Whether the web view can show a PDF in a frame. A view without a PDF viewer
+ * (it says so through `pdfViewerEnabled`) would leave the frame blank or turn
+ * the document into a download.
+ */
+export function pdfFrameSupported(nav: { pdfViewerEnabled?: boolean } | undefined): boolean {
+  return nav?.pdfViewerEnabled !== false;
+}
+
 export function signedDocumentFrameUrl(inlineUrl: string | undefined): string | undefined {
   if (inlineUrl === undefined) return undefined;
   let parsed: URL;
