@@ -2,10 +2,10 @@
 // window beside the same rows rendered in full, from the same page (one side
 // per tab), in the same run. Keystrokes go into each side's search box (see
 // SCENARIOS), each timed from its keydown to the next painted frame. For each
-// kind of keystroke the report gives the
-// ratio of the full list's median and total to the virtual list's (target: the
-// virtual list at least 5× faster), with the longest task seen while typing
-// into each (target: none over 50 ms for the virtual list).
+// kind of keystroke the report gives the ratio of the full list's median and
+// total to the virtual list's (target: the virtual list at least 5× faster),
+// with the longest task seen while typing into each (target: none over 50 ms
+// for the virtual list).
 //
 //   node bench/ui_schools_list_bench.mjs [runs]
 import { build } from "../ui/node_modules/esbuild/lib/main.js";
