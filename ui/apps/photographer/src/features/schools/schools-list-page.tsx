@@ -1,6 +1,5 @@
 // The schools list: search, the active/archived toggle, one row per school
-// with its agreement chip, rendered through a virtual window so a long list
-// scrolls and filters without rendering every row.
+// with its agreement chip.
 import Box from "@mui/material/Box";
 import Button from "@mui/material/Button";
 import TextField from "@mui/material/TextField";
@@ -9,19 +8,16 @@ import ToggleButtonGroup from "@mui/material/ToggleButtonGroup";
 import Typography from "@mui/material/Typography";
 import { PageLayout, QueryState, useToast } from "@lumenfold/workspace-ui";
 import { useNavigate } from "@tanstack/react-router";
-import { useVirtualizer } from "@tanstack/react-virtual";
-import { useMemo, useRef, useState } from "react";
+import { useMemo, useState } from "react";
 import { useTranslation } from "react-i18next";
 
 import { useErrorReference } from "../logging/use-error-reference";
 import { SchoolFormDialog } from "./school-form-dialog";
 import { SchoolLineDrawing } from "./school-line-drawing";
-import type { Dpa, School } from "./school-record";
-import { agreementChip, bestAgreement, filterSchools } from "./school-rules";
-import { SchoolRow } from "./school-row";
+import type { School } from "./school-record";
+import { filterSchools } from "./school-rules";
+import { SchoolRows } from "./school-rows";
 import { useAgreements, useSchools } from "./use-schools";
-
-const ROW_HEIGHT = 96;
 
 export function SchoolsListPage() {
   const { t } = useTranslation(["schools", "common"]);
@@ -119,50 +115,5 @@ export function SchoolsListPage() {
       />
     </PageLayout>
     </div>
-  );
-}
-
-interface SchoolRowsProps {
-  schools: School[];
-  /** Undefined while the agreements load: no chip then. */
-  agreements: Dpa[] | undefined;
-  faded: boolean;
-  copyLabel: string;
-  onOpen: (school: School) => void;
-  onCopyEmail: (email: string) => void;
-}
-
-function SchoolRows({ schools, agreements, faded, copyLabel, onOpen, onCopyEmail }: SchoolRowsProps) {
-  const scroller = useRef<HTMLDivElement>(null);
-  const virtualizer = useVirtualizer({
-    count: schools.length,
-    getScrollElement: () => scroller.current,
-    estimateSize: () => ROW_HEIGHT,
-    overscan: 8,
-  });
-  const now = Date.now();
-  return (
-    <Box
-      ref={scroller}
-      data-testid="schools-list"
-      sx={{ height: "calc(100vh - 240px)", minHeight: 320, overflow: "auto", opacity: faded ? 0.7 : 1 }}
-    >
-      <Box sx={{ height: virtualizer.getTotalSize(), position: "relative" }}>
-        {virtualizer.getVirtualItems().map((item) => {
-          const school = schools[item.index]!;
-          const chip = agreements === undefined ? undefined : agreementChip(bestAgreement(agreements, school.id), now);
-          return (
-            <Box
-              key={school.id}
-              data-index={item.index}
-              ref={virtualizer.measureElement}
-              sx={{ position: "absolute", top: 0, left: 0, right: 0, transform: `translateY(${item.start}px)` }}
-            >
-              <SchoolRow school={school} chip={chip} copyLabel={copyLabel} onOpen={onOpen} onCopyEmail={onCopyEmail} />
-            </Box>
-          );
-        })}
-      </Box>
-    </Box>
   );
 }
