@@ -8,11 +8,10 @@
 //
 //   node onboarding_e2e.mjs <program> <service port> <identity port>   (under xvfb-run)
 import { spawn } from "node:child_process";
-import { chmodSync, mkdirSync, mkdtempSync, rmSync } from "node:fs";
-import { tmpdir } from "node:os";
+import { rmSync } from "node:fs";
 import { join } from "node:path";
 
-import { signInByMail, startStandins, stopStandins } from "./local_session.mjs";
+import { privateDesktop, signInByMail, startStandins, stopStandins } from "./local_session.mjs";
 import { check, finish, freePort, waitFor, webDriverCalls } from "./webdriver.mjs";
 
 const [program, servicePort, identityPort] = process.argv.slice(2);
@@ -21,18 +20,7 @@ if (!program || !servicePort || !identityPort) {
   process.exit(2);
 }
 
-const root = mkdtempSync(join(tmpdir(), "lf-onboarding-e2e-"));
-const dirs = {
-  XDG_RUNTIME_DIR: join(root, "run"),
-  XDG_DATA_HOME: join(root, "data"),
-  XDG_CONFIG_HOME: join(root, "config"),
-  XDG_CACHE_HOME: join(root, "cache"),
-  XDG_STATE_HOME: join(root, "state"),
-};
-for (const dir of Object.values(dirs)) mkdirSync(dir, { recursive: true });
-chmodSync(dirs.XDG_RUNTIME_DIR, 0o700);
-const env = { ...process.env, ...dirs, HOME: root };
-delete env.LUMENFOLD_DATA_DIR;
+const { root, env } = privateDesktop("lf-onboarding-e2e-");
 
 const service = `http://127.0.0.1:${servicePort}`;
 let standins;

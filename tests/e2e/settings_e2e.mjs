@@ -7,11 +7,10 @@
 //
 //   node settings_e2e.mjs <program> <service port> <identity port>   (under xvfb-run)
 import { spawn } from "node:child_process";
-import { chmodSync, mkdirSync, mkdtempSync, readFileSync, readdirSync, rmSync } from "node:fs";
-import { tmpdir } from "node:os";
+import { readFileSync, readdirSync, rmSync } from "node:fs";
 import { join } from "node:path";
 
-import { signInByMail, startStandins, stopStandins } from "./local_session.mjs";
+import { privateDesktop, signInByMail, startStandins, stopStandins } from "./local_session.mjs";
 import { check, finish, freePort, waitFor, webDriverCalls } from "./webdriver.mjs";
 
 const [program, servicePort, identityPort] = process.argv.slice(2);
@@ -24,18 +23,7 @@ if (!program || !servicePort || !identityPort) {
 const SCHOOL_NAME = "Maple Grove Elementary";
 const ENGAGEMENT_ID = "c3a1f7e2-5d4b-4a6c-b8e9-0d1c2b3a4f5e";
 
-const root = mkdtempSync(join(tmpdir(), "lf-settings-e2e-"));
-const dirs = {
-  XDG_RUNTIME_DIR: join(root, "run"),
-  XDG_DATA_HOME: join(root, "data"),
-  XDG_CONFIG_HOME: join(root, "config"),
-  XDG_CACHE_HOME: join(root, "cache"),
-  XDG_STATE_HOME: join(root, "state"),
-};
-for (const dir of Object.values(dirs)) mkdirSync(dir, { recursive: true });
-chmodSync(dirs.XDG_RUNTIME_DIR, 0o700);
-const env = { ...process.env, ...dirs, HOME: root };
-delete env.LUMENFOLD_DATA_DIR;
+const { root, dirs, env } = privateDesktop("lf-settings-e2e-");
 
 let standins;
 let driver;
