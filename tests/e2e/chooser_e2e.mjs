@@ -3,12 +3,12 @@
 // the dialogs, and the page gets the paths back.
 //
 //   node chooser_e2e.mjs <program>        (needs a display: run under xvfb-run)
-import { spawn, spawnSync } from "node:child_process";
-import { chmodSync, existsSync, mkdirSync, mkdtempSync, readFileSync, rmSync, writeFileSync } from "node:fs";
+import { spawnSync } from "node:child_process";
+import { chmodSync, existsSync, mkdirSync, mkdtempSync, readFileSync, writeFileSync } from "node:fs";
 import { tmpdir } from "node:os";
 import { join } from "node:path";
 
-import { check, finish, freePort, sleep, waitFor, webDriverCalls } from "./webdriver.mjs";
+import { check, finish, freePort, openWindow, removeTree, sleep, startDriver, stopDriver, waitFor, webDriverCalls } from "./webdriver.mjs";
 
 const program = process.argv[2];
 if (!program) {
@@ -76,17 +76,8 @@ async function answerDialog(title, keys, before = []) {
 async function main() {
   const port = await freePort();
   base = `http://127.0.0.1:${port}`;
-  driver = spawn("WebKitWebDriver", [`--port=${port}`], { env, stdio: ["ignore", "inherit", "inherit"] });
-  await waitFor("the WebDriver server", async () => (await fetch(`${base}/status`)).ok);
-  const created = await wd("POST", "/session", {
-    capabilities: {
-      alwaysMatch: {
-        "webkitgtk:browserOptions": { binary: program, args: ["--automation"] },
-        timeouts: { script: 60000 },
-      },
-    },
-  });
-  session = created.sessionId;
+  driver = await startDriver(port, env);
+  session = await openWindow(wd, program, { timeouts: { script: 60000 } });
   await waitFor("the page", () => run("return !!window.__LUMENFOLD_IPC__ && !!document.querySelector('h1');"));
 
   // A folder: a "/" opens the location field, the rest of the path follows
@@ -131,7 +122,7 @@ try {
   check(String(error.stack ?? error), false);
 } finally {
   if (session) await wd("DELETE", `/session/${session}`).catch(() => {});
-  if (driver) driver.kill("SIGTERM");
-  rmSync(root, { recursive: true, force: true });
+  await stopDriver(driver);
+  removeTree(root);
 }
 finish();

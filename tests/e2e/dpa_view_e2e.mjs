@@ -7,11 +7,9 @@
 // frame, and keeps the download.
 //
 //   node dpa_view_e2e.mjs <program> <service port> <identity port>   (under xvfb-run)
-import { spawn } from "node:child_process";
-import { rmSync } from "node:fs";
 
 import { privateDesktop, signInByMail, startStandins, stopStandins } from "./local_session.mjs";
-import { check, finish, freePort, waitFor, webDriverCalls } from "./webdriver.mjs";
+import { check, finish, freePort, openWindow, removeTree, startDriver, stopDriver, waitFor, webDriverCalls } from "./webdriver.mjs";
 
 const [program, servicePort, identityPort] = process.argv.slice(2);
 if (!program || !servicePort || !identityPort) {
@@ -45,12 +43,8 @@ async function main() {
 
   const port = await freePort();
   base = `http://127.0.0.1:${port}`;
-  driver = spawn("WebKitWebDriver", [`--port=${port}`], { env, stdio: ["ignore", "inherit", "inherit"] });
-  await waitFor("the WebDriver server", async () => (await fetch(`${base}/status`)).ok);
-  const created = await wd("POST", "/session", {
-    capabilities: { alwaysMatch: { "webkitgtk:browserOptions": { binary: program, args: ["--automation"] } } },
-  });
-  session = created.sessionId;
+  driver = await startDriver(port, env);
+  session = await openWindow(wd, program);
 
   const { second } = await signInByMail({ calls, session: () => session, identityPort, program, env, email: "dpa-view@example.com" });
   check("the e-mailed link is handed to the running program", second.code === 0, `${second.code}: ${second.output}`);
@@ -122,8 +116,8 @@ try {
   check(String(error.stack ?? error), false);
 } finally {
   if (session) await wd("DELETE", `/session/${session}`).catch(() => {});
-  if (driver) driver.kill("SIGTERM");
+  await stopDriver(driver);
   stopStandins(standins);
-  rmSync(root, { recursive: true, force: true });
+  removeTree(root);
 }
 finish();

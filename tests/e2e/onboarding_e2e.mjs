@@ -7,12 +7,10 @@
 // ended.
 //
 //   node onboarding_e2e.mjs <program> <service port> <identity port>   (under xvfb-run)
-import { spawn } from "node:child_process";
-import { rmSync } from "node:fs";
 import { join } from "node:path";
 
 import { privateDesktop, signInByMail, startStandins, stopStandins } from "./local_session.mjs";
-import { check, finish, freePort, waitFor, webDriverCalls } from "./webdriver.mjs";
+import { check, finish, freePort, openWindow, removeTree, startDriver, stopDriver, waitFor, webDriverCalls } from "./webdriver.mjs";
 
 const [program, servicePort, identityPort] = process.argv.slice(2);
 if (!program || !servicePort || !identityPort) {
@@ -57,18 +55,10 @@ async function main() {
   const port = await freePort();
   base = `http://127.0.0.1:${port}`;
   // The program's log comes out of the WebDriver server's output.
-  driver = spawn("WebKitWebDriver", [`--port=${port}`], { env, stdio: ["ignore", "pipe", "pipe"] });
-  for (const stream of [driver.stdout, driver.stderr]) {
-    stream.on("data", (d) => {
-      programLog += d;
-      process.stderr.write(d);
-    });
-  }
-  await waitFor("the WebDriver server", async () => (await fetch(`${base}/status`)).ok);
-  const created = await wd("POST", "/session", {
-    capabilities: { alwaysMatch: { "webkitgtk:browserOptions": { binary: program, args: ["--automation"] } } },
+  driver = await startDriver(port, env, (output) => {
+    programLog += output;
   });
-  session = created.sessionId;
+  session = await openWindow(wd, program);
 
   const { second } = await signInByMail({ calls, session: () => session, identityPort, program, env, email: "onboarding@example.com" });
   check("the e-mailed link is handed to the running program", second.code === 0, `${second.code}: ${second.output}`);
@@ -153,8 +143,8 @@ try {
   check(String(error.stack ?? error), false);
 } finally {
   if (session) await wd("DELETE", `/session/${session}`).catch(() => {});
-  if (driver) driver.kill("SIGTERM");
+  await stopDriver(driver);
   stopStandins(standins);
-  rmSync(root, { recursive: true, force: true });
+  removeTree(root);
 }
 finish();

@@ -7,12 +7,12 @@
 //
 //   node shell_e2e.mjs <program>        (needs a display: run under xvfb-run)
 import { spawn, spawnSync } from "node:child_process";
-import { chmodSync, existsSync, mkdirSync, mkdtempSync, rmSync, writeFileSync } from "node:fs";
+import { chmodSync, existsSync, mkdirSync, mkdtempSync, writeFileSync } from "node:fs";
 import { createServer as createHttpServer } from "node:http";
 import { tmpdir } from "node:os";
 import { join } from "node:path";
 
-import { check, finish, freePort, waitFor, webDriverCalls } from "./webdriver.mjs";
+import { check, finish, freePort, openWindow, removeTree, startDriver, stopDriver, waitFor, webDriverCalls } from "./webdriver.mjs";
 
 const program = process.argv[2];
 if (!program) {
@@ -72,15 +72,8 @@ function launch(args) {
 async function main() {
   const port = await freePort();
   base = `http://127.0.0.1:${port}`;
-  driver = spawn("WebKitWebDriver", [`--port=${port}`], { env, stdio: ["ignore", "inherit", "inherit"] });
-  await waitFor("the WebDriver server", async () => (await fetch(`${base}/status`)).ok);
-
-  const created = await wd("POST", "/session", {
-    capabilities: {
-      alwaysMatch: { "webkitgtk:browserOptions": { binary: program, args: ["--automation"] } },
-    },
-  });
-  session = created.sessionId;
+  driver = await startDriver(port, env);
+  session = await openWindow(wd, program);
   check("the window opens under automation", typeof session === "string");
 
   const start = await waitFor("the page", () =>
@@ -335,7 +328,7 @@ try {
   check(String(error.stack ?? error), false);
 } finally {
   if (session) await deleteSession();
-  if (driver) driver.kill("SIGTERM");
-  rmSync(root, { recursive: true, force: true });
+  await stopDriver(driver);
+  removeTree(root);
 }
 finish();

@@ -7,14 +7,13 @@
 // handed to the desktop, relaunches the program and ends signed in.
 //
 //   node signin_e2e.mjs <program> <service port> <identity port>   (under xvfb-run)
-import { spawn } from "node:child_process";
-import { chmodSync, existsSync, mkdirSync, mkdtempSync, readFileSync, rmSync, writeFileSync } from "node:fs";
+import { chmodSync, existsSync, mkdirSync, mkdtempSync, readFileSync, writeFileSync } from "node:fs";
 import { tmpdir } from "node:os";
 import { dirname, join, resolve } from "node:path";
 import { fileURLToPath } from "node:url";
 
 import { signInByMail, startStandins, stopStandins } from "./local_session.mjs";
-import { check, finish, freePort, waitFor, webDriverCalls } from "./webdriver.mjs";
+import { check, finish, freePort, openWindow, removeTree, startDriver, stopDriver, waitFor, webDriverCalls } from "./webdriver.mjs";
 
 const [program, servicePort, identityPort] = process.argv.slice(2);
 if (!program || !servicePort || !identityPort) {
@@ -77,12 +76,8 @@ async function main() {
   standins = await startStandins(servicePort, identityPort);
   const port = await freePort();
   base = `http://127.0.0.1:${port}`;
-  driver = spawn("WebKitWebDriver", [`--port=${port}`], { env, stdio: ["ignore", "inherit", "inherit"] });
-  await waitFor("the WebDriver server", async () => (await fetch(`${base}/status`)).ok);
-  const created = await wd("POST", "/session", {
-    capabilities: { alwaysMatch: { "webkitgtk:browserOptions": { binary: program, args: ["--automation"] } } },
-  });
-  session = created.sessionId;
+  driver = await startDriver(port, env);
+  session = await openWindow(wd, program);
   const { mail, second } = await signInByMail({ calls, session: () => session, identityPort, program, env, email: "window@example.com" });
   check("the identity stand-in mailed a link of the build's scheme", typeof mail.link === "string" && mail.link.startsWith("lumenfold://auth/verify?"), JSON.stringify(mail));
   check("a second launch with the link hands it over and ends with status 0", second.code === 0, `${second.code}: ${second.output}`);
@@ -133,8 +128,8 @@ try {
   check(String(error.stack ?? error), false);
 } finally {
   if (session) await wd("DELETE", `/session/${session}`).catch(() => {});
-  if (driver) driver.kill("SIGTERM");
+  await stopDriver(driver);
   stopStandins(standins);
-  rmSync(root, { recursive: true, force: true });
+  removeTree(root);
 }
 finish();

@@ -5,14 +5,14 @@
 // the new folder's program (which marks that it started, then runs on).
 //
 //   node update_e2e.mjs <program>        (needs a display: run under xvfb-run)
-import { spawn, spawnSync } from "node:child_process";
-import { chmodSync, copyFileSync, cpSync, existsSync, mkdirSync, mkdtempSync, readFileSync, readlinkSync, rmSync, writeFileSync } from "node:fs";
+import { spawnSync } from "node:child_process";
+import { chmodSync, copyFileSync, cpSync, existsSync, mkdirSync, mkdtempSync, readFileSync, readlinkSync, writeFileSync } from "node:fs";
 import { tmpdir } from "node:os";
 import { dirname, join } from "node:path";
 
 import { serveUpdateFeed } from "../../ui/tests/standins/update-feed.mjs";
 
-import { check, finish, freePort, sleep, waitFor, webDriverCalls } from "./webdriver.mjs";
+import { check, finish, freePort, openWindow, removeTree, sleep, startDriver, stopDriver, waitFor, webDriverCalls } from "./webdriver.mjs";
 
 const program = process.argv[2];
 if (!program) {
@@ -84,14 +84,8 @@ async function main() {
 
   const port = await freePort();
   base = `http://127.0.0.1:${port}`;
-  driver = spawn("WebKitWebDriver", [`--port=${port}`], { env, stdio: ["ignore", "inherit", "inherit"] });
-  await waitFor("the WebDriver server", async () => (await fetch(`${base}/status`)).ok);
-  const created = await wd("POST", "/session", {
-    capabilities: {
-      alwaysMatch: { "webkitgtk:browserOptions": { binary: join(installed, "lumenfold_photographer"), args: ["--automation"] } },
-    },
-  });
-  session = created.sessionId;
+  driver = await startDriver(port, env);
+  session = await openWindow(wd, join(installed, "lumenfold_photographer"));
   await waitFor("the page", () => runAsync("arguments[arguments.length - 1](!!window.__LUMENFOLD_IPC__ && !!document.querySelector('h1'));"));
 
   const checked = await invoke("shell:updater|check");
@@ -147,8 +141,8 @@ try {
   check(String(error.stack ?? error), false);
 } finally {
   if (session) await wd("DELETE", `/session/${session}`).catch(() => {});
-  if (driver) driver.kill("SIGTERM");
+  await stopDriver(driver);
   if (feed) await feed.close();
-  rmSync(root, { recursive: true, force: true });
+  removeTree(root);
 }
 finish();

@@ -1,6 +1,8 @@
 // What the real-window runs share: their "ok -" / "FAILED -" lines and the
-// tally, a free loopback port, polling until a probe answers, and the calls
-// of one WebDriver session.
+// tally, a free loopback port, polling until a probe answers, the WebDriver
+// server and the calls of one session, and the clean-up of a run.
+import { spawn } from "node:child_process";
+import { rmSync } from "node:fs";
 import { createServer } from "node:net";
 
 let failures = 0;
@@ -65,4 +67,54 @@ export function webDriverCalls(base, session) {
   const run = (script, ...args) => wd("POST", `/session/${session()}/execute/sync`, { script, args });
   const runAsync = (script, ...args) => wd("POST", `/session/${session()}/execute/async`, { script, args });
   return { wd, run, runAsync };
+}
+
+/**
+ * Starts WebKitWebDriver on `port` and waits until it answers. Its output
+ * goes to the terminal; `onOutput`, when given, receives it as well.
+ */
+export async function startDriver(port, env, onOutput) {
+  const driver = spawn("WebKitWebDriver", [`--port=${port}`], {
+    env,
+    stdio: ["ignore", onOutput ? "pipe" : "inherit", onOutput ? "pipe" : "inherit"],
+  });
+  if (onOutput) {
+    for (const stream of [driver.stdout, driver.stderr]) {
+      stream.on("data", (data) => {
+        onOutput(String(data));
+        process.stderr.write(data);
+      });
+    }
+  }
+  await waitFor("the WebDriver server", async () => (await fetch(`http://127.0.0.1:${port}/status`)).ok);
+  return driver;
+}
+
+/** Opens a session on the program's window; returns its id. */
+export async function openWindow(wd, program, capabilities = {}) {
+  const created = await wd("POST", "/session", {
+    capabilities: { alwaysMatch: { "webkitgtk:browserOptions": { binary: program, args: ["--automation"] }, ...capabilities } },
+  });
+  return created.sessionId;
+}
+
+/** Stops the driver and waits (a few seconds at most) until it has left. */
+export async function stopDriver(driver) {
+  if (!driver || driver.exitCode !== null || driver.signalCode !== null) return;
+  const left = new Promise((resolve) => driver.once("exit", resolve));
+  driver.kill("SIGTERM");
+  await Promise.race([left, sleep(5000)]);
+}
+
+/**
+ * Removes a run's folders. The window's processes can still be writing their
+ * caches there while they leave, so a removal that meets a folder filling up
+ * again is retried; one that still fails is reported, not fatal.
+ */
+export function removeTree(root) {
+  try {
+    rmSync(root, { recursive: true, force: true, maxRetries: 10, retryDelay: 200 });
+  } catch (error) {
+    console.log(`# ${root} was left behind: ${error.code ?? error}`);
+  }
 }
