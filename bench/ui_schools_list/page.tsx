@@ -7,15 +7,16 @@ import Box from "@mui/material/Box";
 import TextField from "@mui/material/TextField";
 import { ThemeProvider } from "@mui/material/styles";
 import i18next from "i18next";
-import { useMemo, useState } from "react";
+import { useLayoutEffect, useMemo, useState } from "react";
 import { createRoot } from "react-dom/client";
 import { I18nextProvider, initReactI18next } from "react-i18next";
 
 import schoolsTexts from "../../ui/packages/i18n/src/locales/en/schools.json";
 import type { Dpa, School } from "../../ui/apps/photographer/src/features/schools/school-record";
-import { agreementChip, bestAgreement, filterSchools } from "../../ui/apps/photographer/src/features/schools/school-rules";
+import { agreementChips } from "../../ui/apps/photographer/src/features/schools/school-rules";
 import { SchoolRow } from "../../ui/apps/photographer/src/features/schools/school-row";
 import { SchoolRows } from "../../ui/apps/photographer/src/features/schools/school-rows";
+import { useSchoolSearch } from "../../ui/apps/photographer/src/features/schools/use-school-search";
 
 const SCHOOLS = 2000;
 const FIRST = ["Ana", "Ben", "Chloe", "Dev", "Emma", "Felix", "Grace", "Hugo", "Iris", "Jonas"];
@@ -66,15 +67,16 @@ function makeSchools(): { schools: School[]; agreements: Dpa[] } {
 const { schools, agreements } = makeSchools();
 const noop = () => {};
 
-function FullRows({ shown }: { shown: School[] }) {
-  const now = Date.now();
+// The same rows, chips and search as the virtual window, every row rendered.
+function FullRows({ shown }: { shown: readonly School[] }) {
+  const chipOf = useMemo(() => agreementChips(agreements, Date.now()), []);
   return (
     <Box sx={{ height: "calc(100vh - 120px)", minHeight: 320, overflow: "auto" }}>
       {shown.map((school) => (
         <SchoolRow
           key={school.id}
           school={school}
-          chip={agreementChip(bestAgreement(agreements, school.id), now)}
+          chip={chipOf(school.id)}
           copyLabel="Copy e-mail"
           onOpen={noop}
           onCopyEmail={noop}
@@ -86,7 +88,11 @@ function FullRows({ shown }: { shown: School[] }) {
 
 function Side({ label, full }: { label: string; full: boolean }) {
   const [query, setQuery] = useState("");
-  const shown = useMemo(() => filterSchools(schools, query), [query]);
+  const { shown, settledQuery } = useSchoolSearch(schools, query);
+  // Tells the benchmark which text the committed rows answer.
+  useLayoutEffect(() => {
+    (window as { __benchSettled?: (text: string) => void }).__benchSettled?.(settledQuery);
+  }, [settledQuery]);
   return (
     <Box sx={{ flex: 1, minWidth: 0, display: "grid", gap: 1, alignContent: "start" }}>
       <TextField

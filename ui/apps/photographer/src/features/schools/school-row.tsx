@@ -1,11 +1,10 @@
 // One school of the list: badge, name, first contact, address and chip.
-import Box from "@mui/material/Box";
 import ButtonBase from "@mui/material/ButtonBase";
 import IconButton from "@mui/material/IconButton";
 import Typography from "@mui/material/Typography";
 import { BuildingOfficeIcon, ChevronRightIcon, ClipboardDocumentIcon } from "@lumenfold/workspace-ui";
-import type { Theme } from "@mui/material/styles";
-import type { MouseEvent } from "react";
+import { styled, type Theme } from "@mui/material/styles";
+import { memo, type MouseEvent } from "react";
 
 import { AgreementChipView } from "./agreement-chip";
 import type { School } from "./school-record";
@@ -20,6 +19,38 @@ const GRADIENTS: ReadonlyArray<(theme: Theme) => string> = [
   (t) => `linear-gradient(135deg, ${t.palette.background.paper}, ${t.palette.error.main})`,
 ];
 
+// The row's styles are worked out once, not on each render: a list renders
+// many rows on a keystroke.
+const Row = styled("div")(({ theme }) => ({
+  display: "flex",
+  alignItems: "center",
+  gap: theme.spacing(2),
+  padding: theme.spacing(1.5),
+  borderBottom: `1px solid ${theme.palette.divider}`,
+}));
+
+const OpenButton = styled(ButtonBase)(({ theme }) => ({
+  display: "flex",
+  alignItems: "center",
+  gap: theme.spacing(2),
+  flex: 1,
+  minWidth: 0,
+  justifyContent: "flex-start",
+  textAlign: "left",
+}));
+
+const Badge = styled("div")(({ theme }) => ({
+  width: 64,
+  height: 64,
+  flex: "none",
+  borderRadius: Number(theme.shape.borderRadius) * 2,
+  display: "grid",
+  placeItems: "center",
+  ...Object.fromEntries(GRADIENTS.map((gradient, i) => [`&[data-gradient="${i}"]`, { background: gradient(theme) }])),
+}));
+
+const Texts = styled("div")({ minWidth: 0, flex: 1 });
+
 export interface SchoolRowProps {
   school: School;
   chip: AgreementChip | undefined;
@@ -28,36 +59,20 @@ export interface SchoolRowProps {
   onCopyEmail: (email: string) => void;
 }
 
-export function SchoolRow({ school, chip, copyLabel, onOpen, onCopyEmail }: SchoolRowProps) {
+/** Rendered again only when its own props change, so a keystroke re-renders the rows that change. */
+export const SchoolRow = memo(function SchoolRow({ school, chip, copyLabel, onOpen, onCopyEmail }: SchoolRowProps) {
   const contact = school.contacts[0];
   const copy = (event: MouseEvent) => {
     event.stopPropagation();
     if (contact !== undefined) onCopyEmail(contact.email);
   };
   return (
-    <Box
-      data-testid="school-row"
-      sx={{ display: "flex", alignItems: "center", gap: 2, p: 1.5, borderBottom: 1, borderColor: "divider" }}
-    >
-      <ButtonBase
-        onClick={() => onOpen(school)}
-        sx={{ display: "flex", alignItems: "center", gap: 2, flex: 1, minWidth: 0, justifyContent: "flex-start", textAlign: "left" }}
-      >
-        <Box
-          aria-hidden
-          sx={{
-            width: 64,
-            height: 64,
-            flex: "none",
-            borderRadius: 2,
-            display: "grid",
-            placeItems: "center",
-            background: GRADIENTS[badgeGradientIndex(school.id)],
-          }}
-        >
+    <Row data-testid="school-row">
+      <OpenButton onClick={() => onOpen(school)}>
+        <Badge aria-hidden data-gradient={badgeGradientIndex(school.id)}>
           <BuildingOfficeIcon />
-        </Box>
-        <Box sx={{ minWidth: 0, flex: 1 }}>
+        </Badge>
+        <Texts>
           <Typography variant="subtitle1" noWrap>
             {school.name}
           </Typography>
@@ -69,8 +84,8 @@ export function SchoolRow({ school, chip, copyLabel, onOpen, onCopyEmail }: Scho
           <Typography variant="body2" color="text.secondary" noWrap>
             {addressLine(school)}
           </Typography>
-        </Box>
-      </ButtonBase>
+        </Texts>
+      </OpenButton>
       {contact !== undefined && (
         <IconButton size="small" aria-label={copyLabel} onClick={copy}>
           <ClipboardDocumentIcon />
@@ -78,6 +93,6 @@ export function SchoolRow({ school, chip, copyLabel, onOpen, onCopyEmail }: Scho
       )}
       <AgreementChipView chip={chip} />
       <ChevronRightIcon aria-hidden />
-    </Box>
+    </Row>
   );
-}
+});

@@ -2,18 +2,18 @@
 // and filters without rendering every row.
 import Box from "@mui/material/Box";
 import { useVirtualizer } from "@tanstack/react-virtual";
-import { useRef } from "react";
+import { useMemo, useRef } from "react";
 
 import type { Dpa, School } from "./school-record";
-import { agreementChip, bestAgreement } from "./school-rules";
+import { agreementChips } from "./school-rules";
 import { SchoolRow } from "./school-row";
 
 const ROW_HEIGHT = 96;
 
 export interface SchoolRowsProps {
-  schools: School[];
+  schools: readonly School[];
   /** Undefined while the agreements load: no chip then. */
-  agreements: Dpa[] | undefined;
+  agreements: readonly Dpa[] | undefined;
   faded: boolean;
   copyLabel: string;
   onOpen: (school: School) => void;
@@ -26,9 +26,11 @@ export function SchoolRows({ schools, agreements, faded, copyLabel, onOpen, onCo
     count: schools.length,
     getScrollElement: () => scroller.current,
     estimateSize: () => ROW_HEIGHT,
-    overscan: 8,
+    overscan: 3,
   });
-  const now = Date.now();
+  // Worked out again when the agreements change, so a row that stays in view
+  // keeps its chip and is not rendered again.
+  const chipOf = useMemo(() => (agreements === undefined ? undefined : agreementChips(agreements, Date.now())), [agreements]);
   return (
     <Box
       ref={scroller}
@@ -38,13 +40,14 @@ export function SchoolRows({ schools, agreements, faded, copyLabel, onOpen, onCo
       <Box sx={{ height: virtualizer.getTotalSize(), position: "relative" }}>
         {virtualizer.getVirtualItems().map((item) => {
           const school = schools[item.index]!;
-          const chip = agreements === undefined ? undefined : agreementChip(bestAgreement(agreements, school.id), now);
+          const chip = chipOf?.(school.id);
           return (
             <Box
               key={school.id}
               data-index={item.index}
               ref={virtualizer.measureElement}
-              sx={{ position: "absolute", top: 0, left: 0, right: 0, transform: `translateY(${item.start}px)` }}
+              // A plain style: each offset as a style class would add a rule per row position.
+              style={{ position: "absolute", top: 0, left: 0, right: 0, transform: `translateY(${item.start}px)` }}
             >
               <SchoolRow school={school} chip={chip} copyLabel={copyLabel} onOpen={onOpen} onCopyEmail={onCopyEmail} />
             </Box>

@@ -52,9 +52,26 @@ export type AgreementChip =
   | { variant: "expired"; tone: "error" }
   | { variant: "expiresSoon"; tone: "warning"; expiresAt: string };
 
+const NO_SIGNED_DPA: AgreementChip = Object.freeze({ variant: "noSignedDpa", tone: "warning" });
+
+/**
+ * Each school's reminder chip (as `agreementChip(bestAgreement(…))`), worked
+ * out in one pass over the agreements; the same school gets the same chip.
+ */
+export function agreementChips(dpas: readonly Dpa[], now: number): (schoolId: string) => AgreementChip | undefined {
+  const best = new Map<string, Dpa>();
+  for (const dpa of dpas) {
+    const held = best.get(dpa.schoolId);
+    if (held === undefined || RANK[dpa.status] > RANK[held.status]) best.set(dpa.schoolId, dpa);
+  }
+  const chips = new Map<string, AgreementChip | undefined>();
+  for (const [schoolId, dpa] of best) chips.set(schoolId, agreementChip(dpa, now));
+  return (schoolId) => (chips.has(schoolId) ? chips.get(schoolId) : NO_SIGNED_DPA);
+}
+
 /** The list's reminder about a school's agreement; undefined when all is well. */
 export function agreementChip(best: Pick<Dpa, "status" | "term"> | undefined, now: number): AgreementChip | undefined {
-  if (best === undefined || best.status === "draft") return { variant: "noSignedDpa", tone: "warning" };
+  if (best === undefined || best.status === "draft") return NO_SIGNED_DPA;
   if (best.status === "pending_signature") return { variant: "awaiting", tone: "info" };
   if (best.status !== "signed" || isExpiredByTerm(best, now)) return { variant: "expired", tone: "error" };
   const left = Date.parse(best.term.expiresAt) - now;
@@ -257,11 +274,29 @@ function searchText(school: School): string {
   return parts.join(" ").toLowerCase();
 }
 
-/** The schools containing the query (untrimmed, any case), sorted by name. */
-export function filterSchools(schools: readonly School[], query: string): School[] {
+const byName = new Intl.Collator();
+
+/** A list made ready for searching: sorted by name once, each school's search text beside it. */
+export interface SchoolIndex {
+  sorted: readonly School[];
+  texts: readonly string[];
+}
+
+export function indexSchools(schools: readonly School[]): SchoolIndex {
+  const sorted = [...schools].sort((a, b) => byName.compare(a.name, b.name));
+  return { sorted, texts: sorted.map(searchText) };
+}
+
+/** The indexed schools containing the query (untrimmed, any case), by name. */
+export function searchSchools(index: SchoolIndex, query: string): readonly School[] {
   const needle = query.toLowerCase();
-  const shown = needle === "" ? [...schools] : schools.filter((s) => searchText(s).includes(needle));
-  return shown.sort((a, b) => a.name.localeCompare(b.name));
+  if (needle === "") return index.sorted;
+  return index.sorted.filter((_school, i) => index.texts[i]!.includes(needle));
+}
+
+/** The schools containing the query (untrimmed, any case), sorted by name. */
+export function filterSchools(schools: readonly School[], query: string): readonly School[] {
+  return searchSchools(indexSchools(schools), query);
 }
 
 export function addressLine(school: Pick<School, "address" | "city" | "state" | "zipCode">): string {

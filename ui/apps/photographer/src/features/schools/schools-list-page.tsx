@@ -8,16 +8,19 @@ import ToggleButtonGroup from "@mui/material/ToggleButtonGroup";
 import Typography from "@mui/material/Typography";
 import { PageLayout, QueryState, useToast } from "@lumenfold/workspace-ui";
 import { useNavigate } from "@tanstack/react-router";
-import { useMemo, useState } from "react";
+import { useCallback, useState } from "react";
 import { useTranslation } from "react-i18next";
 
 import { useErrorReference } from "../logging/use-error-reference";
 import { SchoolFormDialog } from "./school-form-dialog";
 import { SchoolLineDrawing } from "./school-line-drawing";
-import type { School } from "./school-record";
-import { filterSchools } from "./school-rules";
+import type { Dpa, School } from "./school-record";
 import { SchoolRows } from "./school-rows";
+import { useSchoolSearch } from "./use-school-search";
 import { useAgreements, useSchools } from "./use-schools";
+
+const NO_SCHOOLS: readonly School[] = [];
+const NO_AGREEMENTS: readonly Dpa[] = [];
 
 export function SchoolsListPage() {
   const { t } = useTranslation(["schools", "common"]);
@@ -33,14 +36,21 @@ export function SchoolsListPage() {
   const reference = useErrorReference(failed);
 
   const current = showArchived ? archived : active;
-  const shown = useMemo(() => filterSchools(current.data ?? [], query), [current.data, query]);
+  const { shown, settledQuery } = useSchoolSearch(current.data ?? NO_SCHOOLS, query);
   const hasArchived = (archived.data?.length ?? 0) > 0;
   const nothingAtAll = (active.data?.length ?? 0) === 0 && !hasArchived;
 
-  const open = (school: School) => void navigate({ to: "/dashboard/schools/$schoolId", params: { schoolId: school.id } });
-  const copyEmail = (email: string) => {
-    void navigator.clipboard?.writeText(email).then(() => showToast(t("list.emailCopied"), "success"));
-  };
+  // Kept across keystrokes, so the rows that stay in view are not rendered again.
+  const open = useCallback(
+    (school: School) => void navigate({ to: "/dashboard/schools/$schoolId", params: { schoolId: school.id } }),
+    [navigate],
+  );
+  const copyEmail = useCallback(
+    (email: string) => {
+      void navigator.clipboard?.writeText(email).then(() => showToast(t("list.emailCopied"), "success"));
+    },
+    [showToast, t],
+  );
   const addButton = (
     <Button variant="contained" onClick={() => setAdding(true)}>
       {t("list.addButton")}
@@ -94,12 +104,12 @@ export function SchoolsListPage() {
             </Box>
           ) : shown.length === 0 ? (
             <Typography sx={{ py: 4 }} color="text.secondary">
-              {query !== "" ? t("list.noMatches") : showArchived ? t("list.archivedEmpty") : t("list.empty")}
+              {settledQuery !== "" ? t("list.noMatches") : showArchived ? t("list.archivedEmpty") : t("list.empty")}
             </Typography>
           ) : (
             <SchoolRows
               schools={shown}
-              agreements={agreements.isLoading ? undefined : (agreements.data ?? [])}
+              agreements={agreements.isLoading ? undefined : (agreements.data ?? NO_AGREEMENTS)}
               faded={showArchived}
               copyLabel={t("form.copyEmailLabel")}
               onOpen={open}

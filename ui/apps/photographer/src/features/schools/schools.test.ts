@@ -4,6 +4,7 @@ import { dpaSchema, schoolSchema, type Dpa } from "./school-record";
 import {
   agreementBuckets,
   agreementChip,
+  agreementChips,
   bestAgreement,
   contactErrors,
   contactFromDraft,
@@ -102,6 +103,16 @@ describe("best agreement and its chip", () => {
     ["signed, 121 days left", dpa("signed", 121), undefined],
   ])("%s", (_name, best, variant) => {
     expect(agreementChip(best, NOW)?.variant).toBe(variant);
+  });
+
+  it("gives the list's rows the chip of each school's best agreement from one pass", () => {
+    const at = (schoolId: string, status: Dpa["status"], days?: number) => ({ ...dpa(status, days), schoolId });
+    const [A, B, C, D] = ["a", "b", "c", "d"];
+    const list = [at(A, "draft"), at(B, "pending_signature"), at(A, "signed", 30), at(B, "term_expired"), at(C, "signed", 400), at(A, "signed", 400)];
+    const chipOf = agreementChips(list, NOW);
+    for (const school of [A, B, C, D]) expect(chipOf(school)).toEqual(agreementChip(bestAgreement(list, school), NOW));
+    expect(chipOf(A)?.variant).toBe("expiresSoon");
+    expect(chipOf(D)).toBe(chipOf(D));
   });
 });
 
