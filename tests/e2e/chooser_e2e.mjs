@@ -4,11 +4,10 @@
 //
 //   node chooser_e2e.mjs <program>        (needs a display: run under xvfb-run)
 import { spawnSync } from "node:child_process";
-import { chmodSync, existsSync, mkdirSync, mkdtempSync, readFileSync, writeFileSync } from "node:fs";
-import { tmpdir } from "node:os";
+import { existsSync, mkdirSync, readFileSync, writeFileSync } from "node:fs";
 import { join } from "node:path";
 
-import { check, finish, freePort, openWindow, removeTree, sleep, startDriver, stopDriver, waitFor, webDriverCalls } from "./webdriver.mjs";
+import { check, closeWindow, freePort, openWindow, privateDesktop, removeTree, runAndFinish, sleep, startDriver, waitFor, webDriverCalls } from "./webdriver.mjs";
 
 const program = process.argv[2];
 if (!program) {
@@ -16,21 +15,11 @@ if (!program) {
   process.exit(2);
 }
 
-const root = mkdtempSync(join(tmpdir(), "lf-chooser-"));
-const dirs = {
-  XDG_RUNTIME_DIR: join(root, "run"),
-  XDG_DATA_HOME: join(root, "data"),
-  XDG_CACHE_HOME: join(root, "cache"),
-  XDG_STATE_HOME: join(root, "state"),
-  XDG_CONFIG_HOME: join(root, "config"),
-};
-for (const dir of Object.values(dirs)) mkdirSync(dir, { recursive: true });
-chmodSync(dirs.XDG_RUNTIME_DIR, 0o700);
+const { root, env: desktopEnv } = privateDesktop("lf-chooser-");
 const picked = join(root, "card folder");
 mkdirSync(picked);
 writeFileSync(join(picked, "IMG_0001.JPG"), "not really a photo");
-const env = { ...process.env, ...dirs, HOME: root, GTK_USE_PORTAL: "0", NO_AT_BRIDGE: "1", GSETTINGS_BACKEND: "memory" };
-delete env.LUMENFOLD_DATA_DIR;
+const env = { ...desktopEnv, GTK_USE_PORTAL: "0", NO_AT_BRIDGE: "1", GSETTINGS_BACKEND: "memory" };
 
 let driver;
 let session;
@@ -116,13 +105,7 @@ async function main() {
   check("a cancelled chooser answers null", (await cancelled).value === null, JSON.stringify(await cancelled));
 }
 
-try {
-  await main();
-} catch (error) {
-  check(String(error.stack ?? error), false);
-} finally {
-  if (session) await wd("DELETE", `/session/${session}`).catch(() => {});
-  await stopDriver(driver);
+await runAndFinish(main, async () => {
+  await closeWindow(wd, session, driver);
   removeTree(root);
-}
-finish();
+});

@@ -8,8 +8,8 @@
 //
 //   node dpa_view_e2e.mjs <program> <service port> <identity port>   (under xvfb-run)
 
-import { privateDesktop, signInByMail, startStandins, stopStandins } from "./local_session.mjs";
-import { check, finish, freePort, openWindow, removeTree, startDriver, stopDriver, waitFor, webDriverCalls } from "./webdriver.mjs";
+import { signInByMail, startStandins, stopStandins } from "./local_session.mjs";
+import { check, closeWindow, freePort, openWindow, privateDesktop, removeTree, runAndFinish, startDriver, waitFor, webDriverCalls } from "./webdriver.mjs";
 
 const [program, servicePort, identityPort] = process.argv.slice(2);
 if (!program || !servicePort || !identityPort) {
@@ -110,14 +110,8 @@ async function main() {
   check("the dialog closes", await clickButton("Close"));
 }
 
-try {
-  await main();
-} catch (error) {
-  check(String(error.stack ?? error), false);
-} finally {
-  if (session) await wd("DELETE", `/session/${session}`).catch(() => {});
-  await stopDriver(driver);
+await runAndFinish(main, async () => {
+  await closeWindow(wd, session, driver);
   stopStandins(standins);
   removeTree(root);
-}
-finish();
+});

@@ -2,8 +2,6 @@
 // stand-ins on the build's ports, a launch of the program that hands its
 // arguments over and ends, and signing in with the e-mailed link.
 import { spawn } from "node:child_process";
-import { chmodSync, mkdirSync, mkdtempSync } from "node:fs";
-import { tmpdir } from "node:os";
 import { dirname, join, resolve } from "node:path";
 import { fileURLToPath } from "node:url";
 
@@ -65,25 +63,4 @@ export async function signInByMail({ calls, session, identityPort, program, env,
   const mail = await (await fetch(`http://127.0.0.1:${identityPort}/__control/mail?email=${encodeURIComponent(email)}`)).json();
   const second = typeof mail.link === "string" ? await launch(program, [mail.link], env) : { code: null, output: "no link" };
   return { link: mail.link, mail, second };
-}
-
-/**
- * Private desktop folders for one run under a fresh temporary root (the
- * runtime folder private to the user, as the desktop requires), and the
- * program's environment pointing at them. Remove `root` when done.
- */
-export function privateDesktop(prefix) {
-  const root = mkdtempSync(join(tmpdir(), prefix));
-  const dirs = {
-    XDG_RUNTIME_DIR: join(root, "run"),
-    XDG_DATA_HOME: join(root, "data"),
-    XDG_CONFIG_HOME: join(root, "config"),
-    XDG_CACHE_HOME: join(root, "cache"),
-    XDG_STATE_HOME: join(root, "state"),
-  };
-  for (const dir of Object.values(dirs)) mkdirSync(dir, { recursive: true });
-  chmodSync(dirs.XDG_RUNTIME_DIR, 0o700);
-  const env = { ...process.env, ...dirs, HOME: root };
-  delete env.LUMENFOLD_DATA_DIR;
-  return { root, dirs, env };
 }

@@ -9,8 +9,8 @@
 import { readFileSync, readdirSync } from "node:fs";
 import { join } from "node:path";
 
-import { privateDesktop, signInByMail, startStandins, stopStandins } from "./local_session.mjs";
-import { check, finish, freePort, openWindow, removeTree, startDriver, stopDriver, waitFor, webDriverCalls } from "./webdriver.mjs";
+import { signInByMail, startStandins, stopStandins } from "./local_session.mjs";
+import { check, closeWindow, freePort, openWindow, privateDesktop, removeTree, runAndFinish, startDriver, waitFor, webDriverCalls } from "./webdriver.mjs";
 
 const [program, servicePort, identityPort] = process.argv.slice(2);
 if (!program || !servicePort || !identityPort) {
@@ -126,14 +126,8 @@ async function main() {
   check("no bridge-configuration error is shown", !(await pageText()).includes("couldn't be written"));
 }
 
-try {
-  await main();
-} catch (error) {
-  check(String(error.stack ?? error), false);
-} finally {
-  if (session) await wd("DELETE", `/session/${session}`).catch(() => {});
-  await stopDriver(driver);
+await runAndFinish(main, async () => {
+  await closeWindow(wd, session, driver);
   stopStandins(standins);
   removeTree(root);
-}
-finish();
+});

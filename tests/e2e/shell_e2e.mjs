@@ -7,12 +7,11 @@
 //
 //   node shell_e2e.mjs <program>        (needs a display: run under xvfb-run)
 import { spawn, spawnSync } from "node:child_process";
-import { chmodSync, existsSync, mkdirSync, mkdtempSync, writeFileSync } from "node:fs";
+import { existsSync, mkdirSync, writeFileSync } from "node:fs";
 import { createServer as createHttpServer } from "node:http";
-import { tmpdir } from "node:os";
 import { join } from "node:path";
 
-import { check, finish, freePort, openWindow, removeTree, startDriver, stopDriver, waitFor, webDriverCalls } from "./webdriver.mjs";
+import { check, closeWindow, freePort, openWindow, privateDesktop, removeTree, runAndFinish, startDriver, waitFor, webDriverCalls } from "./webdriver.mjs";
 
 const program = process.argv[2];
 if (!program) {
@@ -30,15 +29,7 @@ const PNG = Buffer.from(
   "hex",
 );
 
-const root = mkdtempSync(join(tmpdir(), "lf-e2e-"));
-const dirs = {
-  XDG_RUNTIME_DIR: join(root, "run"),
-  XDG_DATA_HOME: join(root, "data"),
-  XDG_CACHE_HOME: join(root, "cache"),
-  XDG_STATE_HOME: join(root, "state"),
-};
-for (const dir of Object.values(dirs)) mkdirSync(dir, { recursive: true });
-chmodSync(dirs.XDG_RUNTIME_DIR, 0o700);
+const { root, dirs, env: desktopEnv } = privateDesktop("lf-e2e-");
 const thumbnail = join(dirs.XDG_DATA_HOME, IDENTIFIER, "thumbnails", "inside scope.png");
 mkdirSync(join(dirs.XDG_DATA_HOME, IDENTIFIER, "thumbnails"), { recursive: true });
 writeFileSync(thumbnail, PNG);
@@ -47,8 +38,7 @@ writeFileSync(outside, PNG);
 // A FIFO inside the scope: nothing ever writes to it.
 const fifo = join(dirs.XDG_DATA_HOME, IDENTIFIER, "thumbnails", "pipe.png");
 spawnSync("mkfifo", [fifo]);
-const env = { ...process.env, ...dirs, HOME: root };
-delete env.LUMENFOLD_DATA_DIR;
+const env = desktopEnv;
 
 let driver;
 let session;
@@ -322,13 +312,7 @@ async function shippedWarning(marker) {
   }
 }
 
-try {
-  await main();
-} catch (error) {
-  check(String(error.stack ?? error), false);
-} finally {
-  if (session) await deleteSession();
-  await stopDriver(driver);
+await runAndFinish(main, async () => {
+  await closeWindow(wd, session, driver);
   removeTree(root);
-}
-finish();
+});

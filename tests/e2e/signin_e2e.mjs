@@ -7,13 +7,12 @@
 // handed to the desktop, relaunches the program and ends signed in.
 //
 //   node signin_e2e.mjs <program> <service port> <identity port>   (under xvfb-run)
-import { chmodSync, existsSync, mkdirSync, mkdtempSync, readFileSync, writeFileSync } from "node:fs";
-import { tmpdir } from "node:os";
+import { existsSync, mkdirSync, readFileSync, writeFileSync } from "node:fs";
 import { dirname, join, resolve } from "node:path";
 import { fileURLToPath } from "node:url";
 
 import { signInByMail, startStandins, stopStandins } from "./local_session.mjs";
-import { check, finish, freePort, openWindow, removeTree, startDriver, stopDriver, waitFor, webDriverCalls } from "./webdriver.mjs";
+import { check, closeWindow, freePort, openWindow, privateDesktop, removeTree, runAndFinish, startDriver, waitFor, webDriverCalls } from "./webdriver.mjs";
 
 const [program, servicePort, identityPort] = process.argv.slice(2);
 if (!program || !servicePort || !identityPort) {
@@ -22,16 +21,7 @@ if (!program || !servicePort || !identityPort) {
 }
 const HERE = dirname(fileURLToPath(import.meta.url));
 
-const root = mkdtempSync(join(tmpdir(), "lf-signin-e2e-"));
-const dirs = {
-  XDG_RUNTIME_DIR: join(root, "run"),
-  XDG_DATA_HOME: join(root, "data"),
-  XDG_CONFIG_HOME: join(root, "config"),
-  XDG_CACHE_HOME: join(root, "cache"),
-  XDG_STATE_HOME: join(root, "state"),
-};
-for (const dir of Object.values(dirs)) mkdirSync(dir, { recursive: true });
-chmodSync(dirs.XDG_RUNTIME_DIR, 0o700);
+const { root, dirs, env: desktopEnv } = privateDesktop("lf-signin-e2e-");
 const browserLog = join(root, "browser.log");
 
 // The desktop's handlers, in the private folders only: the stand-in browser
@@ -53,8 +43,7 @@ const defaults =
   "x-scheme-handler/https=lf-standin-browser.desktop\nx-scheme-handler/lumenfold=lf-photographer.desktop\n";
 writeFileSync(join(dirs.XDG_CONFIG_HOME, "mimeapps.list"), defaults);
 
-const env = { ...process.env, ...dirs, HOME: root, LF_STANDIN_BROWSER_LOG: browserLog };
-delete env.LUMENFOLD_DATA_DIR;
+const env = { ...desktopEnv, LF_STANDIN_BROWSER_LOG: browserLog };
 delete env.BROWSER;
 
 let standins;
@@ -122,14 +111,8 @@ async function main() {
   check("the page is the dashboard after the full load", (await pathname()).startsWith("/dashboard"));
 }
 
-try {
-  await main();
-} catch (error) {
-  check(String(error.stack ?? error), false);
-} finally {
-  if (session) await wd("DELETE", `/session/${session}`).catch(() => {});
-  await stopDriver(driver);
+await runAndFinish(main, async () => {
+  await closeWindow(wd, session, driver);
   stopStandins(standins);
   removeTree(root);
-}
-finish();
+});

@@ -6,28 +6,19 @@
 //
 //   node update_e2e.mjs <program>        (needs a display: run under xvfb-run)
 import { spawnSync } from "node:child_process";
-import { chmodSync, copyFileSync, cpSync, existsSync, mkdirSync, mkdtempSync, readFileSync, readlinkSync, writeFileSync } from "node:fs";
-import { tmpdir } from "node:os";
+import { chmodSync, copyFileSync, cpSync, existsSync, mkdirSync, readFileSync, readlinkSync, writeFileSync } from "node:fs";
 import { dirname, join } from "node:path";
 
 import { serveUpdateFeed } from "../../ui/tests/standins/update-feed.mjs";
 
-import { check, finish, freePort, openWindow, removeTree, sleep, startDriver, stopDriver, waitFor, webDriverCalls } from "./webdriver.mjs";
+import { check, closeWindow, freePort, openWindow, privateDesktop, removeTree, runAndFinish, sleep, startDriver, waitFor, webDriverCalls } from "./webdriver.mjs";
 
 const program = process.argv[2];
 if (!program) {
   console.error("usage: node update_e2e.mjs <program>");
   process.exit(2);
 }
-const root = mkdtempSync(join(tmpdir(), "lf-update-e2e-"));
-const dirs = {
-  XDG_RUNTIME_DIR: join(root, "run"),
-  XDG_DATA_HOME: join(root, "data"),
-  XDG_CACHE_HOME: join(root, "cache"),
-  XDG_STATE_HOME: join(root, "state"),
-};
-for (const dir of Object.values(dirs)) mkdirSync(dir, { recursive: true });
-chmodSync(dirs.XDG_RUNTIME_DIR, 0o700);
+const { root, env: desktopEnv } = privateDesktop("lf-update-e2e-");
 const marker = join(root, "restarted");
 
 // The installed copy: the program and the files it reads from beside it.
@@ -73,14 +64,11 @@ const invoke = (operation) =>
 async function main() {
   feed = await serveUpdateFeed({ archive: readFileSync(archivePath), version: "0.14.0" });
   const env = {
-    ...process.env,
-    ...dirs,
-    HOME: root,
+    ...desktopEnv,
     LUMENFOLD_UPDATE_FEED_URL: feed.feedUrl,
     LUMENFOLD_UPDATE_PUBKEY: feed.pubkey,
     LF_UPDATE_MARKER: marker,
   };
-  delete env.LUMENFOLD_DATA_DIR;
 
   const port = await freePort();
   base = `http://127.0.0.1:${port}`;
@@ -135,14 +123,8 @@ async function main() {
   }
 }
 
-try {
-  await main();
-} catch (error) {
-  check(String(error.stack ?? error), false);
-} finally {
-  if (session) await wd("DELETE", `/session/${session}`).catch(() => {});
-  await stopDriver(driver);
+await runAndFinish(main, async () => {
+  await closeWindow(wd, session, driver);
   if (feed) await feed.close();
   removeTree(root);
-}
-finish();
+});

@@ -1,9 +1,12 @@
 // What the real-window runs share: their "ok -" / "FAILED -" lines and the
 // tally, a free loopback port, polling until a probe answers, the WebDriver
-// server and the calls of one session, and the clean-up of a run.
+// server and the calls of one session, a run's private desktop folders and
+// their clean-up.
 import { spawn } from "node:child_process";
-import { rmSync } from "node:fs";
+import { chmodSync, mkdirSync, mkdtempSync, rmSync } from "node:fs";
 import { createServer } from "node:net";
+import { tmpdir } from "node:os";
+import { join } from "node:path";
 
 let failures = 0;
 let passes = 0;
@@ -117,4 +120,43 @@ export function removeTree(root) {
   } catch (error) {
     console.log(`# ${root} was left behind: ${error.code ?? error}`);
   }
+}
+
+/**
+ * Private desktop folders for one run under a fresh temporary root (the
+ * runtime folder private to the user, as the desktop requires), and the
+ * program's environment pointing at them. Remove `root` when done.
+ */
+export function privateDesktop(prefix) {
+  const root = mkdtempSync(join(tmpdir(), prefix));
+  const dirs = {
+    XDG_RUNTIME_DIR: join(root, "run"),
+    XDG_DATA_HOME: join(root, "data"),
+    XDG_CONFIG_HOME: join(root, "config"),
+    XDG_CACHE_HOME: join(root, "cache"),
+    XDG_STATE_HOME: join(root, "state"),
+  };
+  for (const dir of Object.values(dirs)) mkdirSync(dir, { recursive: true });
+  chmodSync(dirs.XDG_RUNTIME_DIR, 0o700);
+  const env = { ...process.env, ...dirs, HOME: root };
+  delete env.LUMENFOLD_DATA_DIR;
+  return { root, dirs, env };
+}
+
+/** Runs `main`, a throw counting as a failed check; then `cleanUp`, then the tally. */
+export async function runAndFinish(main, cleanUp) {
+  try {
+    await main();
+  } catch (error) {
+    check(String(error.stack ?? error), false);
+  } finally {
+    await cleanUp();
+  }
+  finish();
+}
+
+/** Ends the session, when there is one, and stops the driver. */
+export async function closeWindow(wd, session, driver) {
+  if (session) await wd("DELETE", `/session/${session}`).catch(() => {});
+  await stopDriver(driver);
 }
