@@ -88,39 +88,59 @@ json slot_json(const CloudPhoto& photo, const std::string& url, std::int64_t exp
           {"expiresAt", rfc3339(expires)}};
 }
 
-}  // namespace
-
-void ObjectStore::Impl::presign(const httplib::Request& request, httplib::Response& response) {
+// The log entry of a call whose body is kept.
+LoggedRequest logged_with_body(const httplib::Request& request) {
   LoggedRequest entry = logged(request);
   entry.body = request.body;
   entry.body_size = request.body.size();
   entry.body_md5 = md5_base64(request.body);
-  const std::string gallery_id = request.matches[1];
-  const json body = json::parse(request.body, nullptr, false);
-  std::vector<Issue> issues;
-  const json* files = nullptr;
+  return entry;
+}
+
+// The files of a presign call's body, each checked by `check_file` (which
+// is not called for an entry that is no object); null once the call has been
+// answered: 404 for a gallery id that is not plain, 400 with every issue.
+template <class CheckFile>
+const json* checked_files(const std::string& gallery_id, const json& body, const char* what,
+                          httplib::Response& response, CheckFile check_file) {
   if (!is_plain_id(gallery_id)) {
     send_error(response, 404, "NOT_FOUND", "no such gallery");
-  } else if ((files = files_of(body, issues)) != nullptr) {
+    return nullptr;
+  }
+  std::vector<Issue> issues;
+  const json* files = files_of(body, issues);
+  if (files != nullptr) {
     for (std::size_t i = 0; i < files->size(); ++i) {
       const json& file = (*files)[i];
-      if (!file.is_object()) {
+      if (!file.is_object())
         issues.push_back({json::array({"files", i}), "each file must be an object"});
-        continue;
-      }
-      if (!file.contains("filename") || !file["filename"].is_string())
-        issues.push_back({json::array({"files", i, "filename"}), "filename must be a string"});
-      else if (const auto problem = filename_problem(file["filename"].get<std::string>()))
-        issues.push_back({json::array({"files", i, "filename"}), *problem});
-      check_upload(file, i, false, issues);
-      if (file.contains("studentId") && !file["studentId"].is_string())
-        issues.push_back({json::array({"files", i, "studentId"}), "studentId must be a string"});
-      if (file.contains("manualStudentOverride") && !file["manualStudentOverride"].is_boolean())
-        issues.push_back({json::array({"files", i, "manualStudentOverride"}), "manualStudentOverride must be a boolean"});
+      else
+        check_file(file, i, issues);
     }
   }
-  if (!issues.empty()) send_error(response, 400, "VALIDATION_ERROR", "invalid presign request", issues);
-  if (response.status == -1) {
+  if (issues.empty()) return files;
+  send_error(response, 400, "VALIDATION_ERROR", std::string("invalid ") + what + " request", issues);
+  return nullptr;
+}
+
+}  // namespace
+
+void ObjectStore::Impl::presign(const httplib::Request& request, httplib::Response& response) {
+  LoggedRequest entry = logged_with_body(request);
+  const std::string gallery_id = request.matches[1];
+  const json body = json::parse(request.body, nullptr, false);
+  const auto check_file = [](const json& file, std::size_t i, std::vector<Issue>& issues) {
+    if (!file.contains("filename") || !file["filename"].is_string())
+      issues.push_back({json::array({"files", i, "filename"}), "filename must be a string"});
+    else if (const auto problem = filename_problem(file["filename"].get<std::string>()))
+      issues.push_back({json::array({"files", i, "filename"}), *problem});
+    check_upload(file, i, false, issues);
+    if (file.contains("studentId") && !file["studentId"].is_string())
+      issues.push_back({json::array({"files", i, "studentId"}), "studentId must be a string"});
+    if (file.contains("manualStudentOverride") && !file["manualStudentOverride"].is_boolean())
+      issues.push_back({json::array({"files", i, "manualStudentOverride"}), "manualStudentOverride must be a boolean"});
+  };
+  if (const json* files = checked_files(gallery_id, body, "presign", response, check_file)) {
     const std::int64_t expires = unix_now() + options.url_lifetime.count();
     json slots = json::array();
     const std::lock_guard lock(mutex);
@@ -146,30 +166,15 @@ void ObjectStore::Impl::presign(const httplib::Request& request, httplib::Respon
 }
 
 void ObjectStore::Impl::replace_presign(const httplib::Request& request, httplib::Response& response) {
-  LoggedRequest entry = logged(request);
-  entry.body = request.body;
-  entry.body_size = request.body.size();
-  entry.body_md5 = md5_base64(request.body);
+  LoggedRequest entry = logged_with_body(request);
   const std::string gallery_id = request.matches[1];
   const json body = json::parse(request.body, nullptr, false);
-  std::vector<Issue> issues;
-  const json* files = nullptr;
-  if (!is_plain_id(gallery_id)) {
-    send_error(response, 404, "NOT_FOUND", "no such gallery");
-  } else if ((files = files_of(body, issues)) != nullptr) {
-    for (std::size_t i = 0; i < files->size(); ++i) {
-      const json& file = (*files)[i];
-      if (!file.is_object()) {
-        issues.push_back({json::array({"files", i}), "each file must be an object"});
-        continue;
-      }
-      if (!file.contains("photoId") || !file["photoId"].is_string())
-        issues.push_back({json::array({"files", i, "photoId"}), "photoId must be a string"});
-      check_upload(file, i, true, issues);
-    }
-  }
-  if (!issues.empty()) send_error(response, 400, "VALIDATION_ERROR", "invalid replace-presign request", issues);
-  if (response.status == -1) {
+  const auto check_file = [](const json& file, std::size_t i, std::vector<Issue>& issues) {
+    if (!file.contains("photoId") || !file["photoId"].is_string())
+      issues.push_back({json::array({"files", i, "photoId"}), "photoId must be a string"});
+    check_upload(file, i, true, issues);
+  };
+  if (const json* files = checked_files(gallery_id, body, "replace-presign", response, check_file)) {
     const std::int64_t expires = unix_now() + options.url_lifetime.count();
     json slots = json::array();
     const std::lock_guard lock(mutex);
@@ -188,10 +193,7 @@ void ObjectStore::Impl::replace_presign(const httplib::Request& request, httplib
 }
 
 void ObjectStore::Impl::complete(const httplib::Request& request, httplib::Response& response) {
-  LoggedRequest entry = logged(request);
-  entry.body = request.body;
-  entry.body_size = request.body.size();
-  entry.body_md5 = md5_base64(request.body);
+  LoggedRequest entry = logged_with_body(request);
   const std::string gallery_id = request.matches[1];
   const json body = json::parse(request.body, nullptr, false);
   bool ids_ok = body.is_object() && body.contains("photoIds") && body["photoIds"].is_array() &&
