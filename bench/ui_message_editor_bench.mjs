@@ -6,56 +6,24 @@
 // application and reports the size of the editor's lazily loaded chunk.
 //
 //   node bench/ui_message_editor_bench.mjs [runs]
-import { build } from "../ui/node_modules/esbuild/lib/main.js";
-import { chromium } from "../ui/node_modules/playwright-core/index.mjs";
 import { execFileSync } from "node:child_process";
-import { createServer } from "node:http";
-import { mkdtempSync, readFileSync, rmSync, writeFileSync } from "node:fs";
-import { tmpdir } from "node:os";
-import { join, resolve } from "node:path";
-import { fileURLToPath } from "node:url";
+import { readFileSync } from "node:fs";
+import { join } from "node:path";
 import { brotliCompressSync, gzipSync } from "node:zlib";
 
-const root = resolve(fileURLToPath(import.meta.url), "../..");
-const ui = join(root, "ui");
-const runs = Number(process.argv[2] ?? 3);
-const work = mkdtempSync(join(tmpdir(), "lf-editor-bench-"));
-const pkg = (name) => join(ui, "packages", name, "src/index.ts");
+import { launchChromium, median, root, servePage, sum, ui, watchLongTasks } from "./ui_bench_page.mjs";
 
-await build({
-  entryPoints: [join(root, "bench/ui_message_editor/page.tsx")],
-  bundle: true,
-  format: "esm",
-  minify: true,
-  jsx: "automatic",
-  define: { "process.env.NODE_ENV": '"production"' },
-  alias: {
-    "@lumenfold/workspace-core": pkg("workspace-core"),
-    "@lumenfold/workspace-ui": pkg("workspace-ui"),
-    "@lumenfold/theme": pkg("theme"),
-    "@lumenfold/i18n": pkg("i18n"),
-    "@lumenfold/api-client": pkg("api-client"),
-    "@lumenfold/runtime-config": pkg("runtime-config"),
-  },
-  nodePaths: [join(ui, "node_modules")],
-  loader: { ".css": "empty", ".woff2": "empty", ".woff": "empty", ".ttf": "empty", ".svg": "empty", ".png": "empty" },
-  outfile: join(work, "page.js"),
-  logLevel: "error",
-});
-writeFileSync(join(work, "index.html"), '<!doctype html><html><body><div id="root"></div><script type="module" src="page.js"></script></body></html>');
+const runs = Number(process.argv[2] ?? 3);
+const served = await servePage(join(root, "bench/ui_message_editor/page.tsx"), { prefix: "lf-editor-bench-" });
+const { work, origin } = served;
 
 const TEXT = "Hello families, please enroll before the order deadline. ".repeat(9).slice(0, 500);
 
 async function typeInto(page, locator) {
   await locator.click();
+  await watchLongTasks(page);
   await page.evaluate(() => {
-    const state = (window.__bench = { latencies: [], longest: 0 });
-    new PerformanceObserver((list) => {
-      for (const entry of list.getEntries()) {
-        state.longest = Math.max(state.longest, entry.duration);
-        if (entry.duration > 50) state.long = [...(state.long ?? []), [Math.round(entry.duration), state.latencies.length]];
-      }
-    }).observe({ type: "longtask" });
+    const state = window.__bench;
     document.addEventListener(
       "keydown",
       () => {
@@ -70,19 +38,7 @@ async function typeInto(page, locator) {
   return page.evaluate(() => window.__bench);
 }
 
-const median = (values) => [...values].sort((a, b) => a - b)[Math.floor(values.length / 2)];
-const sum = (values) => values.reduce((a, b) => a + b, 0);
-
-// Module scripts need an http origin.
-const server = createServer((request, response) => {
-  const name = request.url === "/page.js" ? "page.js" : "index.html";
-  response.writeHead(200, { "content-type": name.endsWith(".js") ? "text/javascript" : "text/html" });
-  response.end(readFileSync(join(work, name)));
-});
-await new Promise((done) => server.listen(0, "127.0.0.1", done));
-const origin = `http://127.0.0.1:${server.address().port}`;
-
-const browser = await chromium.launch({ executablePath: process.env.LF_CHROMIUM ?? "/usr/bin/chromium", args: ["--no-sandbox"] });
+const browser = await launchChromium();
 const rows = [];
 for (let run = 0; run < runs; run += 1) {
   for (const target of ["editor", "textarea"]) {
@@ -97,7 +53,6 @@ for (let run = 0; run < runs; run += 1) {
   }
 }
 await browser.close();
-server.close();
 
 const pick = (target, key) => median(rows.filter((row) => row.target === target).map((row) => row[key]));
 const longest = (target) => Math.max(...rows.filter((row) => row.target === target).map((row) => row.longest));
@@ -119,4 +74,4 @@ const entry = Object.entries(manifest).find(([key]) => key.endsWith("features/me
 if (entry === undefined) throw new Error("the editor is not a chunk of its own");
 const bytes = readFileSync(join(out, entry[1].file));
 console.log(`editor lazy chunk ${entry[1].file}: ${(bytes.length / 1024).toFixed(1)} KiB raw, ${(gzipSync(bytes, { level: 9 }).length / 1024).toFixed(1)} KiB gzip, ${(brotliCompressSync(bytes).length / 1024).toFixed(1)} KiB brotli`);
-rmSync(work, { recursive: true, force: true });
+served.close();

@@ -9,41 +9,13 @@
 // for the virtual list).
 //
 //   node bench/ui_schools_list_bench.mjs [runs]
-import { build } from "../ui/node_modules/esbuild/lib/main.js";
-import { chromium } from "../ui/node_modules/playwright-core/index.mjs";
-import { createServer } from "node:http";
-import { mkdtempSync, readFileSync, rmSync, writeFileSync } from "node:fs";
-import { tmpdir } from "node:os";
-import { join, resolve } from "node:path";
-import { fileURLToPath } from "node:url";
+import { join } from "node:path";
 
-const root = resolve(fileURLToPath(import.meta.url), "../..");
-const ui = join(root, "ui");
+import { launchChromium, median, root, servePage, sum, watchLongTasks } from "./ui_bench_page.mjs";
+
 const runs = Number(process.argv[2] ?? 3);
-const work = mkdtempSync(join(tmpdir(), "lf-schools-bench-"));
-const pkg = (name) => join(ui, "packages", name, "src/index.ts");
-
-await build({
-  entryPoints: [join(root, "bench/ui_schools_list/page.tsx")],
-  bundle: true,
-  format: "esm",
-  minify: true,
-  jsx: "automatic",
-  define: { "process.env.NODE_ENV": '"production"' },
-  alias: {
-    "@lumenfold/workspace-core": pkg("workspace-core"),
-    "@lumenfold/workspace-ui": pkg("workspace-ui"),
-    "@lumenfold/theme": pkg("theme"),
-    "@lumenfold/i18n": pkg("i18n"),
-    "@lumenfold/api-client": pkg("api-client"),
-    "@lumenfold/runtime-config": pkg("runtime-config"),
-  },
-  nodePaths: [join(ui, "node_modules")],
-  loader: { ".css": "empty", ".woff2": "empty", ".woff": "empty", ".ttf": "empty", ".svg": "empty", ".png": "empty" },
-  outfile: join(work, "page.js"),
-  logLevel: "error",
-});
-writeFileSync(join(work, "index.html"), '<!doctype html><html><body style="margin:0"><div id="root"></div><script type="module" src="page.js"></script></body></html>');
+const served = await servePage(join(root, "bench/ui_schools_list/page.tsx"), { prefix: "lf-schools-bench-", bodyStyle: "margin:0" });
+const { origin } = served;
 
 // Two kinds of keystrokes: one letter typed into the empty box and erased
 // again, each letter one that changes the rows shown (from none to 1,851 of
@@ -67,14 +39,9 @@ async function typeInto(page, side, scenario) {
     await page.keyboard.press(key);
     await page.waitForTimeout(300);
   }
+  await watchLongTasks(page);
   await page.evaluate(() => {
-    const state = (window.__bench = { latencies: [], longest: 0, pending: undefined });
-    new PerformanceObserver((list) => {
-      for (const entry of list.getEntries()) {
-        state.longest = Math.max(state.longest, entry.duration);
-        if (entry.duration > 50) state.long = [...(state.long ?? []), [Math.round(entry.duration), state.latencies.length]];
-      }
-    }).observe({ type: "longtask" });
+    const state = window.__bench;
     const box = document.querySelector("input[type=search]");
     document.addEventListener("keydown", () => (state.pending = performance.now()), true);
     window.__benchSettled = (text) => {
@@ -98,19 +65,7 @@ async function typeInto(page, side, scenario) {
   return page.evaluate(() => window.__bench);
 }
 
-const median = (values) => [...values].sort((a, b) => a - b)[Math.floor(values.length / 2)];
-const sum = (values) => values.reduce((a, b) => a + b, 0);
-
-// Module scripts need an http origin.
-const server = createServer((request, response) => {
-  const name = request.url === "/page.js" ? "page.js" : "index.html";
-  response.writeHead(200, { "content-type": name.endsWith(".js") ? "text/javascript" : "text/html" });
-  response.end(readFileSync(join(work, name)));
-});
-await new Promise((done) => server.listen(0, "127.0.0.1", done));
-const origin = `http://127.0.0.1:${server.address().port}`;
-
-const browser = await chromium.launch({ executablePath: process.env.LF_CHROMIUM ?? "/usr/bin/chromium", args: ["--no-sandbox"] });
+const browser = await launchChromium();
 const rows = [];
 for (let run = 0; run < runs; run += 1) {
   for (const scenario of Object.keys(SCENARIOS)) {
@@ -126,8 +81,7 @@ for (let run = 0; run < runs; run += 1) {
   }
 }
 await browser.close();
-server.close();
-rmSync(work, { recursive: true, force: true });
+served.close();
 
 const of = (scenario, side) => rows.filter((row) => row.scenario === scenario && row.side === side);
 const pick = (scenario, side, key) => median(of(scenario, side).map((row) => row[key]));
