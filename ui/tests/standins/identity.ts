@@ -8,10 +8,10 @@
 // path "/__control/mail" (and printed when `printLinks` is set).
 import { createHash, randomBytes } from "node:crypto";
 
-import { serve } from "@hono/node-server";
 import { Hono, type Context } from "hono";
 import { cors } from "hono/cors";
 
+import { listenOnLoopback, type Listening } from "./listen";
 import { STANDIN_CLIENT_ID, STANDIN_POOL_ID, unsignedJwt } from "./pool";
 
 export { STANDIN_CLIENT_ID, STANDIN_POOL_ID, unsignedJwt };
@@ -76,7 +76,7 @@ export interface IdentityStandin {
   calls: string[];
   refuse(refusal: Refusal): void;
   reset(): void;
-  listen(port?: number): Promise<{ url: string; close(): Promise<void> }>;
+  listen(port?: number): Promise<Listening>;
 }
 
 function poolError(c: Context, type: string, message: string, status = 400) {
@@ -316,18 +316,6 @@ export function createIdentityStandin(options: IdentityStandinOptions = {}): Ide
     standin.revoked.length = 0;
     standin.calls.length = 0;
   };
-  standin.listen = (port = 0) =>
-    new Promise((resolve) => {
-      const server = serve({ fetch: app.fetch, port, hostname: "127.0.0.1" }, (info) => {
-        resolve({
-          url: `http://127.0.0.1:${info.port}`,
-          close: () =>
-            new Promise<void>((done) => {
-              if ("closeAllConnections" in server) server.closeAllConnections();
-              server.close(() => done());
-            }),
-        });
-      });
-    });
+  standin.listen = (port = 0) => listenOnLoopback(app.fetch, port);
   return standin;
 }

@@ -4,10 +4,11 @@
 // address together with the service's desktop Google callback page (which
 // the identity stand-in draws). Tokens of the identity stand-in are the
 // bearers the service stand-in accepts.
-import { serve, type HttpBindings } from "@hono/node-server";
+import type { HttpBindings } from "@hono/node-server";
 import { Hono } from "hono";
 
 import { createIdentityStandin, type IdentityStandin } from "./identity";
+import { listenOnLoopback } from "./listen";
 import { createServiceStandin, type ServiceStandin } from "./service";
 
 export interface LocalStandinOptions {
@@ -35,29 +36,13 @@ export function serviceFront(identity: IdentityStandin, service: ServiceStandin)
   return front;
 }
 
-function listen(fetch: ReturnType<typeof serviceFront>["fetch"], port: number): Promise<{ url: string; close(): Promise<void> }> {
-  return new Promise((resolve, reject) => {
-    const server = serve({ fetch, port, hostname: "127.0.0.1" }, (info) => {
-      resolve({
-        url: `http://127.0.0.1:${info.port}`,
-        close: () =>
-          new Promise<void>((done) => {
-            if ("closeAllConnections" in server) server.closeAllConnections();
-            server.close(() => done());
-          }),
-      });
-    });
-    server.once("error", reject);
-  });
-}
-
 export async function startLocalStandins(options: LocalStandinOptions): Promise<LocalStandins> {
   const identity = createIdentityStandin({ scheme: options.scheme ?? "lumenfold", printLinks: options.printLinks === true });
   const service = createServiceStandin();
   const identityServer = await identity.listen(options.identityPort);
   let serviceServer;
   try {
-    serviceServer = await listen(serviceFront(identity, service).fetch, options.servicePort);
+    serviceServer = await listenOnLoopback(serviceFront(identity, service).fetch, options.servicePort);
   } catch (error) {
     await identityServer.close();
     throw error;

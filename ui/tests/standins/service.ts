@@ -4,7 +4,7 @@
 // against what the service accepts. Vitest calls it in process (`fetch`);
 // browser tests reach it on 127.0.0.1 (`listen`). It keeps no logic beyond
 // the state changes the interface relies on.
-import { serve, type HttpBindings } from "@hono/node-server";
+import type { HttpBindings } from "@hono/node-server";
 import { Hono, type Context } from "hono";
 import { cors } from "hono/cors";
 import type { z } from "zod";
@@ -15,6 +15,7 @@ import {
   rosterFixture,
   STANDIN_TOKEN,
 } from "./fixtures";
+import { listenOnLoopback, type Listening } from "./listen";
 import { isStandinIdToken } from "./pool";
 import { clientLogBatchBody, preferencesPatchBody, type ClientLogBatch } from "./request-schemas";
 import { freshOnboardingState, registerOnboardingRoutes, type OnboardingState } from "./onboarding-routes";
@@ -73,11 +74,6 @@ function freshState(): StandinState {
     ...freshWorkspaceState(),
     ...freshOnboardingState(),
   };
-}
-
-interface Listening {
-  url: string;
-  close(): Promise<void>;
 }
 
 export interface ServiceStandin {
@@ -298,18 +294,6 @@ export function createServiceStandin(): ServiceStandin {
     requests.length = 0;
     faults.clear();
   };
-  standin.listen = (port = 0) =>
-    new Promise((resolve) => {
-      const server = serve({ fetch: app.fetch, port, hostname: "127.0.0.1" }, (info) => {
-        resolve({
-          url: `http://127.0.0.1:${info.port}`,
-          close: () =>
-            new Promise<void>((done) => {
-              if ("closeAllConnections" in server) server.closeAllConnections();
-              server.close(() => done());
-            }),
-        });
-      });
-    });
+  standin.listen = (port = 0) => listenOnLoopback(app.fetch, port);
   return standin;
 }
