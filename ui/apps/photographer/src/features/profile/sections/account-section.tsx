@@ -1,13 +1,13 @@
 // The photographer's name and sign-in e-mail.
-import { FormTextField, UserIcon, useToast, type PhotographerProfile } from "@lumenfold/workspace-ui";
+import { FormTextField, UserIcon, type PhotographerProfile } from "@lumenfold/workspace-ui";
 import Box from "@mui/material/Box";
 import { useState } from "react";
 import { useTranslation } from "react-i18next";
 
 import { useAuth } from "../../auth/auth-context";
 import type { ProfilePatch } from "../profile-merge";
-import { useUpdateProfile } from "../use-update-profile";
 import { EditableSection, ViewValue } from "./editable-section";
+import { useSectionEditing } from "./use-section-editing";
 
 export function accountPatch(profile: Pick<PhotographerProfile, "firstName" | "lastName">, firstName: string, lastName: string): ProfilePatch | null {
   const first = firstName.trim();
@@ -22,24 +22,10 @@ export function accountPatch(profile: Pick<PhotographerProfile, "firstName" | "l
 export function AccountSection({ profile }: { profile: PhotographerProfile }) {
   const { t } = useTranslation("common");
   const { user } = useAuth();
-  const { showToast } = useToast();
-  const update = useUpdateProfile();
-  const [editing, setEditing] = useState(false);
+  const { editing, setEditing, saving, save } = useSectionEditing();
   const [firstName, setFirstName] = useState("");
   const [lastName, setLastName] = useState("");
   const patch = accountPatch(profile, firstName, lastName);
-
-  const save = () => {
-    if (patch === null) return;
-    if (Object.keys(patch).length === 0) {
-      setEditing(false);
-      return;
-    }
-    update.mutate(patch, {
-      onSuccess: () => setEditing(false),
-      onError: () => showToast(t("common.saveError"), "error"),
-    });
-  };
 
   return (
     <EditableSection
@@ -47,7 +33,7 @@ export function AccountSection({ profile }: { profile: PhotographerProfile }) {
       title={t("profileSettings.account.title")}
       description={t("profileSettings.account.description")}
       editing={editing}
-      saving={update.isPending}
+      saving={saving}
       canSave={patch !== null}
       onEdit={() => {
         setFirstName(profile.firstName);
@@ -55,7 +41,7 @@ export function AccountSection({ profile }: { profile: PhotographerProfile }) {
         setEditing(true);
       }}
       onCancel={() => setEditing(false)}
-      onSave={save}
+      onSave={() => save(patch)}
       view={
         <Box component="dl" sx={{ m: 0 }}>
           <ViewValue label={t("profileSettings.account.firstName")} value={profile.firstName} />

@@ -7,7 +7,6 @@ import {
   FormTextField,
   isValidWebsite,
   stripUrlScheme,
-  useToast,
   WebsiteField,
   type PhotographerProfile,
 } from "@lumenfold/workspace-ui";
@@ -21,17 +20,15 @@ import { makeSuggestionFetch } from "../address-suggestions";
 import { dbaOf } from "../business-name";
 import { addressLines, businessFormOf, businessPatch, type BusinessForm } from "../business-patch";
 import { formatPhone } from "../phone";
-import { useUpdateProfile } from "../use-update-profile";
 import { EditableSection, ViewValue } from "./editable-section";
+import { useSectionEditing } from "./use-section-editing";
 
 export function BusinessSection({ profile }: { profile: PhotographerProfile }) {
   const { t } = useTranslation("common");
-  const { showToast } = useToast();
   const client = useApiClient();
   const queryClient = useQueryClient();
   const fetchSuggestions = useMemo(() => makeSuggestionFetch(client, queryClient), [client, queryClient]);
-  const update = useUpdateProfile();
-  const [editing, setEditing] = useState(false);
+  const { editing, setEditing, saving, save } = useSectionEditing();
   const [form, setForm] = useState<BusinessForm>(() => businessFormOf(profile));
   const [websiteLeft, setWebsiteLeft] = useState(false);
   const patch = editing ? businessPatch(profile, form) : null;
@@ -40,18 +37,6 @@ export function BusinessSection({ profile }: { profile: PhotographerProfile }) {
   const addressTouched = [form.address.street1, form.address.street2, form.address.city, form.address.state, form.address.postalCode].some((part) => part.trim() !== "");
   const websiteInvalid = websiteLeft && form.website.trim() !== "" && !isValidWebsite(form.website);
   const legalBlank = form.legalName.trim() === "";
-
-  const save = () => {
-    if (patch === null) return;
-    if (Object.keys(patch).length === 0) {
-      setEditing(false);
-      return;
-    }
-    update.mutate(patch, {
-      onSuccess: () => setEditing(false),
-      onError: () => showToast(t("common.saveError"), "error"),
-    });
-  };
 
   const lines = addressLines(profile.businessAddress);
   const authority = profile.signingAuthority;
@@ -62,7 +47,7 @@ export function BusinessSection({ profile }: { profile: PhotographerProfile }) {
       title={t("profileSettings.business.title")}
       description={t("profileSettings.business.description")}
       editing={editing}
-      saving={update.isPending}
+      saving={saving}
       canSave={patch !== null}
       onEdit={() => {
         setForm(businessFormOf(profile));
@@ -70,7 +55,7 @@ export function BusinessSection({ profile }: { profile: PhotographerProfile }) {
         setEditing(true);
       }}
       onCancel={() => setEditing(false)}
-      onSave={save}
+      onSave={() => save(patch)}
       view={
         <Box component="dl" sx={{ m: 0 }}>
           <ViewValue label={t("profileSettings.business.legalName")} value={profile.legalBusinessName ?? ""} />
