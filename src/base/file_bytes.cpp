@@ -4,7 +4,6 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include <algorithm>
 #include <cerrno>
 
 #include "base/unique_fd.hpp"
@@ -20,31 +19,32 @@ Result<Buffer, IoError> read_bounded(const std::filesystem::path& path, std::siz
   struct stat info {};
   if (::fstat(fd.get(), &info) != 0) return fail(IoError::from_errno(errno));
   if (info.st_size > 0 && static_cast<std::uint64_t>(info.st_size) > max_bytes) return fail(IoError::from_errno(EFBIG));
-  // Sized from the file, then read in place; one byte more than the size
-  // is asked for so a file that grew is noticed.
+  // Sized from the file and read in place; then whatever a file without a
+  // size, or one that grew, still holds, a chunk at a time and never past
+  // the limit (the end is found without growing the buffer).
   Buffer bytes(info.st_size > 0 ? static_cast<std::size_t>(info.st_size) : 0, 0);
-  std::size_t got = 0;
-  for (;;) {
-    if (got == bytes.size()) {
-      if (bytes.size() >= max_bytes) {
-        char probe = 0;
-        ssize_t n;
-        do n = ::read(fd.get(), &probe, 1);
-        while (n < 0 && errno == EINTR);
-        if (n < 0) return fail(IoError::from_errno(errno));
-        if (n == 0) break;
-        return fail(IoError::from_errno(EFBIG));
-      }
-      const std::size_t room = std::max<std::size_t>(bytes.size() / 2, 64 * 1024);
-      bytes.resize(std::min(max_bytes, bytes.size() + room));
+  const auto read_into = [&fd](char* at, std::size_t room) -> Result<std::size_t, IoError> {
+    for (;;) {
+      const ssize_t n = ::read(fd.get(), at, room);
+      if (n >= 0) return static_cast<std::size_t>(n);
+      if (errno != EINTR) return fail(IoError::from_errno(errno));
     }
-    const ssize_t n = ::read(fd.get(), bytes.data() + got, bytes.size() - got);
-    if (n < 0 && errno == EINTR) continue;
-    if (n < 0) return fail(IoError::from_errno(errno));
-    if (n == 0) break;
-    got += static_cast<std::size_t>(n);
+  };
+  std::size_t got = 0;
+  while (got < bytes.size()) {
+    auto n = read_into(reinterpret_cast<char*>(bytes.data()) + got, bytes.size() - got);
+    if (!n) return fail(std::move(n).error());
+    if (n.value() == 0) break;
+    got += n.value();
   }
   bytes.resize(got);
+  for (char more[64 * 1024];;) {
+    auto n = read_into(more, sizeof more);
+    if (!n) return fail(std::move(n).error());
+    if (n.value() == 0) break;
+    if (n.value() > max_bytes - bytes.size()) return fail(IoError::from_errno(EFBIG));
+    bytes.insert(bytes.end(), more, more + n.value());
+  }
   return bytes;
 }
 

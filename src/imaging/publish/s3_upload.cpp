@@ -1,14 +1,9 @@
 #include "imaging/publish/s3_upload.hpp"
 
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
-
-#include <cerrno>
 #include <span>
 #include <utility>
 
-#include "base/unique_fd.hpp"
+#include "base/file_bytes.hpp"
 #include "base/utf8.hpp"
 #include "commands/ipc_path.hpp"
 #include "error_redaction/network.hpp"
@@ -34,37 +29,9 @@ using errors::CommandErrorCode;
 constexpr std::chrono::seconds k_base_timeout{30};
 constexpr unsigned k_bytes_per_second_shift = 17;  // one second per full 128 KiB
 
-// The whole file in one buffer, sized from its metadata and read to its end
-// (a file that grew meanwhile is read on; one that shrank is cut).
-base::Result<std::string, base::IoError> read_whole_file(const fs::path& path) {
-  const base::UniqueFd fd(::open(path.c_str(), O_RDONLY | O_CLOEXEC));
-  if (!fd) return base::fail(base::IoError::from_errno(errno));
-  struct stat info {};
-  if (::fstat(fd.get(), &info) != 0) return base::fail(base::IoError::from_errno(errno));
-  std::string bytes(info.st_size > 0 ? static_cast<std::size_t>(info.st_size) : 0, '\0');
-  std::size_t got = 0;
-  const auto read_into = [&](char* at, std::size_t room) -> base::Result<std::size_t, base::IoError> {
-    for (;;) {
-      const ssize_t n = ::read(fd.get(), at, room);
-      if (n >= 0) return static_cast<std::size_t>(n);
-      if (errno != EINTR) return base::fail(base::IoError::from_errno(errno));
-    }
-  };
-  while (got < bytes.size()) {
-    auto n = read_into(bytes.data() + got, bytes.size() - got);
-    if (!n) return base::fail(std::move(n).error());
-    if (n.value() == 0) break;
-    got += n.value();
-  }
-  bytes.resize(got);
-  for (char more[65536];;) {
-    auto n = read_into(more, sizeof more);
-    if (!n) return base::fail(std::move(n).error());
-    if (n.value() == 0) break;
-    bytes.append(more, n.value());
-  }
-  return bytes;
-}
+// The service presigns no larger photo (104,857,600 bytes); a source past it
+// cannot be the file that was presigned.
+constexpr std::size_t k_max_source_bytes = 100 * 1024 * 1024;
 
 std::span<const std::uint8_t> as_bytes(const std::string& text) {
   return {reinterpret_cast<const std::uint8_t*>(text.data()), text.size()};
@@ -167,7 +134,7 @@ runtime::Task<base::Result<void, UploadError>> put_with_retry(const UploadSettin
 
 base::Result<CheckedBody, UploadError> read_checked_body(const std::filesystem::path& source,
                                                         std::string_view expected_md5) {
-  auto bytes = read_whole_file(source);
+  auto bytes = base::read_file_text(source, k_max_source_bytes);
   if (!bytes) return base::fail(UploadError{UploadError::SourceRead{std::move(bytes).error()}});
   // Checked in the buffer every attempt sends; the SHA-256 recorded is taken
   // of the same buffer while it is sent.
