@@ -218,10 +218,12 @@ void ObjectStore::Impl::put(const httplib::Request& request, httplib::Response& 
     }
   }
   if (fault && fault->kind == Fault::Kind::Drop) {
-    drop_connection(request.local_port > 0 ? static_cast<std::uint16_t>(request.local_port) : 0,
-                    request.remote_port);
+    // Logged before the drop: the client may ask again, and read the log,
+    // as soon as its connection is gone.
     entry.status = 0;
     log(std::move(entry));
+    drop_connection(request.local_port > 0 ? static_cast<std::uint16_t>(request.local_port) : 0,
+                    request.remote_port);
     return;
   }
   if (fault && fault->kind == Fault::Kind::Status) {
