@@ -18,6 +18,7 @@
 #include "imaging/publish/upload_stamps.hpp"
 #include "logging/log.hpp"
 #include "runtime/blocking.hpp"
+#include "runtime/pool_call.hpp"
 
 namespace imaging::publish::gallery_publish {
 namespace {
@@ -124,17 +125,7 @@ runtime::Task<PublishGalleryResult> publish_batch(const s3_upload::UploadSetting
     } else {
       const fs::path& source = std::get<fs::path>(sources[i]);
       std::optional<s3_upload::UploadError> upload_error;
-      // The stamp runs on the sending thread right after the good answer.
       std::optional<errors::ImagingError> stamp_error;
-      const s3_upload::AfterSent stamp = [&](const std::string& sha256) {
-        try {
-          auto written = stamps.stamp(entry.photo_id, sha256);
-          if (!written) stamp_error = std::move(written).error();
-        } catch (...) {
-          stamp_error = errors::ImagingError(errors::ImagingError::PathUnresolved{
-              "blocking-pool join failed: " + runtime::describe_current_exception()});
-        }
-      };
       auto prepared = co_await s3_upload::prepare_upload(settings, entry.presigned_url, source, entry.content_md5,
                                                          ahead.take(i));
       if (!prepared) {
@@ -142,8 +133,20 @@ runtime::Task<PublishGalleryResult> publish_batch(const s3_upload::UploadSetting
       } else {
         // While this photo is on its way, the next ones are read and checked.
         ahead.top_up(settings, entries, sources, i);
-        auto sent = co_await s3_upload::send_prepared(settings, std::move(prepared).value(), &stamp);
-        if (!sent) upload_error = std::move(sent).error();
+        // The permit is given back here, before the stamp; the stamp runs on
+        // the thread that sent (no hand-off between threads).
+        auto sent = co_await s3_upload::send_prepared(settings, std::move(prepared).value());
+        if (!sent) {
+          upload_error = std::move(sent).error();
+        } else {
+          auto write = [&] { return stamps.stamp(entry.photo_id, sent.value()); };
+          auto written = co_await runtime::continue_blocking(write);
+          if (!written)
+            stamp_error = errors::ImagingError(
+                errors::ImagingError::PathUnresolved{"blocking-pool join failed: " + written.error().message});
+          else if (!written.value())
+            stamp_error = std::move(written).value().error();
+        }
       }
       if (upload_error) {
         failure = s3_upload::to_command_error(std::move(*upload_error));

@@ -190,15 +190,11 @@ runtime::Task<base::Result<PreparedUpload, UploadError>> prepare_upload(const Up
 }
 
 runtime::Task<base::Result<std::string, UploadError>> send_prepared(const UploadSettings& settings,
-                                                                    PreparedUpload upload,
-                                                                    const AfterSent* after_sent) {
+                                                                    PreparedUpload upload) {
   // Declared after `upload` (a parameter), so gone before the body it reads.
   BackgroundSha256 body_sha256(as_bytes(upload.request.body));
   std::string sha256;
-  const AfterSuccess joined = [&] {
-    sha256 = body_sha256.get();
-    if (after_sent != nullptr && *after_sent) (*after_sent)(sha256);
-  };
+  const AfterSuccess joined = [&] { sha256 = body_sha256.get(); };
   auto sent = co_await put_with_retry(settings, upload.request, std::move(upload.label), &joined);
   if (!sent) co_return base::fail(std::move(sent).error());
   co_return sha256;
@@ -211,7 +207,7 @@ runtime::Task<base::Result<std::string, UploadError>> put_presigned_file(const U
   auto prepared = co_await prepare_upload(settings, std::move(presigned_url), std::move(source),
                                           std::move(expected_md5), nullptr);
   if (!prepared) co_return base::fail(std::move(prepared).error());
-  co_return co_await send_prepared(settings, std::move(prepared).value(), nullptr);
+  co_return co_await send_prepared(settings, std::move(prepared).value());
 }
 
 }  // namespace imaging::publish::s3_upload

@@ -94,8 +94,8 @@ struct AttemptOutcome {
 AttemptOutcome classify_status(int status);
 
 /// Work to run right after a successful attempt, on the same blocking-pool
-/// thread and before the permit is given back (the batch's stamp: one hand-off
-/// between threads fewer per photo). It must not throw.
+/// thread, while the body is still held (taking the body's SHA-256). It must
+/// not throw.
 using AfterSuccess = std::function<void()>;
 
 /// The blocking steps of an upload (the body's read and check, each attempt)
@@ -154,18 +154,12 @@ runtime::Task<base::Result<PreparedUpload, UploadError>> prepare_upload(const Up
                                                                         std::string expected_md5,
                                                                         std::unique_ptr<ReadAhead> ahead);
 
-/// Work to run right after a successful attempt with the SHA-256 of the
-/// bytes sent, as `AfterSuccess` (same thread, before the permit is given
-/// back). It must not throw.
-using AfterSent = std::function<void(const std::string& sha256)>;
-
-/// Runs the attempts of a prepared upload; the permit is given back on
-/// return. The SHA-256 of the body is computed on the blocking pool while the
-/// first attempt is on its way. On success: that SHA-256, `after_sent` (when
-/// given) having run with it after the successful attempt.
+/// Runs the attempts of a prepared upload; the permit and the body are given
+/// back when the returned task is gone. The SHA-256 of the body is computed on
+/// the blocking pool while the first attempt is on its way. On success: that
+/// SHA-256.
 runtime::Task<base::Result<std::string, UploadError>> send_prepared(const UploadSettings& settings,
-                                                                    PreparedUpload upload,
-                                                                    const AfterSent* after_sent = nullptr);
+                                                                    PreparedUpload upload);
 
 /// Uploads the file at `source` to `presigned_url` with the header
 /// "Content-MD5: `expected_md5`": checks the URL (before anything else), the
