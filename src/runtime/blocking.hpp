@@ -28,16 +28,7 @@ class [[nodiscard]] BlockingCall {
     // The awaiter lives in the suspended frame, so `this` stays valid until
     // the frame is resumed below.
     blocking_pool().post([this, handle] {
-      try {
-        if constexpr (std::is_void_v<R>) {
-          fn_();
-          result_.emplace();
-        } else {
-          result_.emplace(fn_());
-        }
-      } catch (...) {
-        result_.emplace(base::fail(TaskFailure{describe_current_exception()}));
-      }
+      result_.emplace(call_catching<R>(fn_));
       resume_on_executor(handle);
     });
   }

@@ -7,7 +7,6 @@
 
 #include "logging/panic_hook.hpp"
 #include "runtime/idle.hpp"
-#include "runtime/pool_call.hpp"
 
 namespace runtime {
 namespace {

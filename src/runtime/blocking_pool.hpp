@@ -26,6 +26,24 @@ struct TaskFailure {
 /// carries none.
 std::string describe_current_exception();
 
+/// `fn`'s value, or the failure when it threw.
+template <class R, class F>
+base::Result<R, TaskFailure> call_catching(F& fn) {
+  try {
+    if constexpr (std::is_void_v<R>) {
+      fn();
+      return base::Result<R, TaskFailure>();
+    } else {
+      return base::Result<R, TaskFailure>(fn());
+    }
+  } catch (...) {
+    return base::fail(TaskFailure{describe_current_exception()});
+  }
+}
+
+/// True on a thread of a `BlockingPool`, where blocking work may run directly.
+bool on_blocking_pool_thread() noexcept;
+
 class BlockingPool {
  public:
   /// Threads are started on demand up to `max_threads`; a thread idle for

@@ -10,9 +10,6 @@
 
 namespace runtime {
 
-/// True on a thread of a `BlockingPool`, where blocking work may run directly.
-bool on_blocking_pool_thread() noexcept;
-
 /// Like `BlockingCall`, but the caller goes on where the work ran: on a
 /// blocking-pool thread the work runs right there, without a hand-off; from
 /// anywhere else it is posted to the pool and the caller resumes on that pool
@@ -31,31 +28,18 @@ class [[nodiscard]] PoolCall {
 
   bool await_ready() {
     if (!on_blocking_pool_thread()) return false;
-    run();
+    result_.emplace(call_catching<R>(fn_));
     return true;
   }
   void await_suspend(std::coroutine_handle<> handle) {
     blocking_pool().post([this, handle] {
-      run();
+      result_.emplace(call_catching<R>(fn_));
       handle.resume();
     });
   }
   base::Result<R, TaskFailure> await_resume() { return std::move(*result_); }
 
  private:
-  void run() {
-    try {
-      if constexpr (std::is_void_v<R>) {
-        fn_();
-        result_.emplace();
-      } else {
-        result_.emplace(fn_());
-      }
-    } catch (...) {
-      result_.emplace(base::fail(TaskFailure{describe_current_exception()}));
-    }
-  }
-
   F fn_;
   std::optional<base::Result<R, TaskFailure>> result_;
 };

@@ -8,14 +8,10 @@
 //
 //   node dpa_view_e2e.mjs <program> <service port> <identity port>   (under xvfb-run)
 
-import { signInByMail, startStandins, stopStandins } from "./local_session.mjs";
+import { localRunArguments, signInByMail, startStandins, stopStandins } from "./local_session.mjs";
 import { check, closeWindow, freePort, openWindow, privateDesktop, removeTree, runAndFinish, startDriver, waitFor, webDriverCalls } from "./webdriver.mjs";
 
-const [program, servicePort, identityPort] = process.argv.slice(2);
-if (!program || !servicePort || !identityPort) {
-  console.error("usage: node dpa_view_e2e.mjs <program> <service port> <identity port>");
-  process.exit(2);
-}
+const { program, servicePort, identityPort } = localRunArguments("dpa_view_e2e.mjs");
 
 const { root, env } = privateDesktop("lf-dpa-view-e2e-");
 
@@ -26,14 +22,8 @@ let driver;
 let session;
 let base;
 const calls = webDriverCalls(() => base, () => session);
-const { wd, run } = calls;
+const { wd, run, clickButton } = calls;
 
-const clickButton = (text) =>
-  run(
-    "const b = [...document.querySelectorAll('button')].find((e) => e.textContent.trim() === arguments[0] && !e.disabled);" +
-      " if (b) b.click(); return !!b;",
-    text,
-  );
 
 async function main() {
   standins = await startStandins(servicePort, identityPort);

@@ -5,9 +5,19 @@ import { spawn } from "node:child_process";
 import { dirname, join, resolve } from "node:path";
 import { fileURLToPath } from "node:url";
 
-import { waitFor } from "./webdriver.mjs";
+import { launch, waitFor } from "./webdriver.mjs";
 
 const UI = resolve(dirname(fileURLToPath(import.meta.url)), "../../ui");
+
+/** The arguments of a run against the local stand-ins; a run without them ends with its usage. */
+export function localRunArguments(script) {
+  const [program, servicePort, identityPort] = process.argv.slice(2);
+  if (!program || !servicePort || !identityPort) {
+    console.error(`usage: node ${script} <program> <service port> <identity port>`);
+    process.exit(2);
+  }
+  return { program, servicePort, identityPort };
+}
 
 /** Starts the service and identity stand-ins; resolves with their process once both listen. */
 export function startStandins(servicePort, identityPort) {
@@ -30,21 +40,6 @@ export function stopStandins(child) {
   if (!child) return;
   child.removeAllListeners("exit");
   child.kill("SIGTERM");
-}
-
-/** Runs the program once with `args` (killed after 15 s); resolves with its exit code and output. */
-export function launch(program, args, env) {
-  return new Promise((done) => {
-    const child = spawn(program, args, { env, stdio: ["ignore", "pipe", "pipe"] });
-    let output = "";
-    child.stdout.on("data", (d) => (output += d));
-    child.stderr.on("data", (d) => (output += d));
-    const timer = setTimeout(() => child.kill("SIGKILL"), 15000);
-    child.on("exit", (code) => {
-      clearTimeout(timer);
-      done({ code, output });
-    });
-  });
 }
 
 /**

@@ -9,14 +9,10 @@
 //   node onboarding_e2e.mjs <program> <service port> <identity port>   (under xvfb-run)
 import { join } from "node:path";
 
-import { signInByMail, startStandins, stopStandins } from "./local_session.mjs";
+import { localRunArguments, signInByMail, startStandins, stopStandins } from "./local_session.mjs";
 import { check, closeWindow, freePort, openWindow, privateDesktop, removeTree, runAndFinish, startDriver, waitFor, webDriverCalls } from "./webdriver.mjs";
 
-const [program, servicePort, identityPort] = process.argv.slice(2);
-if (!program || !servicePort || !identityPort) {
-  console.error("usage: node onboarding_e2e.mjs <program> <service port> <identity port>");
-  process.exit(2);
-}
+const { program, servicePort, identityPort } = localRunArguments("onboarding_e2e.mjs");
 
 const { root, env } = privateDesktop("lf-onboarding-e2e-");
 
@@ -27,16 +23,10 @@ let programLog = "";
 let session;
 let base;
 const calls = webDriverCalls(() => base, () => session);
-const { wd, run } = calls;
+const { wd, run, clickButton } = calls;
 
 const element = async (css) => Object.values(await wd("POST", `/session/${session}/element`, { using: "css selector", value: css }))[0];
 const pageText = () => run("return document.body.innerText;");
-const clickButton = (text) =>
-  run(
-    "const b = [...document.querySelectorAll('button')].find((e) => e.textContent.trim() === arguments[0] && !e.disabled);" +
-      " if (b) b.click(); return !!b;",
-    text,
-  );
 
 async function main() {
   standins = await startStandins(servicePort, identityPort);

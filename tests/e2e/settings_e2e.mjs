@@ -9,14 +9,10 @@
 import { readFileSync, readdirSync } from "node:fs";
 import { join } from "node:path";
 
-import { signInByMail, startStandins, stopStandins } from "./local_session.mjs";
+import { localRunArguments, signInByMail, startStandins, stopStandins } from "./local_session.mjs";
 import { check, closeWindow, freePort, openWindow, privateDesktop, removeTree, runAndFinish, startDriver, waitFor, webDriverCalls } from "./webdriver.mjs";
 
-const [program, servicePort, identityPort] = process.argv.slice(2);
-if (!program || !servicePort || !identityPort) {
-  console.error("usage: node settings_e2e.mjs <program> <service port> <identity port>");
-  process.exit(2);
-}
+const { program, servicePort, identityPort } = localRunArguments("settings_e2e.mjs");
 
 // The stand-in's school and its engagement that is not removed.
 const SCHOOL_NAME = "Maple Grove Elementary";
@@ -29,15 +25,9 @@ let driver;
 let session;
 let base;
 const calls = webDriverCalls(() => base, () => session);
-const { wd, run } = calls;
+const { wd, run, clickButton } = calls;
 
 const pageText = () => run("return document.body.innerText;");
-const clickButton = (text) =>
-  run(
-    "const b = [...document.querySelectorAll('button')].find((e) => e.textContent.trim() === arguments[0] && !e.disabled);" +
-      " if (b) b.click(); return !!b;",
-    text,
-  );
 
 /** The files named `name` anywhere under `dir`. */
 function findFiles(dir, name) {

@@ -6,12 +6,12 @@
 // on the local build's loopback port.
 //
 //   node shell_e2e.mjs <program>        (needs a display: run under xvfb-run)
-import { spawn, spawnSync } from "node:child_process";
+import { spawnSync } from "node:child_process";
 import { existsSync, mkdirSync, writeFileSync } from "node:fs";
 import { createServer as createHttpServer } from "node:http";
 import { join } from "node:path";
 
-import { check, closeWindow, freePort, openWindow, privateDesktop, removeTree, runAndFinish, startDriver, waitFor, webDriverCalls } from "./webdriver.mjs";
+import { check, closeWindow, freePort, launch, openWindow, privateDesktop, removeTree, runAndFinish, startDriver, waitFor, webDriverCalls } from "./webdriver.mjs";
 
 const program = process.argv[2];
 if (!program) {
@@ -44,20 +44,6 @@ let driver;
 let session;
 let base;
 const { wd, run, runAsync } = webDriverCalls(() => base, () => session);
-
-function launch(args) {
-  return new Promise((resolve) => {
-    const child = spawn(program, args, { env, stdio: ["ignore", "pipe", "pipe"] });
-    let output = "";
-    child.stdout.on("data", (d) => (output += d));
-    child.stderr.on("data", (d) => (output += d));
-    const timer = setTimeout(() => child.kill("SIGKILL"), 15000);
-    child.on("exit", (code) => {
-      clearTimeout(timer);
-      resolve({ code, output });
-    });
-  });
-}
 
 async function main() {
   const port = await freePort();
@@ -179,7 +165,7 @@ async function main() {
       " ipc.listen('deep-link://new-url', (e) => window.__seen.links.push(e.payload))]).then(() => done(true));",
   );
   const link = "lumenfold://auth/verify?token=t0k3n&email=a%40example.com";
-  const second = await launch([link]);
+  const second = await launch(program, [link], env);
   check("a second launch ends with status 0", second.code === 0, `status ${second.code}: ${second.output}`);
   check("a second launch writes nothing of its own", second.output === "", second.output);
   const seen = await waitFor("the hand-over to reach the page", async () => {

@@ -11,14 +11,10 @@ import { existsSync, mkdirSync, readFileSync, writeFileSync } from "node:fs";
 import { dirname, join, resolve } from "node:path";
 import { fileURLToPath } from "node:url";
 
-import { signInByMail, startStandins, stopStandins } from "./local_session.mjs";
+import { localRunArguments, signInByMail, startStandins, stopStandins } from "./local_session.mjs";
 import { check, closeWindow, freePort, openWindow, privateDesktop, removeTree, runAndFinish, startDriver, waitFor, webDriverCalls } from "./webdriver.mjs";
 
-const [program, servicePort, identityPort] = process.argv.slice(2);
-if (!program || !servicePort || !identityPort) {
-  console.error("usage: node signin_e2e.mjs <program> <service port> <identity port>");
-  process.exit(2);
-}
+const { program, servicePort, identityPort } = localRunArguments("signin_e2e.mjs");
 const HERE = dirname(fileURLToPath(import.meta.url));
 
 const { root, dirs, env: desktopEnv } = privateDesktop("lf-signin-e2e-");

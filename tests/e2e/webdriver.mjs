@@ -69,7 +69,14 @@ export function webDriverCalls(base, session) {
   }
   const run = (script, ...args) => wd("POST", `/session/${session()}/execute/sync`, { script, args });
   const runAsync = (script, ...args) => wd("POST", `/session/${session()}/execute/async`, { script, args });
-  return { wd, run, runAsync };
+  /** Clicks the enabled button whose text is `text`; false when there is none. */
+  const clickButton = (text) =>
+    run(
+      "const b = [...document.querySelectorAll('button')].find((e) => e.textContent.trim() === arguments[0] && !e.disabled);" +
+        " if (b) b.click(); return !!b;",
+      text,
+    );
+  return { wd, run, runAsync, clickButton };
 }
 
 /**
@@ -159,4 +166,19 @@ export async function runAndFinish(main, cleanUp) {
 export async function closeWindow(wd, session, driver) {
   if (session) await wd("DELETE", `/session/${session}`).catch(() => {});
   await stopDriver(driver);
+}
+
+/** Runs the program once with `args` (killed after 15 s); resolves with its exit code and output. */
+export function launch(program, args, env) {
+  return new Promise((done) => {
+    const child = spawn(program, args, { env, stdio: ["ignore", "pipe", "pipe"] });
+    let output = "";
+    child.stdout.on("data", (d) => (output += d));
+    child.stderr.on("data", (d) => (output += d));
+    const timer = setTimeout(() => child.kill("SIGKILL"), 15000);
+    child.on("exit", (code) => {
+      clearTimeout(timer);
+      done({ code, output });
+    });
+  });
 }
