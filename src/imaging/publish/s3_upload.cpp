@@ -83,15 +83,11 @@ AttemptOutcome classify_status(int status) {
   return AttemptOutcome::final_status(static_cast<std::uint16_t>(status));
 }
 
-runtime::Task<AttemptOutcome> put_attempt(const http_client::Client& client, const http_client::Request& request,
-                                          const AfterSuccess* after_success) {
+runtime::Task<AttemptOutcome> put_attempt(const http_client::Client& client, const http_client::Request& request) {
   auto send = [&] {
     auto response = client.send(request);
     if (!response) return AttemptOutcome::transient(error_redaction::sanitize_request_err(response.error()));
-    AttemptOutcome outcome = classify_status(response.value().status);
-    if (outcome.kind == AttemptOutcome::Kind::Success && after_success != nullptr && *after_success)
-      (*after_success)();
-    return outcome;
+    return classify_status(response.value().status);
   };
   auto outcome = co_await runtime::continue_blocking(send);
   if (!outcome) co_return AttemptOutcome::transient("request error: " + outcome.error().message);
@@ -123,12 +119,9 @@ runtime::Task<base::Result<void, UploadError>> retry_with_backoff(const UploadSe
 }
 
 runtime::Task<base::Result<void, UploadError>> put_with_retry(const UploadSettings& settings,
-                                                              const http_client::Request& request, std::string label,
-                                                              const AfterSuccess* after_success) {
+                                                              const http_client::Request& request, std::string label) {
   const http_client::Client& client = *settings.client;
-  Attempt attempt = [&client, &request, after_success](std::uint32_t) {
-    return put_attempt(client, request, after_success);
-  };
+  Attempt attempt = [&client, &request](std::uint32_t) { return put_attempt(client, request); };
   co_return co_await retry_with_backoff(settings, std::move(label), std::move(attempt));
 }
 
@@ -193,11 +186,9 @@ runtime::Task<base::Result<std::string, UploadError>> send_prepared(const Upload
                                                                     PreparedUpload upload) {
   // Declared after `upload` (a parameter), so gone before the body it reads.
   BackgroundSha256 body_sha256(as_bytes(upload.request.body));
-  std::string sha256;
-  const AfterSuccess joined = [&] { sha256 = body_sha256.get(); };
-  auto sent = co_await put_with_retry(settings, upload.request, std::move(upload.label), &joined);
+  auto sent = co_await put_with_retry(settings, upload.request, std::move(upload.label));
   if (!sent) co_return base::fail(std::move(sent).error());
-  co_return sha256;
+  co_return body_sha256.get();
 }
 
 runtime::Task<base::Result<std::string, UploadError>> put_presigned_file(const UploadSettings& settings,

@@ -93,11 +93,6 @@ struct AttemptOutcome {
 /// (a code without a standard phrase stands alone); anything else final.
 AttemptOutcome classify_status(int status);
 
-/// Work to run right after a successful attempt, on the same blocking-pool
-/// thread, while the body is still held (taking the body's SHA-256). It must
-/// not throw.
-using AfterSuccess = std::function<void()>;
-
 /// The blocking steps of an upload (the body's read and check, each attempt)
 /// run through `runtime::continue_blocking`: the caller goes on on the
 /// blocking-pool thread that ran them, so a batch sending photo after photo
@@ -106,10 +101,8 @@ using AfterSuccess = std::function<void()>;
 ///
 /// Sends one PUT on the blocking pool and classifies its outcome; a failure
 /// without a response is transient with the sanitised transport error (no
-/// query). The response body is discarded unread. On success
-/// `after_success`, when given, runs before this returns.
-runtime::Task<AttemptOutcome> put_attempt(const http_client::Client& client, const http_client::Request& request,
-                                          const AfterSuccess* after_success = nullptr);
+/// query). The response body is discarded unread.
+runtime::Task<AttemptOutcome> put_attempt(const http_client::Client& client, const http_client::Request& request);
 
 /// One attempt, numbered from 1.
 using Attempt = std::function<runtime::Task<AttemptOutcome>(std::uint32_t attempt)>;
@@ -123,8 +116,7 @@ runtime::Task<base::Result<void, UploadError>> retry_with_backoff(const UploadSe
 
 /// `retry_with_backoff` over `put_attempt` with the same request each time.
 runtime::Task<base::Result<void, UploadError>> put_with_retry(const UploadSettings& settings,
-                                                              const http_client::Request& request, std::string label,
-                                                              const AfterSuccess* after_success = nullptr);
+                                                              const http_client::Request& request, std::string label);
 
 /// A source's bytes, read once and checked against the presigned MD5.
 struct CheckedBody {
