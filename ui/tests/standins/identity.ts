@@ -3,11 +3,11 @@
 // tests only: the user pool's JSON calls the interface makes (InitiateAuth
 // for CUSTOM_AUTH, RespondToAuthChallenge with the intent/token/rejected
 // steps, GetTokensFromRefreshToken, which the identity client sends once its
-// tokens have expired, and the older REFRESH_TOKEN_AUTH form of InitiateAuth,
-// RevokeToken), the hosted /oauth2/authorize
-// and /oauth2/token pages, and the service's /desktop-auth/callback page.
-// Tokens are unsigned JWTs. The link it would mail is kept for the control
-// path "/__control/mail" (and printed when `printLinks` is set).
+// tokens have expired, the older REFRESH_TOKEN_AUTH form of InitiateAuth,
+// RevokeToken), the hosted /oauth2/authorize and /oauth2/token pages, and the
+// service's /desktop-auth/callback page. Tokens are unsigned JWTs. The link
+// it would mail is kept for the control path "/__control/mail" (and printed
+// when `printLinks` is set).
 import { createHash, randomBytes } from "node:crypto";
 
 import { Hono, type Context } from "hono";
