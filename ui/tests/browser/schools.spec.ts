@@ -1,7 +1,9 @@
+import type { Page } from "@playwright/test";
+
 import { SCHOOL_ID } from "../standins/fixtures";
 import { schoolsStateOf } from "../standins/school-routes";
 import { expect, expectAccessible, test } from "./harness";
-import { readyProfile, seedAgreement } from "./school-setup";
+import { addSchool, readyProfile, seedAgreement } from "./school-setup";
 import { signIn } from "./standin-session";
 
 test.describe("schools", () => {
@@ -73,6 +75,66 @@ test.describe("schools", () => {
       countryCode: "US",
       contacts: [],
     });
+  });
+});
+
+test.describe("a long schools list by keyboard", () => {
+  // 500 schools after the fixture's "Maple Grove Elementary": "School 001" … "School 500".
+  test.beforeEach(async ({ page, standin }) => {
+    for (let n = 1; n <= 500; n += 1) {
+      addSchool(standin, `00000000-0000-4000-8000-${String(n).padStart(12, "0")}`, `School ${String(n).padStart(3, "0")}`);
+    }
+    await signIn(page);
+  });
+
+  /** The text of the row holding the keyboard focus, or null when the focus is not on a row. */
+  const focusedRow = (page: Page) =>
+    page.evaluate(() => document.activeElement?.closest("[data-testid='school-row']")?.textContent ?? null);
+
+  /** Whether the list is scrolled to its very end. */
+  const atListEnd = (page: Page) =>
+    page.getByTestId("schools-list").evaluate((list) => list.scrollTop + list.clientHeight >= list.scrollHeight - 1);
+
+  test("End from a focused row reaches the last school and Home the first, the focus staying on a row", async ({ page, appUrl }) => {
+    await page.goto(new URL("/dashboard/schools", appUrl).toString());
+    await page.getByRole("button", { name: /Maple Grove Elementary/ }).focus();
+    await page.keyboard.press("End");
+    await expect.poll(() => focusedRow(page)).toContain("School 500");
+    await expect(page.getByRole("button", { name: /School 500/ })).toBeInViewport();
+    expect(await atListEnd(page)).toBe(true);
+    await page.keyboard.press("ArrowUp");
+    await expect.poll(() => focusedRow(page)).toContain("School 499");
+    await page.keyboard.press("Home");
+    await expect.poll(() => focusedRow(page)).toContain("Maple Grove Elementary");
+    await expect(page.getByRole("button", { name: /Maple Grove Elementary/ })).toBeInViewport();
+    // Enter opens the school the focus is on.
+    await page.keyboard.press("ArrowDown");
+    await expect.poll(() => focusedRow(page)).toContain("School 001");
+    await page.keyboard.press("Enter");
+    await expect(page).toHaveURL(/\/dashboard\/schools\/00000000-0000-4000-8000-000000000001$/);
+  });
+
+  test("PageDown pressed again and again walks the whole list to the last school", async ({ page, appUrl }) => {
+    await page.goto(new URL("/dashboard/schools", appUrl).toString());
+    await page.getByRole("button", { name: /Maple Grove Elementary/ }).focus();
+    const seen: (string | null)[] = [];
+    // Each press moves at least one row: 501 presses are the most the list can take.
+    for (let presses = 0; presses < 501; presses += 1) {
+      await page.keyboard.press("PageDown");
+      const row = await focusedRow(page);
+      seen.push(row);
+      if (row === null || row.includes("School 500")) break;
+    }
+    expect(seen, "the focus left the rows").not.toContain(null);
+    expect(seen.at(-1)).toContain("School 500");
+    // Every press went further down the list.
+    const positions = seen.map((row) => Number(/School (\d{3})/.exec(row ?? "")?.[1]));
+    expect(positions).toEqual([...positions].sort((a, b) => a - b));
+    expect(new Set(positions).size).toBe(positions.length);
+    await expect(page.getByRole("button", { name: /School 500/ })).toBeInViewport();
+    expect(await atListEnd(page)).toBe(true);
+    await page.keyboard.press("PageUp");
+    await expect.poll(() => focusedRow(page)).toMatch(/School 49\d/);
   });
 });
 

@@ -1,11 +1,13 @@
 /// <reference types="node" />
 // A loopback stand-in of the hosted identity service, for local builds and
 // tests only: the user pool's JSON calls the interface makes (InitiateAuth
-// for CUSTOM_AUTH and REFRESH_TOKEN_AUTH, RespondToAuthChallenge with the
-// intent/token/rejected steps, RevokeToken), the hosted /oauth2/authorize
-// and /oauth2/token pages, and the service's /desktop-auth/callback page.
-// Tokens are unsigned JWTs. The link it would mail is kept for the control
-// path "/__control/mail" (and printed when `printLinks` is set).
+// for CUSTOM_AUTH, RespondToAuthChallenge with the intent/token/rejected
+// steps, GetTokensFromRefreshToken, which the identity client sends once its
+// tokens have expired, the older REFRESH_TOKEN_AUTH form of InitiateAuth,
+// RevokeToken), the hosted /oauth2/authorize and /oauth2/token pages, and the
+// service's /desktop-auth/callback page. Tokens are unsigned JWTs. The link
+// it would mail is kept for the control path "/__control/mail" (and printed
+// when `printLinks` is set).
 import { createHash, randomBytes } from "node:crypto";
 
 import { Hono, type Context } from "hono";
@@ -111,7 +113,8 @@ export function createIdentityStandin(options: IdentityStandinOptions = {}): Ide
     return found;
   };
 
-  const tokensFor = (user: User, origin: string) => {
+  // The ID and access tokens of a sign-in or a refresh.
+  const sessionTokensFor = (user: User, origin: string) => {
     const now = Math.floor(Date.now() / 1000);
     const common = { sub: user.sub, iss: `${origin}/${STANDIN_POOL_ID}`, iat: now, auth_time: now, exp: now + lifetime };
     const idToken = unsignedJwt({
@@ -132,9 +135,27 @@ export function createIdentityStandin(options: IdentityStandinOptions = {}): Ide
       jti: crypto.randomUUID(),
       origin_jti: crypto.randomUUID(),
     });
+    return { idToken, accessToken };
+  };
+
+  // A sign-in's tokens: the session's, and a refresh token that renews them.
+  const tokensFor = (user: User, origin: string) => {
     const refreshToken = `standin-refresh-${randomBytes(16).toString("hex")}`;
     refreshTokens.set(refreshToken, user.email);
-    return { idToken, accessToken, refreshToken };
+    return { ...sessionTokensFor(user, origin), refreshToken };
+  };
+
+  // A refresh, in either of its request forms: only this pool's client with a
+  // refresh token this stand-in issued and has not revoked gets new tokens.
+  // The refresh token itself is kept (no rotation), so the answer has none.
+  const refreshAnswer = (c: Context, clientId: unknown, refreshToken: unknown, origin: string) => {
+    if (clientId !== STANDIN_CLIENT_ID) {
+      return poolError(c, "ResourceNotFoundException", `User pool client ${String(clientId ?? "")} does not exist.`);
+    }
+    const email = typeof refreshToken === "string" ? refreshTokens.get(refreshToken) : undefined;
+    if (email === undefined) return poolError(c, "NotAuthorizedException", "Invalid Refresh Token");
+    const { idToken, accessToken } = sessionTokensFor(userFor(email), origin);
+    return { IdToken: idToken, AccessToken: accessToken, ExpiresIn: lifetime, TokenType: "Bearer" };
   };
 
   const newSession = (value: ChallengeSession) => {
@@ -162,12 +183,15 @@ export function createIdentityStandin(options: IdentityStandinOptions = {}): Ide
         return c.json({ ChallengeName: "CUSTOM_CHALLENGE", Session: session, ChallengeParameters: { step: "intent", USERNAME: email } });
       }
       if (body.AuthFlow === "REFRESH_TOKEN_AUTH") {
-        const email = refreshTokens.get(String(body.AuthParameters?.REFRESH_TOKEN ?? ""));
-        if (email === undefined) return poolError(c, "NotAuthorizedException", "Invalid Refresh Token");
-        const { idToken, accessToken } = tokensFor(userFor(email), origin);
-        return c.json({ AuthenticationResult: { IdToken: idToken, AccessToken: accessToken, ExpiresIn: lifetime, TokenType: "Bearer" }, ChallengeParameters: {} });
+        const result = refreshAnswer(c, body.ClientId, body.AuthParameters?.REFRESH_TOKEN, origin);
+        return result instanceof Response ? result : c.json({ AuthenticationResult: result, ChallengeParameters: {} });
       }
       return poolError(c, "InvalidParameterException", "Unsupported auth flow");
+    }
+
+    if (operation === "GetTokensFromRefreshToken") {
+      const result = refreshAnswer(c, body.ClientId, body.RefreshToken, origin);
+      return result instanceof Response ? result : c.json({ AuthenticationResult: result });
     }
 
     if (operation === "RespondToAuthChallenge") {

@@ -199,14 +199,19 @@ describe("the local pair", () => {
       body: JSON.stringify(body),
     }).then((r) => r.json() as Promise<Record<string, any>>);
 
+  /** A magic-link sign-in through the pool's calls; its tokens. */
+  async function signInTo(identity: IdentityStandin) {
+    const started = await pool(identity, "InitiateAuth", { AuthFlow: "CUSTOM_AUTH", AuthParameters: { USERNAME: "new@example.com" } });
+    const asked = await pool(identity, "RespondToAuthChallenge", { Session: started.Session, ChallengeResponses: { ANSWER: "photographer-login" } });
+    const token = identity.mailed.at(-1)!.token;
+    const done = await pool(identity, "RespondToAuthChallenge", { Session: asked.Session, ChallengeResponses: { ANSWER: token }, ClientMetadata: { mode: "complete" } });
+    return done.AuthenticationResult as { IdToken: string; AccessToken: string; RefreshToken: string };
+  }
+
   it("accepts the identity stand-in's ID tokens as bearers and nothing like them", async () => {
     const identity = createIdentityStandin();
     const front = serviceFront(identity, createServiceStandin());
-    const started = await pool(identity, "InitiateAuth", { AuthFlow: "CUSTOM_AUTH", AuthParameters: { USERNAME: "new@example.com" } });
-    const asked = await pool(identity, "RespondToAuthChallenge", { Session: started.Session, ChallengeResponses: { ANSWER: "photographer-login" } });
-    const token = identity.mailed[0].token;
-    const done = await pool(identity, "RespondToAuthChallenge", { Session: asked.Session, ChallengeResponses: { ANSWER: token }, ClientMetadata: { mode: "complete" } });
-    const { IdToken: idToken, AccessToken: accessToken } = done.AuthenticationResult;
+    const { IdToken: idToken, AccessToken: accessToken } = await signInTo(identity);
 
     const now = Math.floor(Date.now() / 1000);
     const claims = { sub: "s-1", iss: `http://127.0.0.1:1/${STANDIN_POOL_ID}`, aud: STANDIN_CLIENT_ID, token_use: "id", exp: now + 60 };
@@ -226,6 +231,38 @@ describe("the local pair", () => {
       statuses.push((await front.request("/api/me/preferences", { headers: { Authorization: `Bearer ${bearer}` } })).status);
     }
     expect(statuses).toEqual(cases.map(([, , status]) => status));
+  });
+
+  it("refreshes only a refresh token it issued and still knows, for its own client", async () => {
+    const identity = createIdentityStandin();
+    const front = serviceFront(identity, createServiceStandin());
+    const { RefreshToken: refreshToken, IdToken: signedInToken } = await signInTo(identity);
+    const revoked = (await signInTo(identity)).RefreshToken;
+    await pool(identity, "RevokeToken", { Token: revoked, ClientId: STANDIN_CLIENT_ID });
+    const cases: [string, string, object, string | undefined][] = [
+      ["the refresh call", "GetTokensFromRefreshToken", { ClientId: STANDIN_CLIENT_ID, RefreshToken: refreshToken }, undefined],
+      ["the older refresh flow", "InitiateAuth", { AuthFlow: "REFRESH_TOKEN_AUTH", ClientId: STANDIN_CLIENT_ID, AuthParameters: { REFRESH_TOKEN: refreshToken } }, undefined],
+      ["another client", "GetTokensFromRefreshToken", { ClientId: "other-client", RefreshToken: refreshToken }, "ResourceNotFoundException"],
+      ["no client", "GetTokensFromRefreshToken", { RefreshToken: refreshToken }, "ResourceNotFoundException"],
+      ["a refresh token it never issued", "GetTokensFromRefreshToken", { ClientId: STANDIN_CLIENT_ID, RefreshToken: "standin-refresh-token" }, "NotAuthorizedException"],
+      ["a revoked refresh token", "GetTokensFromRefreshToken", { ClientId: STANDIN_CLIENT_ID, RefreshToken: revoked }, "NotAuthorizedException"],
+      ["the ID token in its place", "GetTokensFromRefreshToken", { ClientId: STANDIN_CLIENT_ID, RefreshToken: signedInToken }, "NotAuthorizedException"],
+    ];
+    for (const [what, operation, body, refusal] of cases) {
+      const answer = await pool(identity, operation, body);
+      if (refusal !== undefined) {
+        expect(answer.__type, what).toBe(refusal);
+        continue;
+      }
+      const result = answer.AuthenticationResult as Record<string, unknown>;
+      expect(result, what).toMatchObject({ ExpiresIn: 3600, TokenType: "Bearer" });
+      // No rotation: the client keeps the refresh token it has.
+      expect(result.RefreshToken, what).toBeUndefined();
+      const claims = JSON.parse(Buffer.from(String(result.AccessToken).split(".")[1]!, "base64url").toString());
+      expect(claims, what).toMatchObject({ token_use: "access", client_id: STANDIN_CLIENT_ID, iat: expect.any(Number) });
+      const bearer = { Authorization: `Bearer ${String(result.IdToken)}` };
+      expect((await front.request("/api/me/preferences", { headers: bearer })).status, what).toBe(200);
+    }
   });
 
   it("answers the desktop Google callback on the service's address with the deep link", async () => {

@@ -54,13 +54,16 @@ const Texts = styled("div")({ minWidth: 0, flex: 1 });
 export interface SchoolRowProps {
   school: School;
   chip: AgreementChip | undefined;
+  /** Holds the list's keyboard position: only this row's controls are in the tab order. */
+  active: boolean;
   copyLabel: string;
   onOpen: (school: School) => void;
   onCopyEmail: (email: string) => void;
 }
 
 /** Rendered again only when its own props change, so a keystroke re-renders the rows that change. */
-export const SchoolRow = memo(function SchoolRow({ school, chip, copyLabel, onOpen, onCopyEmail }: SchoolRowProps) {
+export const SchoolRow = memo(function SchoolRow({ school, chip, active, copyLabel, onOpen, onCopyEmail }: SchoolRowProps) {
+  const tabIndex = active ? 0 : -1;
   const contact = school.contacts[0];
   const copy = (event: MouseEvent) => {
     event.stopPropagation();
@@ -68,7 +71,7 @@ export const SchoolRow = memo(function SchoolRow({ school, chip, copyLabel, onOp
   };
   return (
     <Row data-testid="school-row">
-      <OpenButton onClick={() => onOpen(school)}>
+      <OpenButton data-row-focus tabIndex={tabIndex} onClick={() => onOpen(school)}>
         <Badge aria-hidden data-gradient={badgeGradientIndex(school.id)}>
           <BuildingOfficeIcon />
         </Badge>
@@ -87,7 +90,7 @@ export const SchoolRow = memo(function SchoolRow({ school, chip, copyLabel, onOp
         </Texts>
       </OpenButton>
       {contact !== undefined && (
-        <IconButton size="small" aria-label={copyLabel} onClick={copy}>
+        <IconButton size="small" aria-label={copyLabel} tabIndex={tabIndex} onClick={copy}>
           <ClipboardDocumentIcon />
         </IconButton>
       )}

@@ -1,9 +1,14 @@
 // The list's rows, rendered through a virtual window so a long list scrolls
-// and filters without rendering every row.
+// and filters without rendering every row. One row holds the keyboard
+// position (the only row in the tab order); the arrows, Page Up/Down, Home
+// and End move it, scroll it into view and put the focus on it, and the row
+// at the position stays rendered while it is scrolled away, so the focus is
+// never on a row the window has dropped.
 import Box from "@mui/material/Box";
 import { useVirtualizer } from "@tanstack/react-virtual";
-import { useMemo, useRef } from "react";
+import { useCallback, useLayoutEffect, useMemo, useRef, useState, type KeyboardEvent } from "react";
 
+import { rangeKeeping, rowIndexForKey } from "./row-keys";
 import type { Dpa, School } from "./school-record";
 import { agreementChips } from "./school-rules";
 import { SchoolRow } from "./school-row";
@@ -15,19 +20,56 @@ export interface SchoolRowsProps {
   /** Undefined while the agreements load: no chip then. */
   agreements: readonly Dpa[] | undefined;
   faded: boolean;
+  /** The list's accessible name. */
+  label: string;
   copyLabel: string;
   onOpen: (school: School) => void;
   onCopyEmail: (email: string) => void;
 }
 
-export function SchoolRows({ schools, agreements, faded, copyLabel, onOpen, onCopyEmail }: SchoolRowsProps) {
+export function SchoolRows({ schools, agreements, faded, label, copyLabel, onOpen, onCopyEmail }: SchoolRowsProps) {
   const scroller = useRef<HTMLDivElement>(null);
+  const [position, setPosition] = useState(0);
+  // A shorter list (a search) keeps the position on its last row.
+  const active = Math.min(position, schools.length - 1);
+  const rangeExtractor = useMemo(() => rangeKeeping(active), [active]);
   const virtualizer = useVirtualizer({
     count: schools.length,
     getScrollElement: () => scroller.current,
     estimateSize: () => ROW_HEIGHT,
     overscan: 3,
+    rangeExtractor,
   });
+  // Set by a key that moved the position; the row gets the focus once it is rendered.
+  const focusWanted = useRef(false);
+
+  const focusRow = useCallback((index: number): boolean => {
+    const target = scroller.current?.querySelector<HTMLElement>(`[data-index="${index}"] [data-row-focus]`);
+    if (target == null) return false;
+    // The virtual window scrolls the row into view; the browser's own scroll would fight it.
+    target.focus({ preventScroll: true });
+    return true;
+  }, []);
+
+  useLayoutEffect(() => {
+    if (focusWanted.current && focusRow(active)) focusWanted.current = false;
+  });
+
+  const onKeyDown = (event: KeyboardEvent<HTMLDivElement>) => {
+    if (event.altKey || event.ctrlKey || event.metaKey || event.shiftKey) return;
+    const pageRows = (scroller.current?.clientHeight ?? ROW_HEIGHT) / ROW_HEIGHT;
+    const next = rowIndexForKey(event.key, active, schools.length, pageRows);
+    if (next === null) return;
+    event.preventDefault();
+    virtualizer.scrollToIndex(next, { align: "auto" });
+    if (next === active) {
+      focusRow(next);
+      return;
+    }
+    focusWanted.current = true;
+    setPosition(next);
+  };
+
   // Worked out again when the agreements change, so a row that stays in view
   // keeps its chip and is not rendered again.
   const chipOf = useMemo(() => (agreements === undefined ? undefined : agreementChips(agreements, Date.now())), [agreements]);
@@ -35,21 +77,44 @@ export function SchoolRows({ schools, agreements, faded, copyLabel, onOpen, onCo
     <Box
       ref={scroller}
       data-testid="schools-list"
-      sx={{ height: "calc(100vh - 240px)", minHeight: 320, overflow: "auto", opacity: faded ? 0.7 : 1 }}
+      role="list"
+      aria-label={label}
+      // Focusable by script and by a click between a row's controls, so the keys work from there too.
+      tabIndex={-1}
+      onKeyDown={onKeyDown}
+      sx={{
+        height: "calc(100vh - 240px)",
+        minHeight: 320,
+        overflow: "auto",
+        opacity: faded ? 0.7 : 1,
+        "&:focus-visible": { outline: 2, outlineStyle: "solid", outlineColor: "primary.main", outlineOffset: 2 },
+      }}
     >
-      <Box sx={{ height: virtualizer.getTotalSize(), position: "relative" }}>
+      <Box role="presentation" sx={{ height: virtualizer.getTotalSize(), position: "relative" }}>
         {virtualizer.getVirtualItems().map((item) => {
           const school = schools[item.index]!;
           const chip = chipOf?.(school.id);
           return (
             <Box
               key={school.id}
+              role="listitem"
+              aria-posinset={item.index + 1}
+              aria-setsize={schools.length}
               data-index={item.index}
               ref={virtualizer.measureElement}
+              // A click or Tab into a row moves the position there.
+              onFocus={() => setPosition(item.index)}
               // A plain style: each offset as a style class would add a rule per row position.
               style={{ position: "absolute", top: 0, left: 0, right: 0, transform: `translateY(${item.start}px)` }}
             >
-              <SchoolRow school={school} chip={chip} copyLabel={copyLabel} onOpen={onOpen} onCopyEmail={onCopyEmail} />
+              <SchoolRow
+                school={school}
+                chip={chip}
+                active={item.index === active}
+                copyLabel={copyLabel}
+                onOpen={onOpen}
+                onCopyEmail={onCopyEmail}
+              />
             </Box>
           );
         })}

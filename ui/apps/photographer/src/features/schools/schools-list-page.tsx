@@ -111,6 +111,7 @@ export function SchoolsListPage() {
               schools={shown}
               agreements={agreements.isLoading ? undefined : (agreements.data ?? NO_AGREEMENTS)}
               faded={showArchived}
+              label={t("common:nav.schools")}
               copyLabel={t("form.copyEmailLabel")}
               onOpen={open}
               onCopyEmail={copyEmail}

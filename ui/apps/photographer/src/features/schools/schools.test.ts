@@ -1,5 +1,6 @@
 import { describe, expect, it } from "vitest";
 
+import { rangeKeeping, rowIndexForKey } from "./row-keys";
 import { dpaSchema, schoolSchema, type Dpa } from "./school-record";
 import {
   agreementBuckets,
@@ -219,5 +220,32 @@ describe("records", () => {
     expect(schoolSchema.safeParse({ ...base, state: "IL" }).success).toBe(true);
     expect(schoolSchema.safeParse({ ...base, state: "il" }).success).toBe(false);
     expect(dpaSchema.shape.photographerSignature.shape.perDpaConsentVersion.safeParse("per-dpa-consent-2025-01").success).toBe(false);
+  });
+});
+
+describe("the list's keyboard position", () => {
+  it("moves by row, by page and to either end, never past the ends", () => {
+    const cases: [key: string, current: number, count: number, pageRows: number, next: number | null][] = [
+      ["ArrowDown", 3, 10, 4, 4],
+      ["ArrowDown", 9, 10, 4, 9],
+      ["ArrowUp", 0, 10, 4, 0],
+      ["PageDown", 3, 10, 4.8, 7],
+      ["PageDown", 8, 10, 4, 9],
+      ["PageUp", 2, 10, 4, 0],
+      // A viewport lower than a row still moves one row a page.
+      ["PageDown", 3, 10, 0.5, 4],
+      ["Home", 7, 10, 4, 0],
+      ["End", 0, 500, 4, 499],
+      ["Enter", 3, 10, 4, null],
+      ["End", 0, 0, 4, null],
+    ];
+    expect(cases.map(([key, current, count, pageRows]) => rowIndexForKey(key, current, count, pageRows))).toEqual(cases.map((c) => c[4]));
+  });
+
+  it("keeps the focused row rendered beside the rows in view", () => {
+    const range = { startIndex: 10, endIndex: 14, overscan: 1, count: 500 };
+    expect(rangeKeeping(499)(range)).toEqual([9, 10, 11, 12, 13, 14, 15, 499]);
+    expect(rangeKeeping(0)(range)).toEqual([0, 9, 10, 11, 12, 13, 14, 15]);
+    expect(rangeKeeping(12)(range)).toEqual([9, 10, 11, 12, 13, 14, 15]);
   });
 });

@@ -1,6 +1,6 @@
 // The adapter over the real identity client, against the loopback stand-in
 // of the identity service.
-import { afterAll, beforeAll, beforeEach, describe, expect, it } from "vitest";
+import { afterAll, afterEach, beforeAll, beforeEach, describe, expect, it, vi } from "vitest";
 
 import { createIdentityStandin, STANDIN_CLIENT_ID, STANDIN_POOL_ID } from "../../../../../../tests/standins/identity";
 import { createAmplifyIdentityClient } from "./amplify-identity-client";
@@ -43,6 +43,18 @@ beforeEach(async () => {
   localStorage.clear();
   delays.length = 0;
 });
+afterEach(() => {
+  vi.useRealTimers();
+});
+
+/** The claims of a token the stand-in issued (unsigned). */
+const claimsOf = (token: string | null) => JSON.parse(Buffer.from(token!.split(".")[1]!, "base64url").toString()) as Record<string, unknown>;
+
+/** Moves this process's clock (the client's and the in-process stand-in's) forward. */
+function laterBy(ms: number) {
+  vi.useFakeTimers({ toFake: ["Date"] });
+  vi.setSystemTime(Date.now() + ms);
+}
 
 async function requestAndRedeem(email: string) {
   await adapter.requestMagicLink!(email, "photographer-signup");
@@ -89,5 +101,30 @@ describe("the identity client against the stand-in", () => {
       code: "NotAuthorizedException",
     });
     expect(delays).toEqual([500]);
+  });
+
+  it("refreshes a session older than its tokens' hour and keeps the user", async () => {
+    const user = await requestAndRedeem("dee@example.com");
+    const first = await adapter.getToken();
+    laterBy(61 * 60_000);
+    const refreshed = await adapter.getToken();
+    expect(standin.calls).toContain("GetTokensFromRefreshToken");
+    expect(refreshed).not.toBe(first);
+    expect(claimsOf(refreshed)).toMatchObject({ sub: user.userId, email: "dee@example.com", token_use: "id" });
+    expect(Number(claimsOf(refreshed).exp) * 1000).toBeGreaterThan(Date.now() + 30 * 60_000);
+    expect(await adapter.getCurrentUser()).toEqual(user);
+    // The refreshed session holds: a second read asks nothing more.
+    const asked = standin.calls.length;
+    expect(await adapter.getToken()).toBe(refreshed);
+    expect(standin.calls).toHaveLength(asked);
+  });
+
+  it("ends a session whose refresh token the identity service no longer knows", async () => {
+    await requestAndRedeem("eve@example.com");
+    standin.reset();
+    laterBy(61 * 60_000);
+    expect(await adapter.getToken()).toBeNull();
+    expect(standin.calls).toEqual(["GetTokensFromRefreshToken"]);
+    expect(await adapter.getCurrentUser()).toBeNull();
   });
 });
