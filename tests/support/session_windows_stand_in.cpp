@@ -2,6 +2,8 @@
 
 #include <httplib.h>
 
+#include <utility>
+
 namespace test_support {
 
 const char* SessionWindowsStandIn::standard_body() {
@@ -39,12 +41,22 @@ SessionWindowsStandIn::SessionWindowsStandIn() {
           response.set_content(
               R"({"data": [{"studentId": "s-ada", "windowStart": "2024-05-01T09:55:00Z", "windowEnd": "2024-05-01T10:00:00Z"}]})",
               "application/json");
+        } else if (engagement == "eng-bad-once" && first_bad_once()) {
+          response.set_content(
+              R"({"data": [{"studentId": "s-ada", "windowStart": "yesterday morning", "windowEnd": "2024-05-01T10:00:00Z",)"
+              R"( "cameraOffsetSeconds": 0}]})",
+              "application/json");
         } else {
           if (engagement == "eng-stall") server_.pause(k_stall);
           response.set_content(standard_body(), "application/json");
         }
       });
   server_.start();
+}
+
+bool SessionWindowsStandIn::first_bad_once() {
+  const std::lock_guard lock(mutex_);
+  return !std::exchange(bad_once_answered_, true);
 }
 
 std::vector<SessionWindowsStandIn::Request> SessionWindowsStandIn::requests() const {

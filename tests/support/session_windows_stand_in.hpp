@@ -5,6 +5,8 @@
 //   eng-empty       {"data": []}
 //   eng-500         500 with a text body
 //   eng-malformed   a window without "cameraOffsetSeconds"
+//   eng-bad-once    a window whose "windowStart" is no time, the first time
+//                   it is asked; the standard windows after that
 //   eng-stall       the standard windows after a pause of `k_stall`
 //   anything else   the standard windows (below)
 //
@@ -41,9 +43,12 @@ class SessionWindowsStandIn {
   std::vector<Request> requests() const;
 
  private:
+  bool first_bad_once();
+
   LoopbackServer server_;
   mutable std::mutex mutex_;
   std::vector<Request> requests_;
+  bool bad_once_answered_ = false;
 };
 
 }  // namespace test_support

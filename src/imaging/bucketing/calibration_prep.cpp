@@ -40,21 +40,44 @@ base::Failure<ImagingError> metadata_error(std::string text) {
   return base::fail(ImagingError(ImagingError::RawMetadataExtraction{std::move(text)}));
 }
 
-base::Result<Bytes, ImagingError> read_whole_file(const std::filesystem::path& path) {
-  const base::UniqueFd fd(::open(path.c_str(), O_RDONLY | O_CLOEXEC));
-  if (!fd) return base::fail(ImagingError(base::IoError::from_errno(errno)));
+// A camera's JPEG runs to tens of megabytes and its largest RAW files to
+// about 200 MB. The import reads a whole image file up to 512 MiB (the
+// decoders' memory limit), and a calibration photo is held to the same
+// bound: any photo the import takes in passes, and a file of gigabytes is
+// refused before any of it is held in memory.
+constexpr std::uint64_t k_max_photo_bytes = media::jpeg::k_max_decode_bytes;
+
+// Opened without waiting: a FIFO's open would block until a writer came.
+base::UniqueFd open_without_waiting(const std::filesystem::path& path) {
+  return base::UniqueFd(::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC));
+}
+
+// The size of the open file, checked on its descriptor before anything is
+// read: only a regular file within the limit is taken.
+base::Result<std::uint64_t, ImagingError> checked_size(const base::UniqueFd& fd) {
   struct stat info {};
   if (::fstat(fd.get(), &info) != 0) return base::fail(ImagingError(base::IoError::from_errno(errno)));
-  Bytes bytes;
-  bytes.reserve(static_cast<std::size_t>(std::max<off_t>(info.st_size, 0)));
-  std::array<std::uint8_t, 1 << 16> chunk{};
-  for (;;) {
-    const ssize_t got = ::read(fd.get(), chunk.data(), chunk.size());
-    if (got < 0 && errno == EINTR) continue;
-    if (got < 0) return base::fail(ImagingError(base::IoError::from_errno(errno)));
-    if (got == 0) break;
-    bytes.insert(bytes.end(), chunk.begin(), chunk.begin() + got);
+  if (!S_ISREG(info.st_mode)) return prep_error("the calibration photo is not a regular file");
+  const auto size = static_cast<std::uint64_t>(std::max<off_t>(info.st_size, 0));
+  if (size > k_max_photo_bytes)
+    return prep_error("the calibration photo of " + std::to_string(size) + " bytes is larger than the limit of " +
+                      std::to_string(k_max_photo_bytes) + " bytes");
+  return size;
+}
+
+// At most `size` bytes, the size the file had when checked: a file that
+// grows meanwhile is read no further, one that shrinks gives what is left.
+base::Result<Bytes, ImagingError> read_up_to(const base::UniqueFd& fd, std::uint64_t size) {
+  Bytes bytes(static_cast<std::size_t>(size));
+  std::size_t got = 0;
+  while (got < bytes.size()) {
+    const ssize_t n = ::read(fd.get(), bytes.data() + got, bytes.size() - got);
+    if (n < 0 && errno == EINTR) continue;
+    if (n < 0) return base::fail(ImagingError(base::IoError::from_errno(errno)));
+    if (n == 0) break;
+    got += static_cast<std::size_t>(n);
   }
+  bytes.resize(got);
   return bytes;
 }
 
@@ -129,6 +152,12 @@ void to_json(nlohmann::ordered_json& out, const CalibrationPhotoMetadata& metada
 
 base::Result<CalibrationPhotoMetadata, ImagingError> read_calibration_photo_metadata_at(
     const std::filesystem::path& path) {
+  // The readers open the file by its name and report one they cannot open;
+  // one that opens is checked first, so that they never wait on a FIFO or
+  // walk a file of gigabytes.
+  if (const base::UniqueFd fd = open_without_waiting(path)) {
+    if (auto checked = checked_size(fd); !checked) return base::fail(std::move(checked).error());
+  }
   auto metadata = media::formats::has_extension_in(path, k_raw_extensions)
                       ? media::raw_decode::extract_raw_metadata(path)
                       : media::raw_decode::extract_jpeg_metadata(path);
@@ -140,7 +169,11 @@ base::Result<CalibrationPhotoMetadata, ImagingError> read_calibration_photo_meta
 
 base::Result<Bytes, ImagingError> prepare_calibration_jpg_from_path(const std::filesystem::path& path,
                                                                     std::uint32_t max_edge, int quality) {
-  auto bytes = read_whole_file(path);
+  const base::UniqueFd fd = open_without_waiting(path);
+  if (!fd) return base::fail(ImagingError(base::IoError::from_errno(errno)));
+  auto size = checked_size(fd);
+  if (!size) return base::fail(std::move(size).error());
+  auto bytes = read_up_to(fd, size.value());
   if (!bytes) return base::fail(std::move(bytes).error());
   const auto format = sniff_image_format(bytes.value());
   if (!format) return codec_error("the file's content is not a known image format");

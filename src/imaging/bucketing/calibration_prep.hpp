@@ -31,13 +31,17 @@ void to_json(nlohmann::ordered_json& out, const CalibrationPhotoMetadata& metada
 
 /// The body and the capture time of the photo at `path`, read with the RAW
 /// reader for cr2, cr3, nef, arw, raf and dng (any case) and with the JPEG
-/// reader otherwise; a reader's failure is returned as it is.
+/// reader otherwise; a reader's failure is returned as it is. A file that
+/// opens but is no regular file (a FIFO is never waited on) or is larger than
+/// 512 MiB is refused with `FileIo` before any reader runs.
 base::Result<CalibrationPhotoMetadata, errors::ImagingError> read_calibration_photo_metadata_at(
     const std::filesystem::path& path);
 
 /// The image at `path` decoded by its content, reduced to at most `max_edge`
 /// pixels on its longer side (never enlarged), encoded as a baseline JPEG of
-/// `quality`, with the source's first APP1 segment carried over.
+/// `quality`, with the source's first APP1 segment carried over. Only a
+/// regular file of at most 512 MiB is read (a FIFO is never waited on);
+/// anything else is `FileIo`, with the size and the limit when too large.
 base::Result<std::vector<std::uint8_t>, errors::ImagingError> prepare_calibration_jpg_from_path(
     const std::filesystem::path& path, std::uint32_t max_edge, int quality);
 

@@ -7,6 +7,8 @@
 #include <cstdint>
 #include <utility>
 
+#include "base/time_fmt.hpp"
+
 namespace imaging::bucketing::mobile_session {
 namespace {
 
@@ -209,10 +211,22 @@ class Reader final : public nlohmann::json_sax<Json> {
       out = std::move(*text);
       return taken();
     };
+    // The window's bounds are cached as received and parsed by every later
+    // bucketing of the engagement, and the cache keeps a row for good: one
+    // that does not parse would fail each of those passes, so the answer
+    // that carries it is refused here, before anything is stored.
+    const auto time_text = [&](std::string& out) {
+      if (kind != Kind::String) return wrong_type(kind);
+      if (auto parsed = base::time_fmt::parse_rfc3339(*text); !parsed)
+        return fail("invalid value for `" + std::string(k_field_keys[static_cast<std::size_t>(field)]) +
+                    "`: not an RFC 3339 time: " + parsed.error());
+      out = std::move(*text);
+      return taken();
+    };
     switch (field) {
       case Field::StudentId: return required_text(window_.student_id);
-      case Field::WindowStart: return required_text(window_.window_start);
-      case Field::WindowEnd: return required_text(window_.window_end);
+      case Field::WindowStart: return time_text(window_.window_start);
+      case Field::WindowEnd: return time_text(window_.window_end);
       case Field::WindowStartedAt: return optional_text(window_.window_started_at);
       case Field::WindowEndedAt: return optional_text(window_.window_ended_at);
       case Field::CameraSerial: return optional_text(window_.camera_serial);

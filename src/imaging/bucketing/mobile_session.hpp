@@ -12,8 +12,8 @@ namespace imaging::bucketing::mobile_session {
 /// One window in which one student was in front of one camera body.
 struct MobileSessionWindow {
   std::string student_id;
-  std::string window_start;  // RFC 3339 as received; parsed by the pass
-  std::string window_end;    // exclusive
+  std::string window_start;  // RFC 3339, kept as received
+  std::string window_end;    // RFC 3339, kept as received; exclusive
   std::optional<std::string> window_started_at;
   std::optional<std::string> window_ended_at;
   std::optional<std::string> camera_serial;
@@ -29,8 +29,9 @@ struct MobileSessionWindowsResponse {
 
 /// Reads one JSON object with the array "data" and nothing after it. Unknown
 /// keys are skipped; a missing required key, a known key given twice, a value
-/// of the wrong type (null for a required key included) or any text after the
-/// object is an error, whose text says what and where.
+/// of the wrong type (null for a required key included), a "windowStart" or
+/// "windowEnd" that is not an RFC 3339 time, or any text after the object is
+/// an error, whose text says what and where.
 base::Result<MobileSessionWindowsResponse, std::string> decode_mobile_session_windows(std::string_view body);
 
 }  // namespace imaging::bucketing::mobile_session

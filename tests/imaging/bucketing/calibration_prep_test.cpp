@@ -1,9 +1,14 @@
 #include "imaging/bucketing/calibration_prep.hpp"
 
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <gtest/gtest.h>
 
 #include <nlohmann/json.hpp>
 
+#include "base/unique_fd.hpp"
 #include "imaging/media/image_fixtures.hpp"
 #include "lib/dispatch_probe.hpp"
 #include "support/app_fixture.hpp"
@@ -182,6 +187,37 @@ TEST_F(CalibrationPrep, PathsPassTheGuardBeforeAnyRead) {
   }
   EXPECT_TRUE(call("prepare_calibration_jpg", write("three.jpg", {1, 2, 3}).string())
                   .starts_with(R"(rejected {"code":"image_decode_failed","message":"Image I/O error: )"));
+}
+
+TEST_F(CalibrationPrep, AFileOverTheLimitIsRefusedFromItsSizeBeforeAnyRead) {
+  // A readable photo at its head, 600 MB on paper: sparse, nothing more
+  // written. Were it read, both commands would find a photo in it.
+  const auto path = write("huge.jpg", camera::jpeg(16, 16, camera::exif_tiff(camera::typical_exif())));
+  {
+    const base::UniqueFd fd(::open(path.c_str(), O_WRONLY | O_CLOEXEC));
+    ASSERT_TRUE(fd);
+    ASSERT_EQ(::ftruncate(fd.get(), 600'000'000), 0);
+  }
+  for (const char* command : {"prepare_calibration_jpg", "read_calibration_photo_metadata"})
+    EXPECT_EQ(call(command, path.string()),
+              R"(rejected {"code":"file_system","message":"File I/O error: the calibration photo of 600000000 bytes )"
+              R"(is larger than the limit of 536870912 bytes"})")
+        << command;
+}
+
+TEST_F(CalibrationPrep, AFifoIsRefusedWithoutWaitingForAWriter) {
+  const auto path = fs::canonical(dir_.path()) / "photo.jpg";
+  ASSERT_EQ(::mkfifo(path.c_str(), 0600), 0);
+  for (const char* command : {"prepare_calibration_jpg", "read_calibration_photo_metadata"}) {
+    // The call's wait is bounded: a call that never answers fails here.
+    const std::string answer = call(command, path.string());
+    // A reader still waiting on the FIFO gets a writer that closes at once,
+    // so that no blocked thread outlives a failure.
+    base::UniqueFd(::open(path.c_str(), O_WRONLY | O_NONBLOCK | O_CLOEXEC));
+    EXPECT_EQ(answer,
+              R"(rejected {"code":"file_system","message":"File I/O error: the calibration photo is not a regular file"})")
+        << command;
+  }
 }
 
 TEST_F(CalibrationPrep, MetadataComesFromTheReaderTheExtensionNames) {

@@ -9,8 +9,13 @@ namespace {
 using imaging::bucketing::mobile_session::decode_mobile_session_windows;
 using imaging::bucketing::mobile_session::MobileSessionWindow;
 
-const std::string k_window =
-    R"({"studentId":"s","windowStart":"a","windowEnd":"b","cameraOffsetSeconds":1.5)";
+const std::string k_times = R"("windowStart":"2024-05-01T09:55:00Z","windowEnd":"2024-05-01T10:00:00Z")";
+const std::string k_window = R"({"studentId":"s",)" + k_times + R"(,"cameraOffsetSeconds":1.5)";
+
+std::string window_between(const std::string& start, const std::string& end) {
+  return R"({"data":[{"studentId":"s","windowStart":")" + start + R"(","windowEnd":")" + end +
+         R"(","cameraOffsetSeconds":0}]})";
+}
 
 struct DecodeCase {
   std::string name;
@@ -32,23 +37,37 @@ const std::vector<DecodeCase> k_cases = {
     {"DataIsAnObject", R"({"data":{}})", "invalid type: object for `data`"},
     {"NotAnObject", R"([])", "invalid type: array for the response"},
     {"AWindowIsNoObject", R"({"data":[1]})", "invalid type: number for an entry of `data`"},
-    {"MissingStudent", R"({"data":[{"windowStart":"a","windowEnd":"b","cameraOffsetSeconds":1}]})",
-     "missing field `studentId`"},
-    {"MissingOffset", R"({"data":[{"studentId":"s","windowStart":"a","windowEnd":"b"}]})",
+    {"MissingStudent", R"({"data":[{)" + k_times + R"(,"cameraOffsetSeconds":1}]})", "missing field `studentId`"},
+    {"MissingOffset", R"({"data":[{"studentId":"s",)" + k_times + "}]}",
      "missing field `cameraOffsetSeconds`"},
-    {"NullOffset", R"({"data":[{"studentId":"s","windowStart":"a","windowEnd":"b","cameraOffsetSeconds":null}]})",
+    {"NullOffset", R"({"data":[{"studentId":"s",)" + k_times + R"(,"cameraOffsetSeconds":null}]})",
      "invalid type: null for `cameraOffsetSeconds`"},
     {"DuplicateOffset", R"({"data":[)" + k_window + R"(,"cameraOffsetSeconds":2}]})", "duplicate field `cameraOffsetSeconds`"},
-    {"OffsetAsText", R"({"data":[{"studentId":"s","windowStart":"a","windowEnd":"b","cameraOffsetSeconds":"3"}]})",
+    {"OffsetAsText", R"({"data":[{"studentId":"s",)" + k_times + R"(,"cameraOffsetSeconds":"3"}]})",
      "invalid type: string for `cameraOffsetSeconds`"},
-    {"NullStudent", R"({"data":[{"studentId":null,"windowStart":"a","windowEnd":"b","cameraOffsetSeconds":1}]})",
+    {"NullStudent", R"({"data":[{"studentId":null,)" + k_times + R"(,"cameraOffsetSeconds":1}]})",
      "invalid type: null for `studentId`"},
-    {"StudentAsNumber", R"({"data":[{"studentId":7,"windowStart":"a","windowEnd":"b","cameraOffsetSeconds":1}]})",
+    {"StudentAsNumber", R"({"data":[{"studentId":7,)" + k_times + R"(,"cameraOffsetSeconds":1}]})",
      "invalid type: number for `studentId`"},
     {"DuplicateStudent", R"({"data":[)" + k_window + R"(,"studentId":"t"}]})", "duplicate field `studentId`"},
     {"DuplicateOptionalKey", R"({"data":[)" + k_window + R"(,"cameraSerial":null,"cameraSerial":"x"}]})",
      "duplicate field `cameraSerial`"},
     {"SerialAsNumber", R"({"data":[)" + k_window + R"(,"cameraSerial":5}]})", "invalid type: number for `cameraSerial`"},
+    {"TimesWithOffsetsAndFractions", window_between("2024-05-01T11:55:00.25+02:00", "2024-05-01t10:00:00z"),
+     "windows=1"},
+    // The cache would keep such a window for good, and every later bucketing
+    // of the engagement would stop at it.
+    {"StartNotATime", window_between("yesterday", "2024-05-01T10:00:00Z"),
+     "invalid value for `windowStart`: not an RFC 3339 time: input contains invalid characters"},
+    {"EndNotATime", window_between("2024-05-01T09:55:00Z", "2024-05-01T10:00:00"),
+     "invalid value for `windowEnd`: not an RFC 3339 time: premature end of input"},
+    {"EmptyStart", window_between("", "2024-05-01T10:00:00Z"), "invalid value for `windowStart`"},
+    {"TimeWithoutSeconds", window_between("2024-05-01T09:55", "2024-05-01T10:00:00Z"),
+     "invalid value for `windowStart`"},
+    {"AGoodWindowDoesNotCoverABadOne",
+     R"({"data":[)" + k_window + R"(},{"studentId":"t","windowStart":"2024-05-01T10:00:00Z","windowEnd":"soon",)"
+         R"("cameraOffsetSeconds":0}]})",
+     "invalid value for `windowEnd`"},
     {"TextAfterTheObject", R"({"data":[]}x)", "syntax error"},
     {"TwoObjects", R"({"data":[]}{"data":[]})", "syntax error"},
     {"Truncated", R"({"data":[)", "syntax error"},

@@ -135,6 +135,28 @@ TEST(RefreshSessionWindows, FailedFetchesWriteNothing) {
             fetch_error("connect error for " + closed + "/api/photographer/engagements/eng-1/mobile-session-windows"));
 }
 
+TEST(RefreshSessionWindows, AWindowWhoseTimeDoesNotParseIsRefusedUncachedAndTheNextGoodAnswerBuckets) {
+  Service service;
+  Engagement engagement("eng-bad-once");  // the stand-in's first answer has a start that is no time
+  engagement.add(Photo{"p-ada", "2024-05-01T10:00:00Z"});
+  engagement.add(Photo{"p-ben", "2024-05-01T10:00:03Z"});
+  const auto app = service.app(engagement.data_dir());
+
+  EXPECT_EQ(refresh(app, "eng-bad-once"),
+            fetch_error("decode error for " + service.stand_in.base_url() +
+                        "/api/photographer/engagements/eng-bad-once/mobile-session-windows"));
+  EXPECT_EQ(engagement.query("SELECT count(*) FROM mobile_sessions_cache"), "0");
+  EXPECT_EQ(engagement.query("SELECT count(*) FROM engagement_state WHERE last_mobile_session_fetch_at IS NOT NULL"),
+            "0");
+
+  EXPECT_EQ(refresh(app, "eng-bad-once"),
+            R"(resolved {"photosProcessed":2,"photosAssignedHigh":2,"photosUnassigned":0,)"
+            R"("photosUnassignedOverlap":0,"photosSkippedManualOverride":0})");
+  EXPECT_EQ(engagement.bucket_of("p-ada"), "high s-ada");
+  EXPECT_EQ(engagement.bucket_of("p-ben"), "high s-ben");
+  EXPECT_EQ(service.stand_in.requests().size(), 2u);
+}
+
 TEST(RefreshSessionWindows, NoUrlWithoutABaseOrForABadId) {
   Service service;
   test_support::TempDir data;

@@ -5,6 +5,9 @@
 #include "cache/manifest/engagement_state.hpp"
 #include "cache/manifest/manifest.hpp"
 #include "imaging/ingest/import_steps.hpp"
+#include "runtime/executor.hpp"
+#include "support/app_fixture.hpp"
+#include "support/session_windows_stand_in.hpp"
 #include "support/temp_dir.hpp"
 
 namespace {
@@ -45,6 +48,29 @@ TEST(WindowCacheStaleness, AMissingManifestIsStaleAndCreatesNothingAMissingRowIs
   EXPECT_EQ(row->state, cache::manifest::EngagementStateKind::Collecting);
 
   EXPECT_FALSE(sw::check_window_cache_stale(dir.path(), "../eng-1"));
+}
+
+TEST(PreIngestFetch, AnAnswerWithAWindowWhoseTimeDoesNotParseGivesNoWindowsAndTheNextAnswerDoes) {
+  test_support::SessionWindowsStandIn service;
+  test_support::TempDir dir;
+  lib::AppConfig config;
+  config.service_api_base_url = service.base_url();
+  const auto app = test_support::app_at(dir.path(), std::move(config));
+  const auto fetch = [&] {
+    return runtime::block_on(sw::pre_ingest_fetch_session_windows(app, "eng-bad-once", "test-token"));
+  };
+
+  // The refused answer is a failed fetch: the import goes on with what the
+  // cache holds, and nothing of the answer reaches it.
+  const auto refused = fetch();
+  ASSERT_TRUE(refused) << refused.error().message();
+  EXPECT_FALSE(refused.value());
+
+  const auto fetched = fetch();  // still stale: no fetch was recorded
+  ASSERT_TRUE(fetched) << fetched.error().message();
+  ASSERT_TRUE(fetched.value());
+  EXPECT_EQ(fetched.value()->size(), 2u);
+  EXPECT_EQ(service.requests().size(), 2u);
 }
 
 }  // namespace
