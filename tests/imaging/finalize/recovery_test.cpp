@@ -6,6 +6,7 @@
 
 #include "finalize_fixture.hpp"
 #include "runtime/executor.hpp"
+#include "support/manifest_fixtures.hpp"
 
 namespace {
 
@@ -158,6 +159,40 @@ TEST_F(FinalizeFixture, FinalizeStoresTheChoiceThatAResumeUses) {
   settle();
   EXPECT_EQ(test_support::read_file(manifest_path().parent_path() / "cull_profile.json"), R"({"profileName":null})");
   EXPECT_EQ(finished_events().back(), profile_failed("eng-1", no_such_file(missing)));
+}
+
+// The quarantined copies beside a manifest.
+std::vector<std::string> quarantined(const fs::path& manifest) {
+  std::vector<std::string> names;
+  for (const auto& entry : fs::directory_iterator(manifest.parent_path())) {
+    const auto name = entry.path().filename().string();
+    if (name.starts_with("manifest.sqlite.corrupt-") && !name.ends_with("-wal") && !name.ends_with("-shm"))
+      names.push_back(name);
+  }
+  return names;
+}
+
+// Nobody watches the start-up sweep: a manifest it cannot open is skipped and
+// left where it is, so that the engagement's next command reports it as
+// corrupt and moves it aside, instead of the engagement reading as empty.
+TEST_F(FinalizeFixture, TheStartUpSweepLeavesACorruptManifestToTheNextCommand) {
+  make_engagement("finalizing", "", "eng-2");
+  fs::create_directories(manifest_path().parent_path());
+  test_support::write_damaged_manifest(manifest_path());
+  const auto original = test_support::read_file(manifest_path());
+  runtime::block_on(imaging::finalize::reconcile_orphaned_culls(app()));
+  settle();
+  EXPECT_EQ(column("recovery_attempts", "eng-2"), "1");  // the others are still resumed
+  EXPECT_EQ(finished_events(), std::vector<std::string>{skipped("eng-2")});
+  ASSERT_TRUE(fs::exists(manifest_path()));
+  EXPECT_EQ(test_support::read_file(manifest_path()), original);
+  EXPECT_TRUE(quarantined(manifest_path()).empty());
+
+  const auto answer = call("get_engagement_lifecycle");
+  ASSERT_TRUE(answer.starts_with("rejected ")) << answer;
+  EXPECT_EQ(nlohmann::json::parse(answer.substr(9))["code"], "manifest_corrupt") << answer;
+  EXPECT_FALSE(fs::exists(manifest_path()));
+  EXPECT_EQ(quarantined(manifest_path()).size(), 1U);
 }
 
 TEST(ScanSessionIds, ListsTheFoldersThatHoldAManifestUnderAValidId) {
