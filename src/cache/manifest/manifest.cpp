@@ -102,8 +102,9 @@ base::Result<void, ManifestError> switch_to_wal(const sqlite::Connection& connec
 }
 
 // Integrity check, WAL, base schema and migrations, or the quarantine of a
-// corrupt file. Runs under the first-open lock.
-base::Result<void, ManifestError> verify_fully(const std::filesystem::path& path, sqlite::Connection& connection) {
+// corrupt file when asked for. Runs under the first-open lock.
+base::Result<void, ManifestError> verify_fully(const std::filesystem::path& path, sqlite::Connection& connection,
+                                               OnCorrupt on_corrupt) {
   auto integrity = quick_check(connection);
   if (!integrity) return base::fail(std::move(integrity).error());
   if (*integrity == Integrity::Healthy) {
@@ -118,6 +119,9 @@ base::Result<void, ManifestError> verify_fully(const std::filesystem::path& path
     if (!base_schema) return base::fail(ManifestError::Migration{base_schema.error().message()});
     return schema::run_migrations(connection);
   }
+  if (on_corrupt == OnCorrupt::LeaveInPlace)
+    return base::fail(errors::SqliteError::engine(
+        SQLITE_CORRUPT, "manifest at " + base::display_path(path) + " failed its integrity check; left in place"));
   // The quarantine must not count this connection as a holder of the file.
   connection.close();
   auto quarantined = open_registry::open_manifests().quarantine_if_sole_holder(path);
@@ -135,7 +139,7 @@ base::Result<void, ManifestError> verify_fully(const std::filesystem::path& path
 
 }  // namespace
 
-base::Result<Manifest, ManifestError> Manifest::open(const std::filesystem::path& path) {
+base::Result<Manifest, ManifestError> Manifest::open(const std::filesystem::path& path, OnCorrupt on_corrupt) {
   LF_DEBUG(k_log_target, "opening session manifest at " + base::display_path(path));
   auto guard = open_registry::open_manifests().acquire(path);
 
@@ -153,7 +157,7 @@ base::Result<Manifest, ManifestError> Manifest::open(const std::filesystem::path
   base::Result<void, ManifestError> outcome;
   {
     std::lock_guard lock(open_registry::first_open_lock());
-    outcome = verify_fully(path, connection);
+    outcome = verify_fully(path, connection, on_corrupt);
   }
   if (!outcome) {
     connection.close();

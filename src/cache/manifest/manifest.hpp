@@ -5,6 +5,7 @@
 // `engagement_state.hpp`, ...): free functions in a namespace named after
 // their file, taking the open manifest first, so that a new operation
 // recompiles only its callers.
+#include <cstdint>
 #include <filesystem>
 #include <optional>
 #include <utility>
@@ -18,14 +19,26 @@ namespace cache::manifest {
 
 using errors::ManifestError;
 
+/// What an open does with a file whose integrity check fails.
+enum class OnCorrupt : std::uint8_t {
+  /// Move it aside (unless another connection holds it) and report
+  /// `Corrupt`: the open of a command, which tells the photographer.
+  Quarantine,
+  /// Leave it where it is and report a `Sqlite` corruption error: the open
+  /// of background work that nobody watches, so that the engagement's next
+  /// command still meets the file, reports it and moves it aside.
+  LeaveInPlace,
+};
+
 class Manifest {
  public:
   /// Opens (creating when missing) the manifest at `path`, whose folder must
   /// exist. The first open of a file in this run checks its integrity,
   /// switches it to WAL and migrates it to the latest schema; a corrupt file
-  /// is moved aside unless another connection holds it. Later opens of the
-  /// same unchanged file take a fast path.
-  static base::Result<Manifest, ManifestError> open(const std::filesystem::path& path);
+  /// is dealt with as `on_corrupt` says. Later opens of the same unchanged
+  /// file take a fast path.
+  static base::Result<Manifest, ManifestError> open(const std::filesystem::path& path,
+                                                    OnCorrupt on_corrupt = OnCorrupt::Quarantine);
 
   /// A private manifest at the latest schema that lives only in memory.
   static base::Result<Manifest, ManifestError> open_in_memory();

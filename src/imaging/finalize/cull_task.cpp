@@ -7,12 +7,14 @@
 #include "base/utf8.hpp"
 #include "cache/manifest/engagement_state.hpp"
 #include "cache/manifest/types_json.hpp"
+#include "cache/session_path.hpp"
 #include "command_kit/app_folders.hpp"
 #include "command_kit/manifest_policy.hpp"
 #include "command_kit/run_blocking.hpp"
 #include "imaging/culling/ml/runtime_resources.hpp"
 #include "imaging/culling/run.hpp"
 #include "imaging/finalize/model_paths.hpp"
+#include "imaging/finalize/profile_choice.hpp"
 #include "imaging/timing.hpp"
 #include "logging/log.hpp"
 #include "runtime/blocking.hpp"
@@ -64,6 +66,40 @@ runtime::Task<WorkResult> run_cull_work(const lib::AppHandle& app, const std::st
       });
   if (!result) co_return command_kit::blocking_task_failed(result.error());
   co_return std::move(result).value();
+}
+
+// The name in the choice stored at finalize; an unreadable record is an
+// `Io` failure, so the cull ends failed rather than quietly culling with
+// another profile.
+base::Result<std::optional<std::string>, errors::ScoringProfileError> stored_profile_name(
+    const lib::AppHandle& app, const std::string& engagement_id) {
+  const auto io = [](std::string text) {
+    return base::fail(errors::ScoringProfileError{errors::ScoringProfileErrorKind::Io, std::move(text)});
+  };
+  const auto data_dir = command_kit::app_data_dir(app);
+  if (!data_dir) return io(data_dir.error().message());
+  const auto session = cache::session_path::session_dir(data_dir.value(), engagement_id);
+  if (!session) return io(session.error().message());
+  auto choice = read_profile_choice(session.value());
+  if (!choice) return io(std::move(choice).error());
+  return std::move(choice).value();
+}
+
+struct CullInputs {
+  culling::CullModelPaths paths;
+  base::Result<ScoringProfile, errors::ScoringProfileError> profile;
+};
+
+// Both steps touch the disk (a model's integrity check reads the model, a
+// profile path may name a slow or odd file), which the runtime's workers
+// must never wait on: this runs on the blocking pool.
+CullInputs resolve_inputs(const lib::AppHandle& app, const std::string& engagement_id,
+                          const ProfileRequest& request) {
+  auto paths = resolve_model_paths(&app);
+  if (!request.stored_choice) return CullInputs{std::move(paths), resolve_scoring_profile(request.name)};
+  auto name = stored_profile_name(app, engagement_id);
+  if (!name) return CullInputs{std::move(paths), base::fail(std::move(name).error())};
+  return CullInputs{std::move(paths), resolve_scoring_profile(name.value())};
 }
 
 CullOutcome outcome_of(const std::string& engagement_id, WorkResult result) {
@@ -168,18 +204,20 @@ runtime::Task<void> persist_and_emit_cull_outcome(lib::AppHandle app, std::strin
 }
 
 runtime::Task<void> run_cull_background_task(lib::AppHandle app, std::string engagement_id, lib::CullSlot slot,
-                                             std::optional<std::string> profile_name) {
+                                             ProfileRequest profile_request) {
   auto total = timing::scope(engagement_id, "finalize.cull_total");
   LF_INFO(k_log_target, "starting cull pipeline for engagement=" + engagement_id);
-  const auto paths = resolve_model_paths(&app);
   CullOutcome outcome;
-  auto profile = resolve_scoring_profile(profile_name);
-  if (!profile) {
+  auto inputs = co_await runtime::spawn_blocking([&] { return resolve_inputs(app, engagement_id, profile_request); });
+  if (!inputs) {
+    outcome = outcome_of(engagement_id, command_kit::blocking_task_failed(inputs.error()));
+  } else if (const auto& profile = inputs.value().profile; !profile) {
     outcome = failed("scoring profile load failed: " + profile.error().message());
     LF_ERROR(k_log_target, "could not load scoring profile for engagement=" + engagement_id + ": " +
                                profile.error().message());
   } else {
-    auto result = co_await run_cull_work(app, engagement_id, profile.value(), paths, slot.generation());
+    auto result =
+        co_await run_cull_work(app, engagement_id, profile.value(), inputs.value().paths, slot.generation());
     outcome = outcome_of(engagement_id, std::move(result));
   }
   co_await persist_and_emit_cull_outcome(app, engagement_id, outcome, slot.generation());
@@ -188,9 +226,9 @@ runtime::Task<void> run_cull_background_task(lib::AppHandle app, std::string eng
 }
 
 void spawn_cull_task(const lib::AppHandle& app, std::string_view engagement_id, lib::CullSlot slot,
-                     std::optional<std::string> profile_name) {
+                     ProfileRequest profile) {
   app.app_state().reset_cancel(engagement_id);
-  runtime::spawn(run_cull_background_task(app, std::string(engagement_id), std::move(slot), std::move(profile_name)));
+  runtime::spawn(run_cull_background_task(app, std::string(engagement_id), std::move(slot), std::move(profile)));
 }
 
 }  // namespace imaging::finalize

@@ -28,8 +28,18 @@ struct CullFinishedEvent {
 /// {"engagementId": ..., "outcome": {"kind": ...}}.
 void to_json(nlohmann::ordered_json& out, const CullFinishedEvent& event);
 
+/// The profile a cull runs with.
+struct ProfileRequest {
+  /// A preset name or a profile file's path; none for the default.
+  std::optional<std::string> name;
+  /// Take the name from the choice stored when the engagement was finalized
+  /// instead (a resumed or retried cull); no stored choice is the default.
+  bool stored_choice = false;
+};
+
 /// A preset name, else a profile file; without a name the file named by
-/// SCORING_PROFILE_PATH, else the preset "lifestyle".
+/// SCORING_PROFILE_PATH, else the preset "lifestyle". Reads files: called
+/// on the blocking pool.
 base::Result<culling::signals::ScoringProfile, errors::ScoringProfileError> resolve_scoring_profile(
     const std::optional<std::string>& profile_name);
 
@@ -46,14 +56,14 @@ runtime::Task<void> persist_and_emit_cull_outcome(lib::AppHandle app, std::strin
                                                   cache::manifest::CullOutcome outcome,
                                                   std::optional<std::uint64_t> claim_generation);
 
-/// The task body: profile, models, the run on the blocking pool, the
-/// outcome; owns `slot` until the event has been handed over.
+/// The task body: models and profile, then the run, both on the blocking
+/// pool, then the outcome; owns `slot` until the event has been handed over.
 runtime::Task<void> run_cull_background_task(lib::AppHandle app, std::string engagement_id, lib::CullSlot slot,
-                                             std::optional<std::string> profile_name);
+                                             ProfileRequest profile);
 
 /// Clears the engagement's cancel flag and starts the task detached.
 void spawn_cull_task(const lib::AppHandle& app, std::string_view engagement_id, lib::CullSlot slot,
-                     std::optional<std::string> profile_name);
+                     ProfileRequest profile);
 
 }  // namespace imaging::finalize
 

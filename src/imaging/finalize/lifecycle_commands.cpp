@@ -4,8 +4,11 @@
 
 #include "cache/manifest/engagement_state.hpp"
 #include "cache/manifest/types_json.hpp"
+#include "cache/session_path.hpp"
+#include "command_kit/app_folders.hpp"
 #include "command_kit/run_blocking.hpp"
 #include "imaging/finalize/cull_task.hpp"
+#include "imaging/finalize/profile_choice.hpp"
 #include "imaging/finalize/transitions.hpp"
 
 namespace imaging::finalize {
@@ -28,15 +31,31 @@ runtime::Task<CommandResult> get_engagement_state(lib::AppHandle app, std::strin
       });
 }
 
+// Keeps the profile choice for a cull resumed later; run on the blocking
+// pool before the engagement turns finalizing.
+base::Result<void, CommandError> store_choice(const lib::AppHandle& app, std::string_view engagement_id,
+                                              const std::optional<std::string>& profile_name) {
+  auto data_dir = command_kit::app_data_dir(app);
+  if (!data_dir) return base::fail(errors::to_command_error(std::move(data_dir).error()));
+  auto session = cache::session_path::session_dir(data_dir.value(), engagement_id);
+  if (!session) return base::fail(errors::to_command_error(std::move(session).error()));
+  auto stored = store_profile_choice(session.value(), profile_name);
+  if (!stored)
+    return base::fail(CommandError(errors::CommandErrorCode::FileSystem,
+                                   "could not store the scoring profile choice: " + stored.error().message()));
+  return {};
+}
+
 runtime::Task<CommandResult> finalize_engagement(lib::AppHandle app, std::string engagement_id,
                                                  std::optional<std::string> profile_name) {
   auto finalized = co_await command_kit::run_blocking(
-      app, command_kit::created_manifest(engagement_id),
-      [&](const cache::manifest::Manifest& manifest) { return finalize_work(manifest, engagement_id); });
+      app, command_kit::created_manifest(engagement_id), [&](const cache::manifest::Manifest& manifest) {
+        return finalize_work(manifest, engagement_id, [&] { return store_choice(app, engagement_id, profile_name); });
+      });
   if (!finalized) co_return finalized;
   // A cull of this engagement that holds the slot already goes on alone.
   if (auto slot = app.app_state().claim_cull(engagement_id))
-    spawn_cull_task(app, engagement_id, std::move(*slot), std::move(profile_name));
+    spawn_cull_task(app, engagement_id, std::move(*slot), ProfileRequest{std::move(profile_name)});
   co_return finalized;
 }
 

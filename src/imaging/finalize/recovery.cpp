@@ -163,7 +163,9 @@ runtime::Task<void> ensure_cull_running(lib::AppHandle app, std::string engageme
   }
   LF_INFO(k_log_target, "crash-recovery resuming cull for engagement=" + engagement_id + " (attempt " +
                             std::to_string(raised.value()) + ")");
-  spawn_cull_task(app, engagement_id, std::move(*slot), std::nullopt);
+  // The profile the photographer chose at finalize, so that the resumed run
+  // decides as the interrupted one would have.
+  spawn_cull_task(app, engagement_id, std::move(*slot), ProfileRequest{std::nullopt, true});
 }
 
 runtime::Task<void> reconcile_orphaned_culls(lib::AppHandle app) {

@@ -17,12 +17,14 @@ base::Result<EngagementStateKind, FinalizeError> open_with_lazy_init(const cache
   return EngagementStateKind::Collecting;
 }
 
-base::Result<void, errors::CommandError> finalize_work(const cache::manifest::Manifest& manifest,
-                                                       std::string_view engagement_id) {
+base::Result<void, errors::CommandError> finalize_work(
+    const cache::manifest::Manifest& manifest, std::string_view engagement_id,
+    const std::function<base::Result<void, errors::CommandError>()>& before) {
   auto current = open_with_lazy_init(manifest, engagement_id);
   if (!current) return base::fail(to_command_error(current.error()));
   if (current.value() != EngagementStateKind::Collecting)
     return base::fail(to_command_error(FinalizeError::InvalidTransition));
+  if (auto prepared = before(); !prepared) return prepared;
   if (auto written = state::update_engagement_state(manifest, engagement_id, EngagementStateKind::Finalizing,
                                                     std::nullopt);
       !written)

@@ -1,6 +1,7 @@
 #pragma once
 // The engagement-state machine: collecting → finalizing → finalized, and the
 // reads and writes of its row that the lifecycle commands share.
+#include <functional>
 #include <string_view>
 
 #include "base/result.hpp"
@@ -18,9 +19,13 @@ namespace imaging::finalize {
 base::Result<cache::manifest::EngagementStateKind, FinalizeError> open_with_lazy_init(
     const cache::manifest::Manifest& manifest, std::string_view engagement_id);
 
-/// collecting → finalizing, the recovery counter back to 0.
-base::Result<void, errors::CommandError> finalize_work(const cache::manifest::Manifest& manifest,
-                                                       std::string_view engagement_id);
+/// collecting → finalizing, the recovery counter back to 0. `before` runs
+/// once the move is allowed and before it is written (the profile choice is
+/// stored there, so that a finalizing engagement always has its own); its
+/// failure leaves the engagement collecting.
+base::Result<void, errors::CommandError> finalize_work(
+    const cache::manifest::Manifest& manifest, std::string_view engagement_id,
+    const std::function<base::Result<void, errors::CommandError>()>& before);
 
 /// finalizing → finalized, stamped now.
 base::Result<void, FinalizeError> commit_finalize_inner(const cache::manifest::Manifest& manifest,

@@ -101,6 +101,31 @@ INSTANTIATE_TEST_SUITE_P(Kinds, CorruptManifest,
                                          CorruptCase{"DamagedPage", test_support::write_damaged_manifest}),
                          [](const auto& info) { return info.param.name; });
 
+// Background work that nobody watches leaves a corrupt file where it is, so
+// that the next open of a command still meets it and moves it aside.
+TEST(ManifestOpen, ACorruptFileCanBeLeftInPlace) {
+  TempDir dir;
+  const auto path = dir / "manifest.sqlite";
+  test_support::write_damaged_manifest(path);
+  const std::string original = test_support::read_file(path);
+  const auto before = names_in(dir.path());
+
+  auto left = Manifest::open(path, cache::manifest::OnCorrupt::LeaveInPlace);
+  ASSERT_FALSE(left);
+  ASSERT_EQ(left.error().kind(), ManifestErrorKind::Sqlite) << left.error().message();
+  EXPECT_EQ(left.error().sqlite_source()->primary_code(), SQLITE_CORRUPT);
+  EXPECT_EQ(left.error().message(),
+            "SQLite error: manifest at " + path.string() + " failed its integrity check; left in place");
+  EXPECT_EQ(names_in(dir.path()), before);
+  EXPECT_EQ(test_support::read_file(path), original);
+  EXPECT_FALSE(open_registry::verified_manifests().lookup(path).has_value());
+  EXPECT_EQ(open_registry::open_manifests().count(path), 0u);
+
+  auto moved = Manifest::open(path);
+  ASSERT_FALSE(moved);
+  EXPECT_EQ(moved.error().kind(), ManifestErrorKind::Corrupt) << moved.error().message();
+}
+
 TEST(ManifestOpen, QuarantineMovesWalAndShmWithTheFile) {
   TempDir dir;
   const auto path = dir / "manifest.sqlite";

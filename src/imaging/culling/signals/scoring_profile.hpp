@@ -1,6 +1,7 @@
 #pragma once
 // The scoring profile: every tunable constant of one cull, read from a TOML
 // document and validated before any cull sees it.
+#include <cstddef>
 #include <cstdint>
 #include <filesystem>
 #include <optional>
@@ -100,6 +101,12 @@ struct ScoringProfile {
 
 using ScoringProfileResult = base::Result<ScoringProfile, errors::ScoringProfileError>;
 
+/// A profile is a few kilobytes of text; a longer one is refused unread.
+inline constexpr std::size_t k_max_profile_bytes = 1 << 20;
+/// A profile nests a handful of levels; a deeper one (as counted by
+/// `toml_nesting_depth`) is refused before it is parsed.
+inline constexpr std::size_t k_max_profile_depth = 64;
+
 /// The names of the rule sets, or a `Validation` error for the first bad one.
 base::Result<std::set<std::string>, errors::ScoringProfileError> validate_rule_sets(
     const std::vector<RuleSet>& rule_sets);
@@ -107,7 +114,9 @@ base::Result<std::set<std::string>, errors::ScoringProfileError> validate_rule_s
 base::Result<void, errors::ScoringProfileError> validate_classifier(const BurstClassifierConfig& classifier,
                                                                    const std::set<std::string>& rule_set_names);
 
-/// Reads and validates one profile document: `Parse` or `Validation` on failure.
+/// Reads and validates one profile document: `Parse` or `Validation` on
+/// failure. A text longer than `k_max_profile_bytes` or nested deeper than
+/// `k_max_profile_depth` is a `Parse` failure before any parsing.
 ScoringProfileResult parse_toml(std::string_view text);
 
 /// The built-in preset "lifestyle" or "studio" (exact, case included),
@@ -117,7 +126,10 @@ ScoringProfileResult load_default_profile(std::string_view name);
 /// The text of a built-in preset, or none for another name.
 std::optional<std::string_view> preset_text(std::string_view name);
 
-/// A profile file: `Io` when it cannot be read as UTF-8 text.
+/// A profile file: `Io` when it is no regular file (symbolic links are
+/// followed), is longer than `k_max_profile_bytes` or cannot be read as
+/// UTF-8 text. Never waits on a pipe or device; it still reads a file, so
+/// callers on the asynchronous runtime call it on the blocking pool.
 ScoringProfileResult load_profile_from_path(const std::filesystem::path& path);
 
 }  // namespace imaging::culling::signals

@@ -1,5 +1,7 @@
-// Reads a profile file the user chose.
+// Reads a profile file the user chose. The path may name anything: a pipe
+// or a device must neither stall the reader nor feed it without end.
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -13,10 +15,6 @@
 namespace imaging::culling::signals {
 namespace {
 
-// A profile is a few kilobytes of text; the cap keeps a wrong pick (a video,
-// a device file) from being read into memory whole.
-constexpr std::size_t k_max_profile_bytes = 1 << 20;
-
 base::Failure<errors::ScoringProfileError> io_failure(const std::filesystem::path& path, const std::string& why) {
   return base::fail(errors::ScoringProfileError{errors::ScoringProfileErrorKind::Io, path.string() + ": " + why});
 }
@@ -26,8 +24,16 @@ std::string os_error(int err) { return std::strerror(err) + std::string(" (os er
 }  // namespace
 
 ScoringProfileResult load_profile_from_path(const std::filesystem::path& path) {
-  const base::UniqueFd fd(::open(path.c_str(), O_RDONLY | O_CLOEXEC));
+  // Non-blocking, so that opening a pipe without a writer returns at once;
+  // what was opened is then looked at before a byte is read. Symbolic links
+  // are followed: a profile kept elsewhere and linked is a regular file all
+  // the same.
+  const base::UniqueFd fd(::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY));
   if (!fd) return io_failure(path, os_error(errno));
+  struct stat info {};
+  if (::fstat(fd.get(), &info) != 0) return io_failure(path, os_error(errno));
+  if (S_ISDIR(info.st_mode)) return io_failure(path, os_error(EISDIR));
+  if (!S_ISREG(info.st_mode)) return io_failure(path, "not a regular file");
   std::string text;
   char chunk[16384];
   for (;;) {

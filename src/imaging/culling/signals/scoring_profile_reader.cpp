@@ -15,6 +15,7 @@
 #include <toml++/toml.h>
 
 #include "imaging/culling/signals/scoring_profile.hpp"
+#include "imaging/culling/signals/toml_nesting.hpp"
 
 namespace imaging::culling::signals {
 namespace {
@@ -333,6 +334,13 @@ base::Failure<ScoringProfileError> parse_failure(std::string text) {
 }  // namespace
 
 ScoringProfileResult parse_toml(std::string_view text) {
+  // The TOML library nests by recursion: a deep document would exhaust the
+  // parsing thread's stack, so its depth is looked at first.
+  if (text.size() > k_max_profile_bytes)
+    return parse_failure("document is larger than " + std::to_string(k_max_profile_bytes) + " bytes");
+  if (toml_nesting_depth(text, k_max_profile_depth) > k_max_profile_depth)
+    return parse_failure("tables, keys and values nest deeper than " + std::to_string(k_max_profile_depth) +
+                         " levels");
   toml::table root;
   // The TOML library reports syntax faults by throwing; they end here.
   try {

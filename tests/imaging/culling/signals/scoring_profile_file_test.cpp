@@ -1,3 +1,5 @@
+#include <sys/stat.h>
+
 #include <gtest/gtest.h>
 
 #include <fstream>
@@ -22,6 +24,11 @@ TEST(ProfileFile, ReadsAndValidatesTheDocument) {
   const auto loaded = load_profile_from_path(dir / "p.toml");
   ASSERT_TRUE(loaded) << loaded.error().message();
   EXPECT_EQ(loaded.value().name, "test");
+  // A profile kept elsewhere and linked is read through the link.
+  std::filesystem::create_symlink(dir / "p.toml", dir / "linked.toml");
+  const auto linked = load_profile_from_path(dir / "linked.toml");
+  ASSERT_TRUE(linked) << linked.error().message();
+  EXPECT_EQ(linked.value().name, "test");
 
   write(dir / "bad.toml", test::profile_document({{"rule_sets", std::nullopt}}));
   const auto invalid = load_profile_from_path(dir / "bad.toml");
@@ -33,6 +40,9 @@ TEST(ProfileFile, UnreadableFilesAreIoErrors) {
   test_support::TempDir dir;
   write(dir / "latin1.toml", "[profile]\nname = \"caf\xe9\"\n");
   write(dir / "huge.toml", std::string((1 << 20) + 1, '#'));
+  // Neither waits for a writer nor reads without end.
+  ASSERT_EQ(::mkfifo((dir / "fifo.toml").c_str(), 0600), 0);
+  std::filesystem::create_symlink(dir / "fifo.toml", dir / "linked-fifo.toml");
   const struct {
     std::filesystem::path path;
     std::string why;
@@ -41,6 +51,9 @@ TEST(ProfileFile, UnreadableFilesAreIoErrors) {
       {dir.path(), "Is a directory (os error 21)"},
       {dir / "latin1.toml", "stream did not contain valid UTF-8"},
       {dir / "huge.toml", "file is larger than 1048576 bytes"},
+      {dir / "fifo.toml", "not a regular file"},
+      {dir / "linked-fifo.toml", "not a regular file"},
+      {"/dev/zero", "not a regular file"},
   };
   for (const auto& c : cases) {
     const auto loaded = load_profile_from_path(c.path);

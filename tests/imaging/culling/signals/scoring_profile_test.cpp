@@ -31,6 +31,11 @@ std::string weight(const std::string& key, const std::string& value) {
   body.replace(start, body.find('\n', start) - start, key + " = " + value);
   return body;
 }
+std::string repeated(const std::string& text, std::size_t times) {
+  std::string out;
+  for (std::size_t i = 0; i < times; ++i) out += text;
+  return out;
+}
 std::string policy(const std::string& counts, const std::string& rest = k_policy_tail) { return counts + rest; }
 std::string coverage(const std::string& eyes, const std::string& smile, const std::string& gaze,
                      const std::string& pose = "0.5", const std::string& mouth = "0.5") {
@@ -222,6 +227,16 @@ const std::vector<ParseCase> k_parse_cases = {
      "missing field `description`"},
     {"PositionalRecordTooLong", {{"", "coverage = [0.5, 0.5, 0.7, 0.5, 0.5, 0.5]\n"}, {"coverage", std::nullopt}},
      "invalid length 6, expected struct CoverageThresholds with at most 5 elements"},
+    // Refused before the TOML library sees them: it nests by recursion, and a
+    // key of this many parts exhausts its thread's stack.
+    {"KeyOfFiftyThousandParts", {{"", "x" + repeated(".x", 49999) + " = 1\n"}},
+     "tables, keys and values nest deeper than 64 levels"},
+    {"HeaderOfManyParts", {{"", "[" + repeated("a.", 40) + "a]\n"}}, "nest deeper than 64 levels"},
+    {"ArraysNestedTooDeep", {{"", "x = " + repeated("[", 65) + repeated("]", 65) + "\n"}},
+     "nest deeper than 64 levels"},
+    {"NestedJustWithinTheLimit", {{"", "x = " + repeated("[", 63) + repeated("]", 63) + "\n"}},
+     "unknown field `x`"},
+    {"LongerThanOneMebibyte", {{"", "#" + repeated("-", 1 << 20) + "\n"}}, "document is larger than 1048576 bytes"},
 };
 
 class ProfileParse : public testing::TestWithParam<ParseCase> {};
