@@ -4,6 +4,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <chrono>
 #include <fstream>
 #include <map>
@@ -54,6 +55,35 @@ class RecordingEmitter : public lib::EventEmitter {
   std::mutex mutex_;
   std::vector<nlohmann::json> events_;
 };
+
+// The largest single block allocated while `recording` is set, through the
+// sanitizer's allocation hooks: a bound on what a decode allocates that does
+// not depend on the machine's speed.
+extern "C" int __sanitizer_install_malloc_and_free_hooks(void (*)(const volatile void*, std::size_t),
+                                                          void (*)(const volatile void*)) __attribute__((weak));
+std::atomic<bool> g_recording{false};
+std::atomic<std::size_t> g_largest{0};
+
+void note_allocation(const volatile void*, std::size_t size) {
+  if (!g_recording.load(std::memory_order_relaxed)) return;
+  std::size_t seen = g_largest.load(std::memory_order_relaxed);
+  while (size > seen && !g_largest.compare_exchange_weak(seen, size, std::memory_order_relaxed)) {
+  }
+}
+void note_free(const volatile void*) {}
+
+// False when this build has no allocation hooks.
+bool start_recording_allocations() {
+  static const bool installed = __sanitizer_install_malloc_and_free_hooks != nullptr &&
+                                __sanitizer_install_malloc_and_free_hooks(note_allocation, note_free) != 0;
+  g_largest = 0;
+  g_recording = installed;
+  return installed;
+}
+std::size_t stop_recording_allocations() {
+  g_recording = false;
+  return g_largest.load();
+}
 
 std::set<std::string> files_in(const fs::path& dir) {
   std::set<std::string> names;
@@ -299,6 +329,31 @@ TEST_F(Import, AKilledImportLeavesNoRowWithoutItsWholeFileAndTheNextOneCompletes
   EXPECT_TRUE(rest->failures.empty());
   EXPECT_EQ(rows().size(), 120u);
   for (const auto& name : files_in(staging_folder())) EXPECT_FALSE(name.starts_with(".")) << name;
+}
+
+// A few bytes claiming 65500x65500 pixels: even a decode at 1/8 would need
+// 8188x8188 RGB in one buffer, so the header alone refuses it.
+TEST_F(Import, AJpegClaimingAHugeFrameIsRefusedFromItsHeaderAndTheRestImports) {
+  fs::create_directories(card());
+  camera::write_file(card() / "IMG_0001.JPG", camera::jpeg(64, 48));
+  camera::write_file(card() / "IMG_0002.JPG", camera::jpeg(48, 64));
+  camera::write_file(card() / "BOMB.JPG", camera::jpeg_header_only(65500, 65500));
+
+  const bool bounded = start_recording_allocations();
+  auto result = copy_import(card());
+  const std::size_t largest = stop_recording_allocations();
+  // The two photos need well under a megabyte; 1/8 of the claimed frame
+  // alone would be 8188x8188x3 bytes, about 200 MB.
+  if (bounded) {
+    EXPECT_LT(largest, std::size_t{16} << 20);
+  }
+  ASSERT_TRUE(result) << result.error().message();
+  EXPECT_EQ(result->indexed, 2u);
+  ASSERT_EQ(result->failures.size(), 1u);
+  EXPECT_EQ(result->failures[0].filename, "BOMB.JPG");
+  EXPECT_NE(result->failures[0].reason.find("image of 65500x65500 exceeds the memory limit"), std::string::npos)
+      << result->failures[0].reason;
+  EXPECT_EQ(files_in(staging_folder()), (std::set<std::string>{"IMG_0001.JPG", "IMG_0002.JPG"}));
 }
 
 }  // namespace
