@@ -8,6 +8,7 @@
 
 #include "cache/session_path.hpp"
 #include "command_kit/manifest_policy.hpp"
+#include "imaging/media/tmp_files.hpp"
 #include "lib/events.hpp"
 #include "platform/raw_renderer.hpp"
 
@@ -54,6 +55,11 @@ base::Result<void, ImagingError> create_folder(const std::filesystem::path& dir)
   std::filesystem::create_directories(dir, ec);
   if (ec) return base::fail(ImagingError(base::IoError::from_code(ec)));
   return {};
+}
+
+void remove_derivative_leftovers(const std::filesystem::path& thumbnails, const std::filesystem::path& previews) {
+  media::remove_stale_temporaries(thumbnails);
+  media::remove_stale_temporaries(previews);
 }
 
 base::Result<cache::manifest::Manifest, ImagingError> open_manifest(const std::filesystem::path& data_dir,

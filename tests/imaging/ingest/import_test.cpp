@@ -356,4 +356,41 @@ TEST_F(Import, AJpegClaimingAHugeFrameIsRefusedFromItsHeaderAndTheRestImports) {
   EXPECT_EQ(files_in(staging_folder()), (std::set<std::string>{"IMG_0001.JPG", "IMG_0002.JPG"}));
 }
 
+TEST_F(Import, DerivativeTemporariesOfEndedWritersAreRemovedByTheNextImport) {
+  fs::create_directories(card());
+  camera::write_file(card() / "IMG_0001.JPG", camera::jpeg(64, 48));
+  ASSERT_TRUE(copy_import(card()));
+  const auto row = rows().at(0);
+  const fs::path preview = row.preview_path;
+  const fs::path thumbnail = row.thumbnail_path;
+  const auto preview_time = fs::last_write_time(preview);
+  const auto thumbnail_time = fs::last_write_time(thumbnail);
+
+  // A writer that has ended: a child that is gone.
+  const pid_t ended = fork();
+  ASSERT_GE(ended, 0);
+  if (ended == 0) _exit(0);
+  ASSERT_EQ(waitpid(ended, nullptr, 0), ended);
+  const auto temporary = [](const fs::path& target, pid_t pid) {
+    return target.parent_path() / (target.filename().string() + "." + std::to_string(pid) + "-7.tmp");
+  };
+  const fs::path left[] = {temporary(preview, ended), temporary(thumbnail, ended),
+                           preview.parent_path().parent_path() / ("x.jpg." + std::to_string(ended) + "-0.tmp")};
+  // Writers that may still be at work: this process, and one that runs.
+  const fs::path kept[] = {temporary(preview, getpid()), temporary(thumbnail, 1),
+                           preview.parent_path() / "notes.tmp"};
+  for (const auto& path : left) camera::write_file(path, {1, 2, 3});
+  for (const auto& path : kept) camera::write_file(path, {1, 2, 3});
+
+  fs::create_directories(dir_.path() / "card2");
+  camera::write_file(dir_.path() / "card2" / "IMG_0002.JPG", camera::jpeg(80, 60));
+  auto next = copy_import(dir_.path() / "card2");
+  ASSERT_TRUE(next);
+  EXPECT_EQ(next->indexed, 1u);
+  for (const auto& path : left) EXPECT_FALSE(fs::exists(path)) << path;
+  for (const auto& path : kept) EXPECT_TRUE(fs::exists(path)) << path;
+  EXPECT_EQ(fs::last_write_time(preview), preview_time);
+  EXPECT_EQ(fs::last_write_time(thumbnail), thumbnail_time);
+}
+
 }  // namespace
