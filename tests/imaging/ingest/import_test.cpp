@@ -18,6 +18,7 @@
 #include "cache/manifest/photos.hpp"
 #include "errors/command_error.hpp"
 #include "hashing/file_hash.hpp"
+#include "imaging/bucketing/mobile_session.hpp"
 #include "imaging/ingest/copy_import.hpp"
 #include "imaging/ingest/reference_import.hpp"
 #include "support/app_fixture.hpp"
@@ -119,10 +120,11 @@ class Import : public ::testing::Test {
     camera::write_file(card() / "DCIM/100CANON/.hidden.JPG", camera::jpeg(16, 16));
   }
 
-  base::Result<IngestResult, errors::ImagingError> copy_import(const fs::path& source,
-                                                              std::optional<std::string> camera = std::nullopt) {
-    return imaging::ingest::copy::ingest_from_sd_card_inner(app_, data(), {"eng-1", source, data() / "staging", camera, {}},
-                                                            services_);
+  base::Result<IngestResult, errors::ImagingError> copy_import(
+      const fs::path& source, std::optional<std::string> camera = std::nullopt,
+      std::optional<imaging::ingest::session_windows::Windows> windows = std::nullopt) {
+    return imaging::ingest::copy::ingest_from_sd_card_inner(
+        app_, data(), {"eng-1", source, data() / "staging", camera, std::move(windows)}, services_);
   }
   base::Result<IngestResult, errors::ImagingError> reference_import(const fs::path& source) {
     return imaging::ingest::reference::ingest_reference_inner(app_, data(), {"eng-1", source, std::nullopt},
@@ -329,6 +331,101 @@ TEST_F(Import, AKilledImportLeavesNoRowWithoutItsWholeFileAndTheNextOneCompletes
   EXPECT_TRUE(rest->failures.empty());
   EXPECT_EQ(rows().size(), 120u);
   for (const auto& name : files_in(staging_folder())) EXPECT_FALSE(name.starts_with(".")) << name;
+}
+
+// Captures a minute apart from 12:00 (+02:00); `two_students` puts the first
+// 15 minutes in student A's window and the next 15 in B's.
+void write_timed_card(const fs::path& card, int count) {
+  fs::create_directories(card);
+  for (int i = 0; i < count; ++i) {
+    auto exif = camera::typical_exif();
+    for (auto& field : exif.exif) {
+      if (field.tag != camera::tag::k_date_time_original) continue;
+      const std::string minute = (i < 10 ? "0" : "") + std::to_string(i);
+      field = camera::ascii(camera::tag::k_date_time_original, "2024:05:01 12:" + minute + ":00");
+    }
+    camera::write_file(card / ("IMG_" + std::to_string(1000 + i) + ".JPG"), camera::jpeg(64, 48, camera::exif_tiff(exif)));
+  }
+}
+
+imaging::ingest::session_windows::Windows two_students() {
+  imaging::bucketing::mobile_session::MobileSessionWindow a;
+  a.student_id = "student-A";
+  a.window_start = "2024-05-01T10:00:00Z";
+  a.window_end = "2024-05-01T10:15:00Z";
+  auto b = a;
+  b.student_id = "student-B";
+  b.window_start = "2024-05-01T10:15:00Z";
+  b.window_end = "2024-05-01T10:30:00Z";
+  return {a, b};
+}
+
+using Assignments = std::map<std::string, std::pair<std::optional<std::string>, std::optional<cache::manifest::BucketConfidence>>>;
+
+Assignments assignments_in(const fs::path& data) {
+  auto manifest = imaging::ingest::import_steps::open_manifest(data, "eng-1");
+  Assignments out;
+  const auto rows = cache::manifest::photos::list_by_engagement(manifest.value(), "eng-1").value();
+  for (const auto& row : rows) out[row.id] = {row.bucket_student_id, row.bucket_confidence};
+  return out;
+}
+
+TEST_F(Import, AnImportKilledBetweenItsRowsAndItsPassIsBucketedByTheNextOne) {
+  write_timed_card(card(), 30);
+  const auto windows = two_students();
+
+  // The reference: the same card imported without interruption.
+  const fs::path whole = dir_.path() / "whole";
+  fs::create_directories(whole / "staging");
+  {
+    auto app = test_support::app_at(whole);
+    auto done = imaging::ingest::copy::ingest_from_sd_card_inner(
+        app, whole, {"eng-1", card(), whole / "staging", {}, windows}, services_);
+    ASSERT_TRUE(done) << done.error().message();
+    ASSERT_TRUE(done->bucketing);
+    EXPECT_EQ(done->bucketing->photos_assigned_high, 30u);
+  }
+  const Assignments expected = assignments_in(whole);
+  ASSERT_EQ(expected.size(), 30u);
+
+  // One file at a time, so that the 21st file's "done" event comes after
+  // exactly 20 rows; the process is killed there, before its pass.
+  const pid_t child = fork();
+  ASSERT_GE(child, 0);
+  if (child == 0) {
+    auto emitter = std::make_shared<RecordingEmitter>();
+    emitter->on_event = [](const nlohmann::json& event) {
+      if (event["current"] == 21) kill(getpid(), SIGKILL);
+    };
+    lib::AppConfig config;
+    config.emitter = emitter;
+    auto app = test_support::app_at(data(), config);
+    ImportServices serial = services_;
+    serial.run.parallel = false;
+    (void)imaging::ingest::copy::ingest_from_sd_card_inner(
+        app, data(), {"eng-1", card(), data() / "staging", {}, windows}, serial);
+    _exit(0);
+  }
+  int status = 0;
+  ASSERT_EQ(waitpid(child, &status, 0), child);
+  ASSERT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGKILL);
+  const auto left = rows();
+  ASSERT_EQ(left.size(), 20u);
+  for (const auto& row : left) EXPECT_FALSE(row.bucket_confidence) << row.id;
+
+  auto rest = copy_import(card(), std::nullopt, windows);
+  ASSERT_TRUE(rest) << rest.error().message();
+  EXPECT_EQ(rest->indexed, 10u);
+  EXPECT_EQ(rest->skipped_duplicates, 20u);
+  EXPECT_TRUE(rest->failures.empty());
+  ASSERT_TRUE(rest->bucketing);
+  EXPECT_EQ(rest->bucketing->photos_processed, 30u);
+  EXPECT_EQ(assignments_in(data()), expected);
+
+  // Nothing is left to recover: the next import buckets only what it inserts.
+  auto again = copy_import(card(), std::nullopt, windows);
+  ASSERT_TRUE(again);
+  EXPECT_FALSE(again->bucketing);
 }
 
 // A few bytes claiming 65500x65500 pixels: even a decode at 1/8 would need
