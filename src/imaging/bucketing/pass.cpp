@@ -156,6 +156,16 @@ std::optional<Instant> corrected_instant(Instant capture, std::int64_t millis) {
   return Instant{static_cast<std::int64_t>(seconds), static_cast<std::uint32_t>(rest)};
 }
 
+base::Result<std::vector<std::string>, ImagingError> never_bucketed_photo_ids(const cache::manifest::Manifest& manifest,
+                                                                             std::string_view engagement_id) {
+  auto all = cache::manifest::buckets::list_bucketing_candidates(manifest, engagement_id);
+  if (!all) return base::fail(ImagingError(std::move(all).error()));
+  std::vector<std::string> ids;
+  for (auto& photo : all.value())
+    if (!photo.published && !photo.bucket_confidence) ids.push_back(std::move(photo.id));
+  return ids;
+}
+
 base::Result<BucketingSummary, ImagingError> run_bucketing_pass(const cache::manifest::Manifest& manifest,
                                                                 std::string_view engagement_id,
                                                                 const std::vector<std::string>& photo_ids,

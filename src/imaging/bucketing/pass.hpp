@@ -43,6 +43,12 @@ std::int64_t offset_to_millis(double seconds);
 /// 0000 to 9999, which RFC 3339 text cannot name.
 std::optional<base::time_fmt::Instant> corrected_instant(base::time_fmt::Instant capture, std::int64_t millis);
 
+/// The engagement's photos that no pass has written yet (no confidence at
+/// all), published ones left out, in capture-time order: what an import that
+/// ended between recording its photos and bucketing them leaves.
+base::Result<std::vector<std::string>, errors::ImagingError> never_bucketed_photo_ids(
+    const cache::manifest::Manifest& manifest, std::string_view engagement_id);
+
 /// Assigns `photo_ids` (all photos of the engagement when empty) and
 /// reports progress to `sink`. Each write is its own statement: a failure
 /// keeps the photos written before it.

@@ -68,6 +68,7 @@ base::Result<IngestResult, ImagingError> ingest_from_sd_card_inner(const lib::Ap
   if (!scanned) return base::fail(std::move(scanned).error());
   const auto& captures = scanned.value().paths;
 
+  import_steps::remove_derivative_leftovers(job.thumbnails, job.previews);
   // What an earlier import that crashed left behind; no import of this
   // engagement runs while the lock is held.
   staged_copy::remove_leftovers(job.staging_folder);

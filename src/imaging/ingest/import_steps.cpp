@@ -5,9 +5,13 @@
 #include <limits>
 #include <string>
 #include <unordered_map>
+#include <unordered_set>
 
 #include "cache/session_path.hpp"
 #include "command_kit/manifest_policy.hpp"
+#include "imaging/bucketing/pass.hpp"
+#include "imaging/media/tmp_files.hpp"
+#include "logging/log.hpp"
 #include "lib/events.hpp"
 #include "platform/raw_renderer.hpp"
 
@@ -15,6 +19,7 @@ namespace imaging::ingest::import_steps {
 namespace {
 
 using errors::ImagingError;
+constexpr const char* k_target = "imaging::ingest";
 
 // The engagements with an import running or waiting, each with its lock.
 struct EngagementImportLocks {
@@ -26,6 +31,23 @@ std::shared_ptr<EngagementImportLocks> import_locks(const lib::AppHandle& app) {
   if (auto existing = app.try_state<EngagementImportLocks>()) return existing;
   (void)app.manage(std::make_shared<EngagementImportLocks>());
   return app.try_state<EngagementImportLocks>();
+}
+
+// The photos this import inserted, then those an earlier import recorded but
+// never bucketed because it ended before its pass: bucketed now, they end as
+// an uninterrupted import would have left them.
+std::vector<std::string> with_never_bucketed(const cache::manifest::Manifest& manifest, std::string_view engagement_id,
+                                             const std::vector<std::string>& inserted) {
+  std::vector<std::string> ids = inserted;
+  auto pending = bucketing::never_bucketed_photo_ids(manifest, engagement_id);
+  if (!pending) {
+    LF_WARN(k_target, "photos left unbucketed by an earlier import could not be listed: " + pending.error().message());
+    return ids;
+  }
+  const std::unordered_set<std::string> seen(inserted.begin(), inserted.end());
+  for (auto& id : pending.value())
+    if (!seen.contains(id)) ids.push_back(std::move(id));
+  return ids;
 }
 
 }  // namespace
@@ -54,6 +76,11 @@ base::Result<void, ImagingError> create_folder(const std::filesystem::path& dir)
   std::filesystem::create_directories(dir, ec);
   if (ec) return base::fail(ImagingError(base::IoError::from_code(ec)));
   return {};
+}
+
+void remove_derivative_leftovers(const std::filesystem::path& thumbnails, const std::filesystem::path& previews) {
+  media::remove_stale_temporaries(thumbnails);
+  media::remove_stale_temporaries(previews);
 }
 
 base::Result<cache::manifest::Manifest, ImagingError> open_manifest(const std::filesystem::path& data_dir,
@@ -90,8 +117,9 @@ IngestResult run_and_bucket(const lib::AppHandle& app, const cache::manifest::Ma
   lib::AppEventSink<lib::Event::IngestProgress> sink(app);
   auto tally = runner::run_parallel_ingest(sink, *cancel, manifest, captures, destination, process, run);
   lib::AppEventSink<lib::Event::BucketProgress> bucket_sink(app);
+  const auto to_bucket = with_never_bucketed(manifest, engagement_id, tally.inserted);
   auto bucketing =
-      session_windows::post_ingest_persist_and_bucket(manifest, engagement_id, windows, tally.inserted, bucket_sink);
+      session_windows::post_ingest_persist_and_bucket(manifest, engagement_id, windows, to_bucket, bucket_sink);
   return to_result(std::move(tally), bucketing);
 }
 

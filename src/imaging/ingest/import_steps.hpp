@@ -35,6 +35,10 @@ base::Result<void, errors::ImagingError> check_engagement_id(std::string_view en
 /// Creates `dir` with its missing parents; `FileIo` on failure.
 base::Result<void, errors::ImagingError> create_folder(const std::filesystem::path& dir);
 
+/// Removes the temporaries that a writer killed mid-write left among the
+/// derivatives; those of a writer still running stay.
+void remove_derivative_leftovers(const std::filesystem::path& thumbnails, const std::filesystem::path& previews);
+
 /// The engagement's manifest, created with its session folder when missing.
 base::Result<cache::manifest::Manifest, errors::ImagingError> open_manifest(const std::filesystem::path& data_dir,
                                                                            std::string_view engagement_id);

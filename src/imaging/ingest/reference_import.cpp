@@ -37,6 +37,8 @@ base::Result<IngestResult, ImagingError> ingest_reference_inner(const lib::AppHa
   if (!scanned) return base::fail(std::move(scanned).error());
   const auto& captures = scanned.value();
 
+  import_steps::remove_derivative_leftovers(job.thumbnails, job.previews);
+
   if (auto room = disk_space::verify_sufficient_space(disk_space::IngestMode::Reference,
                                                       import_steps::capped_count(captures.size()), 0, std::nullopt,
                                                       data_dir, import_steps::volume_probe_of(app, services));

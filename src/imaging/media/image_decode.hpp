@@ -20,8 +20,9 @@ std::optional<ImageFormat> format_for_path(const std::filesystem::path& path);
 
 /// Decodes `bytes` as `format` into 8-bit RGB, or RGBA when the file has
 /// transparency. Only JPEG honours `minimum` (see `jpeg::decode`); other
-/// formats decode at full size. Refuses images whose pixels would need more
-/// than 512 MiB. The error is the library's text.
+/// formats decode at full size. Refuses images whose full-size pixels would
+/// need more than 512 MiB, a JPEG so even when `minimum` asks for less. The
+/// error is the library's text.
 base::Result<jpeg::Decoded, std::string> decode_image(std::span<const std::uint8_t> bytes, ImageFormat format,
                                                       const jpeg::MinimumSize& minimum = {});
 

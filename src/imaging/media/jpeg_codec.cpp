@@ -8,6 +8,8 @@
 #include <algorithm>
 #include <csetjmp>
 #include <memory>
+#include <optional>
+#include <string>
 
 namespace imaging::media::jpeg {
 namespace {
@@ -96,9 +98,18 @@ bool read_header(DecodeState& s, std::span<const std::uint8_t> bytes) {
   return true;
 }
 
+// Samples a decoded pixel holds: four for CMYK, three for everything else.
+unsigned output_components(J_COLOR_SPACE stored) { return stored == JCS_CMYK || stored == JCS_YCCK ? 4 : 3; }
+
+std::optional<std::string> oversized_frame(Size frame, J_COLOR_SPACE stored) {
+  const std::uint64_t bytes = static_cast<std::uint64_t>(frame.width) * frame.height * output_components(stored);
+  if (bytes <= k_max_decode_bytes) return std::nullopt;
+  return "image of " + std::to_string(frame.width) + "x" + std::to_string(frame.height) + " exceeds the memory limit";
+}
+
 bool decode_pixels(DecodeState& s) {
   if (setjmp(s.err.jump)) return false;
-  s.want_cmyk = s.info.jpeg_color_space == JCS_CMYK || s.info.jpeg_color_space == JCS_YCCK;
+  s.want_cmyk = output_components(s.info.jpeg_color_space) == 4;
   s.inverted_cmyk = s.want_cmyk && s.info.saw_Adobe_marker;
   s.info.out_color_space = s.want_cmyk ? JCS_CMYK : JCS_RGB;
   s.info.scale_num = 1;
@@ -214,6 +225,11 @@ base::Result<Decoded, std::string> decode(std::span<const std::uint8_t> bytes, c
   state->info.err = &state->err.pub;
   if (!read_header(*state, bytes)) return base::fail(std::string(state->err.message));
   if (state->frame.width == 0 || state->frame.height == 0) return base::fail(std::string("empty JPEG frame"));
+  // A reduced decode still needs the library's full-size buffers and up to
+  // an eighth of each side in pixels: a few bytes claiming 65500x65500 would
+  // cost hundreds of megabytes at 1/8. The frame the header states is judged
+  // as if it were decoded whole, before anything is allocated for it.
+  if (auto refused = oversized_frame(state->frame, state->info.jpeg_color_space)) return base::fail(std::move(*refused));
   state->target = minimum ? minimum(state->frame) : state->frame;
   if (!decode_pixels(*state)) return base::fail(std::string(state->err.message));
   Decoded result;

@@ -30,7 +30,9 @@ struct Decoded {
 base::Result<Size, std::string> read_frame_size(std::span<const std::uint8_t> bytes);
 
 /// Decodes `bytes` as JPEG (grey and CMYK become RGB). Without `minimum` the
-/// full frame is decoded.
+/// full frame is decoded. A frame whose full-size pixels (three bytes each,
+/// four for CMYK) would pass `k_max_decode_bytes` is refused from its header,
+/// whatever `minimum` asks, before any pixel buffer exists.
 base::Result<Decoded, std::string> decode(std::span<const std::uint8_t> bytes, const MinimumSize& minimum = {});
 
 /// Encodes an RGB or RGBA image (alpha dropped) at `quality` (1..100) into a

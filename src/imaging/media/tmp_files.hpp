@@ -4,7 +4,9 @@
 // file, and a file lost to a crash is made again from its source.
 #include <cstdint>
 #include <filesystem>
+#include <optional>
 #include <span>
+#include <string_view>
 
 #include "base/io_error.hpp"
 #include "base/result.hpp"
@@ -23,5 +25,15 @@ base::Result<void, base::IoError> write_bytes_atomic(const std::filesystem::path
 /// with `ImageCodec`, closing and the rename with `FileIo`; the temporary file
 /// is removed after any failure.
 base::Result<void, errors::ImagingError> write_via_tmp(const std::filesystem::path& target, const Image& image);
+
+/// The process id in a temporary sibling's name "{name}.{pid}-{n}.tmp", or
+/// none when `file_name` is not such a name.
+std::optional<int> temporary_owner(std::string_view file_name);
+
+/// Removes the temporary siblings that writers which are no longer running
+/// left in the derivative folder `folder` (previews or thumbnails) and its
+/// sub-folders. A temporary of this process or of a running one may still be
+/// in use and stays; the finished files are not touched.
+void remove_stale_temporaries(const std::filesystem::path& folder);
 
 }  // namespace imaging::media

@@ -216,6 +216,25 @@ TEST(BucketingPass, ListedIdsAreLookedUpInOrderAndUnknownOnesDropped) {
   EXPECT_EQ(engagement.bucket_of("p2"), "high s-a");
 }
 
+TEST(BucketingPass, NeverBucketedPhotosAreThoseNoPassHasWrittenAndNotPublished) {
+  Engagement engagement;
+  engagement.add(Window{"s-a", k_day + "10:00:00Z", k_day + "11:00:00Z"});
+  engagement.add(Photo{"bucketed", k_day + "10:10:00Z"});
+  engagement.add(Photo{"unassigned", k_day + "12:00:00Z"});
+  engagement.add(Photo{"manual", k_day + "10:20:00Z"});
+  RecordingSink sink;
+  ASSERT_TRUE(run_bucketing_pass(engagement.manifest(), engagement.id(), {}, sink));
+  ASSERT_TRUE(cache::manifest::buckets::manual_rebucket_photo(engagement.manifest(), "manual", std::nullopt));
+  engagement.add(Photo{"later", k_day + "10:50:00Z"});
+  engagement.add(Photo{"earlier", k_day + "10:05:00Z"});
+  engagement.add(Photo{"published", k_day + "10:06:00Z"});
+  engagement.sql("UPDATE photos SET gallery_photo_id = 'g-1' WHERE id = 'published'");
+
+  const auto pending = imaging::bucketing::never_bucketed_photo_ids(engagement.manifest(), engagement.id());
+  ASSERT_TRUE(pending) << pending.error().message();
+  EXPECT_EQ(pending.value(), (std::vector<std::string>{"earlier", "later"}));
+}
+
 TEST(BucketingPass, ABadWindowFailsBeforeAnyPhotoIsWritten) {
   for (const auto& [start, end, message] :
        {std::tuple{std::string("2024-05-01 nine"), k_day + "10:00:00Z",

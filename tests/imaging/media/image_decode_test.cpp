@@ -15,10 +15,12 @@
 #include "imaging/media/orientation.hpp"
 #include "imaging/media/preview_source.hpp"
 #include "imaging/media/resample.hpp"
+#include "support/camera_fixtures.hpp"
 #include "support/temp_dir.hpp"
 
 namespace {
 
+namespace camera = test_support::camera;
 using imaging::media::Image;
 using imaging::media::ImageFormat;
 using imaging::media::Size;
@@ -261,6 +263,27 @@ TEST(JpegDecode, ReducesInsideTheDctOnlyAsFarAsTheMinimumAllows) {
     EXPECT_EQ(decoded.value().frame, (Size{4000, 3000}));
     expect_quadrants(decoded.value().image, 40);
   }
+}
+
+// A reduced decode of a huge frame still needs a huge buffer: the frame the
+// header states is refused before the reduction is even chosen.
+TEST(JpegDecode, RefusesAFrameTooLargeToDecodeWholeAtAnyScale) {
+  const auto bytes = camera::jpeg_header_only(65500, 65500);
+  EXPECT_EQ(imaging::media::jpeg::read_frame_size(bytes).value(), (Size{65500, 65500}));
+  bool consulted = false;
+  const imaging::media::jpeg::MinimumSize eighth = [&](Size) {
+    consulted = true;
+    return Size{1, 1};
+  };
+  for (const auto& minimum : {imaging::media::jpeg::MinimumSize(), eighth}) {
+    const auto decoded = imaging::media::jpeg::decode(bytes, minimum);
+    ASSERT_FALSE(decoded);
+    EXPECT_EQ(decoded.error(), "image of 65500x65500 exceeds the memory limit");
+  }
+  EXPECT_FALSE(consulted);
+  const auto through_extension = imaging::media::decode_image(bytes, ImageFormat::Jpeg, eighth);
+  ASSERT_FALSE(through_extension);
+  EXPECT_EQ(through_extension.error(), "image of 65500x65500 exceeds the memory limit");
 }
 
 TEST(JpegEncode, RefusesWhatJpegCannotStore) {
