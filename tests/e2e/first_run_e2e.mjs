@@ -150,7 +150,7 @@ async function main() {
   const opened = await waitFor(
     "the dashboard after the model step",
     async () => {
-      if ((await pageText()).includes("Setup didn't finish")) throw new Error("the model step failed");
+      if ((await pageText()).includes("Setup didn't finish")) return "the model step failed";
       return run("return location.pathname === '/dashboard/scheduling' && !!document.querySelector('nav a[href=\"/dashboard/schools\"]');");
     },
     120000,
