@@ -72,6 +72,12 @@ struct AppConfig {
   /// it; the desktop shell never does, and no setting or environment variable
   /// reaches it.
   bool allow_loopback_upload_urls = false;
+  /// Lets the model installer download from http(s)://localhost or 127.0.0.1
+  /// (the service stand-in of a local build) besides the public
+  /// object-storage endpoints. Set from the build's environment
+  /// (`app::core_config_for`): a local build's program sets it, a qa or prod
+  /// build's never does, and no setting or environment variable reaches it.
+  bool allow_loopback_model_urls = false;
 };
 
 class AppHandle {

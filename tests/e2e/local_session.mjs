@@ -19,12 +19,22 @@ export function localRunArguments(script) {
   return { program, servicePort, identityPort };
 }
 
-/** Starts the service and identity stand-ins; resolves with their process once both listen. */
-export function startStandins(servicePort, identityPort) {
+/** The stand-in face models the build of `program` wrote, as scripts/run serves them. */
+export function standinModelsDir(program) {
+  return resolve(dirname(program), "../standin-models");
+}
+
+/**
+ * Starts the service and identity stand-ins; resolves with their process
+ * once both listen. With `modelsDir` the service stand-in serves those face
+ * models and lists them in its manifest.
+ */
+export function startStandins(servicePort, identityPort, modelsDir) {
   return new Promise((resolveReady, reject) => {
+    const models = modelsDir === undefined ? [] : ["--models-dir", modelsDir];
     const child = spawn(
       join(UI, "node_modules/.bin/vite-node"),
-      ["tests/standins/serve-local.ts", "--", "--service-port", servicePort, "--identity-port", identityPort],
+      ["tests/standins/serve-local.ts", "--", "--service-port", servicePort, "--identity-port", identityPort, ...models],
       { cwd: UI, env: process.env, stdio: ["ignore", "pipe", "inherit"] },
     );
     let output = "";

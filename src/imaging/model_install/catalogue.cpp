@@ -3,6 +3,13 @@
 #include <array>
 
 namespace imaging::model_install {
+
+#ifdef LF_STANDIN_MODEL_CATALOGUE
+// A local build's stand-in models, pinned from the files its build wrote for
+// the service stand-in to serve (a source generated in the build tree).
+std::span<const ModelPin> standin_model_catalogue();
+#endif
+
 namespace {
 
 // No file hashes to this text (it is not hexadecimal), so a model whose
@@ -25,16 +32,24 @@ const std::array<ModelPin, 4>& catalogue() {
 
 }  // namespace
 
-std::span<const ModelPin> model_catalogue() { return catalogue(); }
+std::span<const ModelPin> shipped_model_catalogue() { return catalogue(); }
+
+std::span<const ModelPin> model_catalogue() {
+#ifdef LF_STANDIN_MODEL_CATALOGUE
+  return standin_model_catalogue();
+#else
+  return shipped_model_catalogue();
+#endif
+}
 
 std::uint64_t required_install_bytes() {
   std::uint64_t total = 1024 * k_mib;
-  for (const auto& pin : catalogue()) total += pin.pinned_size;
+  for (const auto& pin : model_catalogue()) total += pin.pinned_size;
   return total;
 }
 
 base::Result<ModelPin, errors::CommandError> require_pin(std::string_view id) {
-  for (const auto& pin : catalogue())
+  for (const auto& pin : model_catalogue())
     if (pin.id == id) return pin;
   return base::fail(errors::CommandError(errors::CommandErrorCode::ModelUnavailable,
                                          "model id is not in the bundled model list"));

@@ -20,9 +20,14 @@ struct ModelPin {
   std::uint64_t pinned_size = 0;
 };
 
-/// The four models, in the order centerface, face_landmarker, eye_state,
-/// expression.
+/// The four models this build installs, in the order centerface,
+/// face_landmarker, eye_state, expression: a local build's are the stand-in
+/// models its service stand-in serves, qa and prod builds' the shipped ones.
 std::span<const ModelPin> model_catalogue();
+
+/// The files the service distributes to qa and prod builds. Those not yet
+/// known carry a digest no file matches, so they fail closed.
+std::span<const ModelPin> shipped_model_catalogue();
 
 /// The space an install of the models asks for: 1 GiB plus the four pinned
 /// sizes.

@@ -25,7 +25,9 @@ using lib::CommandResult;
 runtime::Task<CommandResult> start_model_install(lib::AppHandle app, std::string model_id, std::string download_url) {
   auto pin = require_pin(model_id);
   if (!pin) co_return base::fail(std::move(pin).error());
-  if (auto allowed = commands::ipc_path::validate_s3_https_url(download_url, false); !allowed)
+  // A local build's program also takes the loopback service stand-in.
+  const bool allow_loopback = app.config().allow_loopback_model_urls;
+  if (auto allowed = commands::ipc_path::validate_s3_https_url(download_url, allow_loopback); !allowed)
     co_return base::fail(errors::CommandError(errors::CommandErrorCode::PathNotAllowed, allowed.error()));
   auto models = co_await runtime::spawn_blocking([&] { return ensure_models_dir(app); });
   if (!models)

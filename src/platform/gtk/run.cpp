@@ -16,6 +16,7 @@
 #include <string>
 #include <vector>
 
+#include "app/core_config.hpp"
 #include "app/on_setup.hpp"
 #include "app/platform_services.hpp"
 #include "app/run_marker.hpp"
@@ -172,7 +173,7 @@ int run(int argc, char** argv) {
 
   // Shared state: the application handle holds the one AppState.
   auto emitter = std::make_shared<ShellEmitter>();
-  lib::AppConfig config;
+  lib::AppConfig config = app::core_config_for(context.env);
   config.version = context.identity.version;
   config.emitter = emitter;
   const std::string window_label = context.window.label;

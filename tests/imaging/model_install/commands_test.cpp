@@ -1,13 +1,18 @@
 #include "imaging/model_install/commands.hpp"
 
 #include <gtest/gtest.h>
+#include <httplib.h>
 
+#include <atomic>
 #include <fstream>
 
+#include "app/core_config.hpp"
+#include "hashing/file_hash.hpp"
 #include "imaging/model_install/catalogue.hpp"
 #include "imaging/model_install/partial_download_sweep.hpp"
 #include "lib/dispatch_probe.hpp"
 #include "support/app_fixture.hpp"
+#include "support/loopback_server.hpp"
 #include "support/temp_dir.hpp"
 #include "support/test_models.hpp"
 
@@ -32,6 +37,55 @@ TEST(ModelInstallCommands, RefuseUnknownIdsAndUrlsOutsideObjectStorage) {
   EXPECT_FALSE(fs::exists(dir.path() / "models")) << "nothing is created for a refused call";
 }
 
+struct LoopbackCase {
+  app::BuildEnv env;
+  bool installs;
+};
+
+// The program of each build gets its core configuration from its
+// environment: only a local build's installer takes the loopback stand-in.
+TEST(ModelInstallCommands, OnlyALocalBuildInstallsFromALoopbackAddress) {
+  const auto eye_model = test_support::test_model("open_closed_eye.onnx");
+  std::ifstream in(eye_model, std::ios::binary);
+  const std::string body((std::istreambuf_iterator<char>(in)), {});
+  std::atomic<int> requests{0};
+  test_support::LoopbackServer server;
+  server.routes().Get("/models/open_closed_eye.onnx", [&](const httplib::Request&, httplib::Response& res) {
+    ++requests;
+    res.set_content(body, "application/octet-stream");
+  });
+  server.start();
+  const std::string refused = R"(rejected {"code":"path_not_allowed","message":"URL is not an allowed S3 endpoint"})";
+  for (const auto& c : std::vector<LoopbackCase>{
+           {app::BuildEnv::Local, true}, {app::BuildEnv::Qa, false}, {app::BuildEnv::Prod, false}}) {
+    const std::string env(app::env_name(c.env));
+    test_support::TempDir dir;
+    const auto app = test_support::app_at(dir.path(), app::core_config_for(c.env));
+    const int before = requests.load();
+    for (const std::string host : {"127.0.0.1", "localhost"}) {
+      const std::string url = "http://" + host + ":" + std::to_string(server.port()) + "/models/open_closed_eye.onnx";
+      const auto answer =
+          describe(call_command(app, "start_model_install", R"({"modelId":"eye_state","downloadUrl":")" + url + "\"}"));
+      EXPECT_EQ(answer, c.installs ? "resolved null" : refused) << env << " " << host;
+    }
+    // Any build still refuses an address that is neither object storage nor loopback.
+    EXPECT_EQ(describe(call_command(app, "start_model_install",
+                                    R"({"modelId":"eye_state","downloadUrl":"http://127.0.0.2/m.onnx"})")),
+              refused)
+        << env;
+    const auto model = dir.path() / "models" / "open_closed_eye.onnx";
+    if (c.installs) {
+      EXPECT_EQ(requests.load() - before, 1) << env << ": the second install finds the model installed";
+      std::ifstream sidecar(model.string() + ".sha256");
+      const std::string digest((std::istreambuf_iterator<char>(sidecar)), {});
+      EXPECT_EQ(digest, hashing::sha256_file(eye_model).value()) << env;
+    } else {
+      EXPECT_EQ(requests.load(), before) << env << ": a refused address is never fetched";
+      EXPECT_FALSE(fs::exists(dir.path() / "models")) << env;
+    }
+  }
+}
+
 TEST(ModelInstallCommands, AnUnresolvedDataFolderIsAPathFailure) {
   const lib::AppHandle app;  // no folders at all
   const auto models = ensure_models_dir(app);
@@ -54,7 +108,7 @@ TEST(ModelInstallCommands, AModelCopiedByHandIsInstalledAndThenRecorded) {
                                   R"({"modelId":"eye_state","downloadUrl":"https://bucket.s3.amazonaws.com/eye.onnx"})")),
             "resolved null");
   EXPECT_TRUE(fs::exists(dir.path() / "models" / "open_closed_eye.onnx.sha256"));
-  // A model whose file this build does not know yet can never pass.
+  // Only the pinned file passes.
   std::ofstream(dir.path() / "models" / "expression.onnx") << "anything";
   EXPECT_EQ(describe(call_command(app, "is_model_installed", R"({"modelId":"expression"})")), "resolved false");
 }

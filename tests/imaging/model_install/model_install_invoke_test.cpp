@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "imaging/model_install/catalogue.hpp"
 #include "support/temp_dir.hpp"
 #include "support/test_models.hpp"
 #include "support/shell_run.hpp"
@@ -44,7 +45,9 @@ TEST(ModelInstallThroughTheHarness, InstalledByHandThenReadyWithItsSidecar) {
 TEST(ModelInstallThroughTheHarness, ReportsTheVolumeOfTheDataFolder) {
   test_support::TempDir dir;
   const auto report = nlohmann::json::parse(invoke(dir.path(), "check_model_install_disk_space", "{}"));
-  EXPECT_EQ(report["requiredBytes"], 1'073'741'824ull + 16 * 1048576ull + 8 * 1048576ull + 46'164ull + 64 * 1048576ull);
+  std::uint64_t pinned = 0;
+  for (const auto& pin : imaging::model_install::model_catalogue()) pinned += pin.pinned_size;
+  EXPECT_EQ(report["requiredBytes"], 1'073'741'824ull + pinned);
   EXPECT_EQ(report["ok"], report["availableBytes"].get<std::uint64_t>() >= report["requiredBytes"].get<std::uint64_t>());
   EXPECT_TRUE(report["mount"].get<std::string>().starts_with("/"));
 }

@@ -59,9 +59,19 @@ TEST(InstalledModelCheck, ComparesDigestsOfEqualLengthIgnoringCase) {
 }
 
 TEST(ModelCatalogue, PinsFourModelsAndRefusesOtherIdsAndNames) {
+  const auto shipped = shipped_model_catalogue();
   const auto catalogue = model_catalogue();
+  ASSERT_EQ(shipped.size(), 4u);
   ASSERT_EQ(catalogue.size(), 4u);
-  EXPECT_EQ(catalogue[2].local_filename, "open_closed_eye.onnx");
+  // This build's catalogue (a local build's stand-in models) names the same
+  // files as the shipped one; the real eye-state model is pinned in both.
+  for (std::size_t i = 0; i < 4; ++i) {
+    EXPECT_EQ(catalogue[i].id, shipped[i].id);
+    EXPECT_EQ(catalogue[i].local_filename, shipped[i].local_filename);
+    EXPECT_EQ(catalogue[i].expected_sha256.size(), 64u);
+  }
+  EXPECT_EQ(shipped[2].local_filename, "open_closed_eye.onnx");
+  EXPECT_EQ(catalogue[2].expected_sha256, shipped[2].expected_sha256);
   EXPECT_EQ(catalogue[2].pinned_size, 46'164u);
   std::uint64_t sum = 0;
   for (const auto& pin : catalogue) sum += pin.pinned_size;

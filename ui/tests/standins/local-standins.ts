@@ -9,6 +9,7 @@ import { Hono } from "hono";
 
 import { createIdentityStandin, type IdentityStandin } from "./identity";
 import { listenOnLoopback } from "./listen";
+import { loadServedModels } from "./onboarding-routes";
 import { createServiceStandin, type ServiceStandin } from "./service";
 
 export interface LocalStandinOptions {
@@ -18,6 +19,8 @@ export interface LocalStandinOptions {
   scheme?: string;
   /** Prints each link the identity stand-in would mail. */
   printLinks?: boolean;
+  /** The folder of the stand-in face models the build wrote (its standin-models); none: the manifest fixture. */
+  modelsDir?: string;
 }
 
 export interface LocalStandins {
@@ -38,7 +41,7 @@ export function serviceFront(identity: IdentityStandin, service: ServiceStandin)
 
 export async function startLocalStandins(options: LocalStandinOptions): Promise<LocalStandins> {
   const identity = createIdentityStandin({ scheme: options.scheme ?? "lumenfold", printLinks: options.printLinks === true });
-  const service = createServiceStandin();
+  const service = createServiceStandin({ servedModels: options.modelsDir === undefined ? [] : loadServedModels(options.modelsDir) });
   const identityServer = await identity.listen(options.identityPort);
   let serviceServer;
   try {

@@ -1,11 +1,16 @@
 /// <reference types="node" />
 // The stand-in's onboarding paths: recording the terms, adopting a
-// signature and the list of face models to install.
+// signature and the list of face models to install. A local build's
+// stand-in also plays the object storage of the face models: it serves the
+// stand-in models its build wrote, and its manifest lists them.
 import { createHash } from "node:crypto";
+import { readFileSync } from "node:fs";
+import { join } from "node:path";
 
 import type { Hono } from "hono";
 import { z } from "zod";
 
+import { newProfileFixture } from "./workspace-fixtures";
 import type { WorkspaceState } from "./workspace-routes";
 
 export interface OnboardingState {
@@ -31,6 +36,47 @@ export function modelManifestFixture() {
   return { totalBytes: models.reduce((sum, model) => sum + model.bytes, 0), presignTtlSeconds: 900, models };
 }
 
+/** Where the stand-in serves the model files, as an object-storage bucket would. */
+const SERVED_MODELS_PATH = "/object-storage/models/";
+
+/** One face model the stand-in serves: its manifest entry's facts and its bytes. */
+export interface ServedModel {
+  id: string;
+  localFilename: string;
+  sha256: string;
+  bytes: number;
+  data: Buffer;
+}
+
+const servedModelList = z.array(z.object({ id: z.string().min(1), localFilename: z.string().regex(/^[\w.-]+\.onnx$/) })).min(1);
+
+/**
+ * The models a local build wrote for its stand-in (`models.json` in
+ * `dir` names them in catalogue order); digests and sizes are taken from
+ * the files themselves.
+ */
+export function loadServedModels(dir: string): ServedModel[] {
+  const listed = servedModelList.parse(JSON.parse(readFileSync(join(dir, "models.json"), "utf8")));
+  return listed.map(({ id, localFilename }) => {
+    const data = readFileSync(join(dir, localFilename));
+    return { id, localFilename, sha256: createHash("sha256").update(data).digest("hex"), bytes: data.length, data };
+  });
+}
+
+/** The manifest of the served models, their addresses on the stand-in's own origin. */
+export function servedModelManifest(models: ServedModel[], origin: string) {
+  const entries = models.map(({ id, localFilename, sha256, bytes }) => ({
+    id,
+    version: "standin",
+    sha256,
+    bytes,
+    localFilename,
+    required: true,
+    downloadUrl: `${origin}${SERVED_MODELS_PATH}${localFilename}`,
+  }));
+  return { totalBytes: entries.reduce((sum, model) => sum + model.bytes, 0), presignTtlSeconds: 900, models: entries };
+}
+
 export function freshOnboardingState(): OnboardingState {
   return { modelManifest: modelManifestFixture(), adoptedSignatures: [] };
 }
@@ -48,11 +94,24 @@ const adoptionBody = z.strictObject({
 const error = (code: string, message: string) => ({ error: { code, message } });
 
 // eslint-disable-next-line @typescript-eslint/no-explicit-any
-export function registerOnboardingRoutes(app: Hono<any>, state: () => WorkspaceState & OnboardingState): void {
-  app.get("/api/photographer/model-manifest", (c) => c.json({ data: state().modelManifest }));
+export function registerOnboardingRoutes(app: Hono<any>, state: () => WorkspaceState & OnboardingState, servedModels: ServedModel[] = []): void {
+  app.get("/api/photographer/model-manifest", (c) =>
+    c.json({ data: servedModels.length > 0 ? servedModelManifest(servedModels, new URL(c.req.url).origin) : state().modelManifest }),
+  );
+  // The model files, as object storage answers a presigned GET: no bearer.
+  app.get(`${SERVED_MODELS_PATH}:file`, (c) => {
+    const model = servedModels.find((m) => m.localFilename === c.req.param("file"));
+    if (model === undefined) return c.json(error("NOT_FOUND", "No such object"), 404);
+    return c.body(new Uint8Array(model.data), 200, { "content-type": "application/octet-stream" });
+  });
 
-  // Controls for runs against the real window: fields laid over the stored
-  // profile, and the size of each adopted signature image (its PNG header).
+  // Controls for runs against the real window: a new photographer's profile
+  // in place of the stored one, fields laid over the stored profile, and the
+  // size of each adopted signature image (its PNG header).
+  app.post("/__control/new-photographer", (c) => {
+    state().profile = newProfileFixture();
+    return c.json({ data: state().profile });
+  });
   app.post("/__control/profile", (c) => {
     const body: unknown = c.get("body");
     if (typeof body !== "object" || body === null || Array.isArray(body)) return c.json(error("VALIDATION_ERROR", "Body must be an object"), 400);

@@ -2,6 +2,9 @@
 // Serves the stand-ins of a local build until it is stopped (SIGINT or
 // SIGTERM), printing each sign-in link the identity stand-in would mail:
 //   vite-node tests/standins/serve-local.ts -- --service-port 8787 --identity-port 8788 [--scheme lumenfold]
+//     [--models-dir build/release/standin-models]
+// With --models-dir the service stand-in serves the stand-in face models the
+// build wrote there, and its model manifest lists them.
 // One line "stand-ins ready: service URL, identity URL" tells the caller the
 // ports are open.
 import { startLocalStandins } from "./local-standins";
@@ -26,6 +29,7 @@ const standins = await startLocalStandins({
   identityPort: port("identity-port", "8788"),
   scheme: option("scheme", "lumenfold"),
   printLinks: true,
+  modelsDir: option("models-dir", "") || undefined,
 }).catch((error: unknown) => {
   console.error(`serve-local: cannot listen: ${error instanceof Error ? error.message : String(error)}`);
   process.exit(1);

@@ -18,7 +18,7 @@ import {
 import { listenOnLoopback, type Listening } from "./listen";
 import { isStandinIdToken } from "./pool";
 import { clientLogBatchBody, preferencesPatchBody, type ClientLogBatch } from "./request-schemas";
-import { freshOnboardingState, registerOnboardingRoutes, type OnboardingState } from "./onboarding-routes";
+import { freshOnboardingState, registerOnboardingRoutes, type OnboardingState, type ServedModel } from "./onboarding-routes";
 import { registerEnrollmentRoutes } from "./enrollment-routes";
 import { registerSchoolRoutes } from "./school-routes";
 import { registerUpdateStatus } from "./update-status";
@@ -109,7 +109,12 @@ function issuesOf(error: z.ZodError) {
   }));
 }
 
-export function createServiceStandin(): ServiceStandin {
+export interface ServiceStandinOptions {
+  /** Face models to serve and list in the model manifest (a local build's stand-in models). */
+  servedModels?: ServedModel[];
+}
+
+export function createServiceStandin(options: ServiceStandinOptions = {}): ServiceStandin {
   const requests: RecordedRequest[] = [];
   const faults = new Map<string, Fault & { used: number }>();
   let requestCounter = 0;
@@ -248,7 +253,7 @@ export function createServiceStandin(): ServiceStandin {
   registerUpdateStatus(app, standin);
   registerWorkspaceRoutes(app, () => standin.state);
   registerSchoolRoutes(app, () => standin.state);
-  registerOnboardingRoutes(app, () => standin.state);
+  registerOnboardingRoutes(app, () => standin.state, options.servedModels);
   registerEnrollmentRoutes(app, () => standin.state);
 
   app.notFound((c) => envelope(c, 404, "NOT_FOUND", `No route for ${c.req.method} ${new URL(c.req.url).pathname}`));

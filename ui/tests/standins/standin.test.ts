@@ -1,5 +1,10 @@
 // The stand-in itself: its fixtures against the interface's schemas, the
 // bodies it refuses, and the same answers in process and over loopback.
+import { createHash } from "node:crypto";
+import { mkdtempSync, rmSync, writeFileSync } from "node:fs";
+import { tmpdir } from "node:os";
+import { join } from "node:path";
+
 import { errorEnvelopeSchema, preferencesRecordSchema, rosterResponseSchema } from "@lumenfold/api-client";
 import { afterEach, describe, expect, it } from "vitest";
 import type { z } from "zod";
@@ -9,7 +14,7 @@ import { photographerProfileSchema } from "@lumenfold/workspace-ui";
 import { engagementDetailResponseSchema, engagementListResponseSchema } from "../../apps/photographer/src/features/engagements/engagement-record";
 import { modelManifestSchema } from "../../apps/photographer/src/features/onboarding/model-install-state";
 import { ENGAGEMENT_ID, envelopeFixtures, preferencesFixture, rosterFixture, STANDIN_TOKEN } from "./fixtures";
-import { modelManifestFixture } from "./onboarding-routes";
+import { loadServedModels, modelManifestFixture } from "./onboarding-routes";
 import { createIdentityStandin, type IdentityStandin } from "./identity";
 import { serviceFront } from "./local-standins";
 import { STANDIN_CLIENT_ID, STANDIN_POOL_ID, unsignedJwt } from "./pool";
@@ -188,6 +193,45 @@ describe("onboarding paths", () => {
     const profile = photographerProfileSchema.parse(body.data);
     expect(profile.signatureAdoption?.adoptedAuthorityName).toBe("Inés Moreau");
     expect(standin.state.adoptedSignatures).toHaveLength(1);
+  });
+});
+
+describe("served face models", () => {
+  it("lists the files of a build's stand-in models with their digests and serves them without a bearer", async () => {
+    const dir = mkdtempSync(join(tmpdir(), "standin-models-"));
+    try {
+      const files = { "centerface.onnx": Buffer.from("detector bytes"), "open_closed_eye.onnx": Buffer.from([0, 1, 2, 255]) };
+      for (const [name, data] of Object.entries(files)) writeFileSync(join(dir, name), data);
+      writeFileSync(join(dir, "models.json"), JSON.stringify([
+        { id: "centerface", localFilename: "centerface.onnx", sha256: "not read", bytes: 0 },
+        { id: "eye_state", localFilename: "open_closed_eye.onnx" },
+      ]));
+      const standin = createServiceStandin({ servedModels: loadServedModels(dir) });
+      const answer = await standin.fetch("http://127.0.0.1:8787/api/photographer/model-manifest", { headers: auth });
+      const manifest = modelManifestSchema.parse(((await answer.json()) as { data: unknown }).data);
+      expect(manifest.models.map((m) => [m.id, m.localFilename, m.bytes, m.downloadUrl])).toEqual([
+        ["centerface", "centerface.onnx", 14, "http://127.0.0.1:8787/object-storage/models/centerface.onnx"],
+        ["eye_state", "open_closed_eye.onnx", 4, "http://127.0.0.1:8787/object-storage/models/open_closed_eye.onnx"],
+      ]);
+      expect(manifest.totalBytes).toBe(18);
+      for (const model of manifest.models) {
+        const file = await standin.fetch(model.downloadUrl);
+        const data = Buffer.from(await file.arrayBuffer());
+        expect([file.status, createHash("sha256").update(data).digest("hex")]).toEqual([200, model.sha256]);
+        expect(data.equals(files[model.localFilename as keyof typeof files])).toBe(true);
+      }
+      expect((await standin.fetch("http://127.0.0.1:8787/object-storage/models/expression.onnx")).status).toBe(404);
+      expect(() => loadServedModels(join(dir, "absent"))).toThrow();
+    } finally {
+      rmSync(dir, { recursive: true, force: true });
+    }
+  });
+
+  it("keeps the manifest fixture when no models are served", async () => {
+    const standin = createServiceStandin();
+    const answer = await standin.fetch("http://127.0.0.1/api/photographer/model-manifest", { headers: auth });
+    expect(((await answer.json()) as { data: unknown }).data).toEqual(modelManifestFixture());
+    expect((await standin.fetch("http://127.0.0.1/object-storage/models/centerface.onnx")).status).toBe(404);
   });
 });
 
