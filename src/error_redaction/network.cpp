@@ -160,6 +160,8 @@ std::string sanitize_request_err(const http_client::HttpError& error) {
   std::string text(kind_word(error.kind));
   text += " error";
   if (status) text += " (" + *status + ")";
+  if (error.kind == http_client::ErrorKind::Body && error.body_limit)
+    text += " (response body exceeds " + std::to_string(*error.body_limit) + " bytes)";
   if (url) text += " for " + *url;
   return text;
 }

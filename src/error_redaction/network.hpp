@@ -27,7 +27,8 @@ std::string status_text(int status);
 /// code without a registered phrase is followed by "<unknown status code>".
 std::string status_with_reason(int status);
 
-/// "<kind> error", with " (<status> <reason>)" for status errors and
+/// "<kind> error", with " (<status> <reason>)" for status errors,
+/// " (response body exceeds <N> bytes)" for a body past its bound, and
 /// " for <url>" when the URL is known; the URL loses its query, fragment and
 /// user information.
 std::string sanitize_request_err(const http_client::HttpError& error);

@@ -31,6 +31,8 @@ const std::vector<SanitizeCase> k_sanitize_cases = {
     {"Connect", {ErrorKind::Connect, "http://127.0.0.1:9/", std::nullopt}, "connect error for http://127.0.0.1:9/"},
     {"Builder", {ErrorKind::Builder, std::nullopt, std::nullopt}, "builder error"},
     {"Body", {ErrorKind::Body, "https://h.example/f", std::nullopt}, "body error for https://h.example/f"},
+    {"BodyPastItsBound", {ErrorKind::Body, "https://h.example/f?sig=1", std::nullopt, 1048576},
+     "body error (response body exceeds 1048576 bytes) for https://h.example/f"},
     {"Decode", {ErrorKind::Decode, std::nullopt, std::nullopt}, "decode error"},
     {"RedirectIsNetwork", {ErrorKind::Redirect, "https://h.example/r", std::nullopt},
      "network error for https://h.example/r"},
