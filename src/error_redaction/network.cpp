@@ -1,8 +1,10 @@
 #include "error_redaction/network.hpp"
 
+#include <algorithm>
 #include <array>
 #include <memory>
 #include <optional>
+#include <vector>
 
 #include <curl/curl.h>
 #include <nlohmann/json.hpp>
@@ -145,9 +147,50 @@ std::optional<std::string> safe_url(const std::string& text) {
   return result;
 }
 
-bool is_sensitive_key(std::string_view key) {
-  return key == "code" || key == "summary" || key == "id_token" || key == "access_token" ||
-         key == "refresh_token" || key == "client_secret";
+using Json = nlohmann::json;
+
+// Longest first, so a secret that holds a shorter one is replaced whole.
+std::vector<std::string_view> longest_first(std::span<const std::string> secrets) {
+  std::vector<std::string_view> out;
+  for (const auto& secret : secrets)
+    if (!secret.empty()) out.emplace_back(secret);
+  std::sort(out.begin(), out.end(), [](std::string_view a, std::string_view b) { return a.size() > b.size(); });
+  return out;
+}
+
+std::string without_secrets(std::string text, const std::vector<std::string_view>& secrets) {
+  constexpr std::string_view k_redacted = "<redacted>";
+  for (const auto secret : secrets) {
+    for (auto at = text.find(secret); at != std::string::npos; at = text.find(secret, at + k_redacted.size()))
+      text.replace(at, secret.size(), k_redacted);
+  }
+  return text;
+}
+
+// Copies `from[key]` to `to[key]` when it is a string, without the secrets.
+void keep_text(const Json& from, const char* key, Json& to, const std::vector<std::string_view>& secrets) {
+  const auto found = from.find(key);
+  if (found != from.end() && found->is_string()) to[key] = without_secrets(found->get<std::string>(), secrets);
+}
+
+// The APIs' error object: its numeric code, message, status and the reason
+// of each listed error ("insufficientPermissions", "rateLimitExceeded").
+Json kept_api_error(const Json& error, const std::vector<std::string_view>& secrets) {
+  Json out = Json::object();
+  if (const auto code = error.find("code"); code != error.end() && code->is_number_integer()) out["code"] = *code;
+  keep_text(error, "message", out, secrets);
+  keep_text(error, "status", out, secrets);
+  if (const auto errors = error.find("errors"); errors != error.end() && errors->is_array()) {
+    Json reasons = Json::array();
+    for (const auto& entry : *errors) {
+      if (!entry.is_object()) continue;
+      Json kept = Json::object();
+      keep_text(entry, "reason", kept, secrets);
+      if (!kept.empty()) reasons.push_back(std::move(kept));
+    }
+    if (!reasons.empty()) out["errors"] = std::move(reasons);
+  }
+  return out;
 }
 
 }  // namespace
@@ -160,28 +203,23 @@ std::string sanitize_request_err(const http_client::HttpError& error) {
   std::string text(kind_word(error.kind));
   text += " error";
   if (status) text += " (" + *status + ")";
+  if (error.kind == http_client::ErrorKind::Body && error.body_limit)
+    text += " (response body exceeds " + std::to_string(*error.body_limit) + " bytes)";
   if (url) text += " for " + *url;
   return text;
 }
 
-void redact_sensitive_keys(nlohmann::json& value) {
-  if (value.is_array()) {
-    for (auto& element : value) redact_sensitive_keys(element);
-  } else if (value.is_object()) {
-    for (auto& [key, member] : value.items()) {
-      if (is_sensitive_key(key) && member.is_string())
-        member = "<redacted>";
-      else
-        redact_sensitive_keys(member);
-    }
-  }
-}
-
-std::string redact_google_error_body(std::string_view body) {
-  nlohmann::json value = nlohmann::json::parse(body, nullptr, /*allow_exceptions=*/false);
+std::string redact_google_error_body(std::string_view body, std::span<const std::string> secrets) {
+  const Json value = Json::parse(body, nullptr, /*allow_exceptions=*/false);
   if (!value.is_object()) return "<unparseable error body>";  // also what a failed parse leaves
-  redact_sensitive_keys(value);
-  return value.dump(-1, ' ', false, nlohmann::json::error_handler_t::replace);
+  const auto sorted_secrets = longest_first(secrets);
+  Json kept = Json::object();
+  if (const auto error = value.find("error"); error != value.end()) {
+    if (error->is_string()) keep_text(value, "error", kept, sorted_secrets);
+    if (error->is_object()) kept["error"] = kept_api_error(*error, sorted_secrets);
+  }
+  keep_text(value, "error_description", kept, sorted_secrets);
+  return kept.dump(-1, ' ', false, Json::error_handler_t::replace);
 }
 
 std::string redact_calendar_id_in_url(std::string_view url) {

@@ -3,10 +3,9 @@
 // presigned signatures and credentials, Google bodies carry tokens, codes and
 // event summaries, and Google API paths carry the user's calendar ids.
 #include <optional>
+#include <span>
 #include <string>
 #include <string_view>
-
-#include <nlohmann/json_fwd.hpp>
 
 namespace http_client {
 struct HttpError;
@@ -27,19 +26,20 @@ std::string status_text(int status);
 /// code without a registered phrase is followed by "<unknown status code>".
 std::string status_with_reason(int status);
 
-/// "<kind> error", with " (<status> <reason>)" for status errors and
+/// "<kind> error", with " (<status> <reason>)" for status errors,
+/// " (response body exceeds <N> bytes)" for a body past its bound, and
 /// " for <url>" when the URL is known; the URL loses its query, fragment and
 /// user information.
 std::string sanitize_request_err(const http_client::HttpError& error);
 
-/// Replaces, at any depth, the string values of the members "code",
-/// "summary", "id_token", "access_token", "refresh_token" and "client_secret"
-/// by "<redacted>".
-void redact_sensitive_keys(nlohmann::json& value);
-
-/// A JSON object body redacted and written compactly with sorted keys;
-/// anything else gives "<unparseable error body>".
-std::string redact_google_error_body(std::string_view body);
+/// The parts of a Google error answer that say what went wrong, written
+/// compactly with sorted keys: "error" (OAuth's text, or the APIs' object
+/// cut to its numeric "code", "message", "status" and the "reason" of each
+/// entry of "errors") and "error_description". Every other member is left
+/// out, since it may echo the request. Each of `secrets` found inside a kept
+/// text becomes "<redacted>". A body that is not a JSON object gives
+/// "<unparseable error body>".
+std::string redact_google_error_body(std::string_view body, std::span<const std::string> secrets = {});
 
 /// `url` with every path segment after "/calendars/" replaced by
 /// "<calendar-id>".

@@ -162,6 +162,8 @@ struct Transfer {
   CURL* easy = nullptr;
   BodySource body;
   Response response;
+  std::size_t body_limit = k_default_max_body_bytes;
+  bool body_overflow = false;
   Clock::time_point last_activity = Clock::now();
 };
 
@@ -191,6 +193,12 @@ std::size_t on_body(char* data, std::size_t size, std::size_t count, void* user)
   t.last_activity = Clock::now();
   const std::string_view chunk(data, size * count);
   if (!t.request->sink) {
+    // Refused before it is kept: an endless answer costs the bound, not
+    // whatever arrives before a time-out.
+    if (chunk.size() > t.body_limit - t.response.body.size()) {
+      t.body_overflow = true;
+      return 0;  // libcurl stops reading at once with a write error
+    }
     t.response.body.append(chunk);
     return chunk.size();
   }
@@ -325,6 +333,7 @@ base::Result<Response, HttpError> Client::send(const Request& request) const {
   Transfer t;
   t.request = &request;
   t.easy = easy;
+  t.body_limit = request.max_body_bytes.value_or(impl_->settings.max_body_bytes);
   const bool with_body = sends_body(request);
   if (request.body_file) {
     t.body.file.reset(std::fopen(request.body_file->c_str(), "rb"));
@@ -429,6 +438,7 @@ base::Result<Response, HttpError> Client::send(const Request& request) const {
   impl_->give_back(std::move(*handles));
 
   if (stalled) return fail(ErrorKind::Timeout, std::move(url));
+  if (t.body_overflow) return base::fail(HttpError{ErrorKind::Body, std::move(url), std::nullopt, t.body_limit});
   if (multi_failed) return fail(ErrorKind::Request, std::move(url));
   if (result != CURLE_OK) {
     const ErrorKind kind = kind_of(result);

@@ -2,6 +2,7 @@
 // The core's HTTP traffic: a small request/response client on libcurl and the
 // three process-wide clients every subsystem shares, one per kind of traffic.
 #include <chrono>
+#include <cstddef>
 #include <cstdint>
 #include <filesystem>
 #include <functional>
@@ -37,6 +38,9 @@ struct HttpError {
   ErrorKind kind = ErrorKind::Other;
   std::optional<std::string> url;  // the request URL, when known
   std::optional<int> status;       // set for status errors only
+  /// Set for a `Body` error whose response body passed the request's bound:
+  /// that bound in bytes.
+  std::optional<std::uint64_t> body_limit = std::nullopt;
 
   /// The error for a response whose status says the request failed.
   static HttpError status_error(std::string url, int status);
@@ -49,7 +53,7 @@ struct Response {
   int status = 0;
   std::string url;  // the URL that answered (after any redirects followed)
   Headers headers;  // of the final response only
-  std::string body;  // empty when the request streamed its body to a sink
+  std::string body;  // empty when the request streamed its body to a sink; never longer than the bound
 
   /// The first value of header `name` (any case), if present.
   std::optional<std::string_view> header(std::string_view name) const;
@@ -74,7 +78,17 @@ struct Request {
   /// time-out for it, whether longer or shorter (an upload's limit grows with
   /// its body); reaching it is a `Timeout` error.
   std::optional<std::chrono::milliseconds> time_limit;
+  /// The most bytes of response body kept in `Response::body`, in place of
+  /// the client's `max_body_bytes`. One byte more ends the transfer at once
+  /// with a `Body` error carrying the bound. A `sink` bounds what it takes.
+  std::optional<std::size_t> max_body_bytes;
 };
+
+/// The bound on a response body kept in memory when neither the request nor
+/// the client names one: far above any JSON answer of the service or Google
+/// (which are kilobytes to a few megabytes), far below what an endless or
+/// hostile answer would cost before a time-out ends it.
+inline constexpr std::size_t k_default_max_body_bytes = 16 * 1024 * 1024;
 
 /// How a client behaves. An absent time-out means none.
 struct ClientSettings {
@@ -86,6 +100,8 @@ struct ClientSettings {
   std::optional<std::chrono::milliseconds> read_timeout;
   /// Followed up to `k_max_redirects`; when false a 3xx answer is the response.
   bool follow_redirects = true;
+  /// The bound on a response body kept in memory, for requests that name none.
+  std::size_t max_body_bytes = k_default_max_body_bytes;
 };
 
 inline constexpr int k_max_redirects = 10;

@@ -41,10 +41,13 @@ ClientSettings api_settings() {
 }
 
 ClientSettings upload_settings() {
+  // An upload's own time limit grows with its body (minutes for the largest
+  // photos); a peer that takes the connection and then reads nothing is
+  // given up after the stall limit instead of that whole time.
   return ClientSettings{.connect_timeout = k_connect_timeout,
                         .tcp_keepalive = k_tcp_keepalive,
                         .total_timeout = k_total_timeout,
-                        .read_timeout = std::nullopt,
+                        .read_timeout = k_stall_timeout,
                         .follow_redirects = false};
 }
 

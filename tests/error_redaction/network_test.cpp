@@ -2,8 +2,6 @@
 
 #include <gtest/gtest.h>
 
-#include <nlohmann/json.hpp>
-
 #include "http_client/http_client.hpp"
 
 namespace {
@@ -31,6 +29,8 @@ const std::vector<SanitizeCase> k_sanitize_cases = {
     {"Connect", {ErrorKind::Connect, "http://127.0.0.1:9/", std::nullopt}, "connect error for http://127.0.0.1:9/"},
     {"Builder", {ErrorKind::Builder, std::nullopt, std::nullopt}, "builder error"},
     {"Body", {ErrorKind::Body, "https://h.example/f", std::nullopt}, "body error for https://h.example/f"},
+    {"BodyPastItsBound", {ErrorKind::Body, "https://h.example/f?sig=1", std::nullopt, 1048576},
+     "body error (response body exceeds 1048576 bytes) for https://h.example/f"},
     {"Decode", {ErrorKind::Decode, std::nullopt, std::nullopt}, "decode error"},
     {"RedirectIsNetwork", {ErrorKind::Redirect, "https://h.example/r", std::nullopt},
      "network error for https://h.example/r"},
@@ -62,22 +62,22 @@ struct BodyCase {
 };
 
 const std::vector<BodyCase> k_body_cases = {
-    {"NumericCodeKept",
-     R"({"error":{"status":"UNAUTHENTICATED","code":401,"message":"Request had invalid authentication credentials."}})",
-     R"({"error":{"code":401,"message":"Request had invalid authentication credentials.","status":"UNAUTHENTICATED"}})"},
-    {"StringCodeRedacted", R"({"error":"invalid_grant", "code":"4/0AbCd", "error_description":"Bad Request"})",
-     R"({"code":"<redacted>","error":"invalid_grant","error_description":"Bad Request"})"},
-    {"EveryTokenKeyRedacted",
-     R"({"access_token":"ya29.a","refresh_token":"1//r","id_token":"eyJ","client_secret":"GOCSPX","token_type":"Bearer"})",
-     R"({"access_token":"<redacted>","client_secret":"<redacted>","id_token":"<redacted>","refresh_token":"<redacted>","token_type":"Bearer"})"},
-    {"NestedInArrays", R"({"items":[{"summary":"Picture day at Elm School","id":"e1"},[{"code":"x"}]]})",
-     R"({"items":[{"id":"e1","summary":"<redacted>"},[{"code":"<redacted>"}]]})"},
-    {"SensitiveKeyWithObjectValueIsSearched", R"({"code":{"code":"inner","n":1}})",
-     R"({"code":{"code":"<redacted>","n":1}})"},
-    {"KeyMatchIsExact", R"({"Code":"a","codes":"b","summary ":"c"})", R"({"Code":"a","codes":"b","summary ":"c"})"},
-    {"KeysSortedByBytes", R"({"b":1,"a":{"z":null,"B":true},"A":[]})", R"({"A":[],"a":{"B":true,"z":null},"b":1})"},
-    {"NonAsciiKeptAsUtf8", R"({"message":"caf\u00e9"})", "{\"message\":\"caf\xC3\xA9\"}"},
-    {"ArrayBody", R"([{"code":"x"}])", "<unparseable error body>"},
+    {"OAuthErrorKept", R"({"error":"invalid_grant","error_description":"Bad Request"})",
+     R"({"error":"invalid_grant","error_description":"Bad Request"})"},
+    {"ApiErrorCutToItsKnownMembers",
+     R"({"error":{"status":"PERMISSION_DENIED","code":403,"message":"Insufficient Permission",)"
+     R"("errors":[{"domain":"global","reason":"insufficientPermissions","message":"echo"},"x",{"domain":"d"}],)"
+     R"("details":[{"@type":"type.googleapis.com/google.rpc.ErrorInfo","metadata":{"token":"ya29.a"}}]}})",
+     R"({"error":{"code":403,"errors":[{"reason":"insufficientPermissions"}],"message":"Insufficient Permission","status":"PERMISSION_DENIED"}})"},
+    {"EchoedRequestMembersLeftOut",
+     R"({"error":"invalid_request","code":"4/0AbCd","code_verifier":"v3r1f13r","client_secret":"GOCSPX-s",)"
+     R"("refresh_token":"1//r","access_token":"ya29.a","id_token":"eyJ","request":{"body":"client_secret=GOCSPX-s"}})",
+     R"({"error":"invalid_request"})"},
+    {"StringApiCodeLeftOut", R"({"error":{"code":"4/0AbCd","message":"m"}})", R"({"error":{"message":"m"}})"},
+    {"MembersOfOtherTypesLeftOut", R"({"error":7,"error_description":{"text":"x"}})", "{}"},
+    {"NoKnownMembers", R"({"items":[{"summary":"Picture day at Elm School"}]})", "{}"},
+    {"NonAsciiKeptAsUtf8", R"({"error_description":"caf\u00e9"})", "{\"error_description\":\"caf\xC3\xA9\"}"},
+    {"ArrayBody", R"([{"error":"x"}])", "<unparseable error body>"},
     {"StringBody", R"("oops")", "<unparseable error body>"},
     {"NumberBody", "500", "<unparseable error body>"},
     {"EmptyBody", "", "<unparseable error body>"},
@@ -92,14 +92,28 @@ TEST_P(RedactGoogleErrorBody, GivesSafeCompactJson) {
 INSTANTIATE_TEST_SUITE_P(Cases, RedactGoogleErrorBody, testing::ValuesIn(k_body_cases),
                          [](const auto& info) { return info.param.name; });
 
-TEST(RedactSensitiveKeys, WalksTopLevelArraysAndLeavesScalarsAlone) {
-  auto value = nlohmann::json::parse(R"([{"summary":"s","x":"y"},"code",{"refresh_token":7}])");
-  error_redaction::redact_sensitive_keys(value);
-  EXPECT_EQ(value, nlohmann::json::parse(R"([{"summary":"<redacted>","x":"y"},"code",{"refresh_token":7}])"));
+TEST(RedactGoogleErrorBodySecrets, EveryGivenValueIsCutFromTheKeptTexts) {
+  // A refusal that quotes the form it was sent, in the members that are kept.
+  const std::string body =
+      R"({"error":"invalid_grant: GOCSPX-s","error_description":"client_id=4711&client_secret=GOCSPX-s&)"
+      R"(code=4%2F0AbCd&code_verifier=v3r1f13r; code 4/0AbCd, again v3r1f13r",)"
+      R"("extra":"GOCSPX-s"})";
+  const std::vector<std::string> secrets = {"GOCSPX-s", "4/0AbCd", "4%2F0AbCd", "v3r1f13r", ""};
+  EXPECT_EQ(error_redaction::redact_google_error_body(body, secrets),
+            R"({"error":"invalid_grant: <redacted>","error_description":"client_id=4711&client_secret=<redacted>&)"
+            R"(code=<redacted>&code_verifier=<redacted>; code <redacted>, again <redacted>"})");
 
-  nlohmann::json scalar = "access_token";
-  error_redaction::redact_sensitive_keys(scalar);
-  EXPECT_EQ(scalar, "access_token");
+  const std::string api = R"({"error":{"code":401,"message":"bad token ya29.abc","status":"ya29.abc"}})";
+  const std::vector<std::string> token = {"ya29.abc"};
+  EXPECT_EQ(error_redaction::redact_google_error_body(api, token),
+            R"({"error":{"code":401,"message":"bad token <redacted>","status":"<redacted>"}})");
+}
+
+// A secret that holds another is cut whole, not around the shorter one.
+TEST(RedactGoogleErrorBodySecrets, ALongerSecretIsCutWhole) {
+  const std::vector<std::string> secrets = {"abc", "abc-def"};
+  EXPECT_EQ(error_redaction::redact_google_error_body(R"({"error":"abc-def abc"})", secrets),
+            R"({"error":"<redacted> <redacted>"})");
 }
 
 struct CalendarUrlCase {

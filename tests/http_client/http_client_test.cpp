@@ -23,6 +23,10 @@ constexpr int k_trickle_chunks = 20;
 constexpr std::size_t k_trickle_chunk_bytes = 8;
 constexpr auto k_trickle_gap = 50ms;         // 20 gaps: well over the short stall limit in total
 constexpr auto k_short_stall_limit = 500ms;  // far above one gap (a loaded machine may pause), far below the stall
+// What the endless answer sends at most, so that a client that does not stop
+// at its bound ends the test instead of exhausting the machine.
+constexpr std::size_t k_endless_cap = 256 * 1024 * 1024;
+constexpr std::size_t k_endless_chunk = 64 * 1024;
 
 class HttpClientTest : public testing::Test {
  protected:
@@ -56,6 +60,20 @@ class HttpClientTest : public testing::Test {
         return true;
       });
     });
+    routes.Get("/endless", [this](const httplib::Request&, httplib::Response& res) {
+      res.set_chunked_content_provider("application/json", [this](std::size_t, httplib::DataSink& sink) {
+        const std::string chunk(k_endless_chunk, ' ');
+        while (endless_sent_ < k_endless_cap) {
+          if (!sink.write(chunk.data(), chunk.size())) return false;
+          endless_sent_ += chunk.size();
+        }
+        sink.done();
+        return true;
+      });
+    });
+    routes.Get("/sized", [](const httplib::Request& req, httplib::Response& res) {
+      res.set_content(std::string(std::stoul(req.get_param_value("n")), 'x'), "application/octet-stream");
+    });
     const auto echo = [](const httplib::Request& req, httplib::Response& res) {
       res.set_header("X-Got-Method", req.method);
       for (const char* name : {"Content-MD5", "Content-Type", "Expect", "Authorization", "User-Agent"})
@@ -84,6 +102,7 @@ class HttpClientTest : public testing::Test {
     return std::move(built).value();
   }
 
+  std::atomic<std::size_t> endless_sent_{0};
   test_support::LoopbackServer server_;
 };
 
@@ -174,6 +193,83 @@ TEST_F(HttpClientTest, ARequestsOwnTimeLimitReplacesAShorterTotalTimeout) {
   const auto r = client.send(request);
   ASSERT_TRUE(r) << error_redaction::sanitize_request_err(r.error());
   EXPECT_EQ(r->body, std::string(k_trickle_chunks * k_trickle_chunk_bytes, 't'));
+}
+
+// An answer that never ends costs the bound, not whatever arrives before a
+// time-out: the client stops reading the moment the bound is passed.
+TEST_F(HttpClientTest, AnEndlessAnswerIsRefusedAtTheBoundWithoutReadingOn) {
+  const auto r = http_client::api().send(get(url("/endless?sig=1")));
+  const std::size_t sent = endless_sent_.load();
+  ASSERT_FALSE(r) << "took all " << r->body.size() << " bytes";
+  EXPECT_EQ(r.error().kind, ErrorKind::Body);
+  EXPECT_EQ(r.error().body_limit, http_client::k_default_max_body_bytes);
+  EXPECT_EQ(error_redaction::sanitize_request_err(r.error()),
+            "body error (response body exceeds 16777216 bytes) for " + url("/endless"));
+  // The server got no further than the bound and what the two ends' socket
+  // buffers hold (a few megabytes on loopback) when the client stopped.
+  EXPECT_LT(sent, http_client::k_default_max_body_bytes + 16 * 1024 * 1024);
+}
+
+struct BoundCase {
+  std::string name;
+  std::size_t client_bound;
+  std::optional<std::size_t> request_bound;
+  std::size_t body;
+  std::optional<std::size_t> refused_at;  // none: the body is kept whole
+};
+
+const std::vector<BoundCase> k_bound_cases = {
+    {"BodyOfTheBoundIsKept", 1000, std::nullopt, 1000, std::nullopt},
+    {"OneByteMoreIsRefused", 1000, std::nullopt, 1001, 1000},
+    {"EmptyBodyUnderAZeroBound", 0, std::nullopt, 0, std::nullopt},
+    {"RequestsSmallerBoundReplacesTheClients", http_client::k_default_max_body_bytes, 100, 101, 100},
+    {"RequestsLargerBoundReplacesTheClients", 100, 100'000, 70'000, std::nullopt},
+};
+
+class ResponseBodyBound : public HttpClientTest, public testing::WithParamInterface<BoundCase> {};
+
+TEST_P(ResponseBodyBound, KeepsTheBodyOrRefusesItAtTheBound) {
+  auto settings = http_client::api_settings();
+  settings.max_body_bytes = GetParam().client_bound;
+  const Client client = client_with(settings);
+  Request request = get(url("/sized?n=" + std::to_string(GetParam().body)));
+  request.max_body_bytes = GetParam().request_bound;
+  const auto r = client.send(request);
+  if (!GetParam().refused_at) {
+    ASSERT_TRUE(r) << error_redaction::sanitize_request_err(r.error());
+    EXPECT_EQ(r->body.size(), GetParam().body);
+    return;
+  }
+  ASSERT_FALSE(r);
+  EXPECT_EQ(r.error().kind, ErrorKind::Body);
+  EXPECT_EQ(r.error().body_limit, GetParam().refused_at);
+  EXPECT_EQ(error_redaction::sanitize_request_err(r.error()),
+            "body error (response body exceeds " + std::to_string(*GetParam().refused_at) + " bytes) for " +
+                url("/sized"));
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, ResponseBodyBound, testing::ValuesIn(k_bound_cases),
+                         [](const auto& info) { return info.param.name; });
+
+TEST_F(HttpClientTest, APutToAPeerThatNeverAnswersEndsWithATimeout) {
+  test_support::SilentListener peer;
+  Request request = get(peer.url("/photo.jpg?X-Amz-Signature=feedface"));
+  request.method = "PUT";
+  request.body = std::string(64 * 1024, 'p');
+
+  // Ended by the stall limit of the upload client's settings...
+  auto settings = http_client::upload_settings();
+  settings.read_timeout = k_short_stall_limit;
+  const auto stalled = client_with(settings).send(request);
+  ASSERT_FALSE(stalled);
+  EXPECT_EQ(stalled.error().kind, ErrorKind::Timeout);
+  EXPECT_EQ(error_redaction::sanitize_request_err(stalled.error()), "timeout error for " + peer.url("/photo.jpg"));
+
+  // ... or by the request's own time limit on the shared upload client.
+  request.time_limit = k_short_stall_limit;
+  const auto timed_out = http_client::upload().send(request);
+  ASSERT_FALSE(timed_out);
+  EXPECT_EQ(timed_out.error().kind, ErrorKind::Timeout);
 }
 
 TEST_F(HttpClientTest, SinkRefusingDataAbortsWithBodyError) {
@@ -304,6 +400,9 @@ TEST(HttpClientShared, EachIsBuiltOnceWithItsSettings) {
   EXPECT_TRUE(api.follow_redirects);
   EXPECT_FALSE(http_client::upload().settings().follow_redirects);
   EXPECT_EQ(http_client::upload().settings().total_timeout, 30s);
+  EXPECT_EQ(http_client::upload().settings().read_timeout, 60s);
+  for (const Client* client : {&http_client::api(), &http_client::upload(), &http_client::transfer_no_redirect()})
+    EXPECT_EQ(client->settings().max_body_bytes, http_client::k_default_max_body_bytes);
 }
 
 TEST_F(HttpClientTest, ConcurrentRequestsShareOneClient) {

@@ -61,6 +61,21 @@ std::string param(const GoogleStandIn::Request& request, const std::string& key)
 
 std::string encode(std::string_view text) { return httplib::detail::encode_query_param(std::string(text)); }
 
+// A careless server's refusal that quotes the request back.
+GoogleStandIn::Answer echo_error(const GoogleStandIn::Request& request) {
+  Json body{{"error", "invalid_request: " + request.body}};
+  std::string values;
+  Json fields = Json::object();
+  for (const auto& [key, value] : request.params) {
+    values += " " + key + " " + value;
+    fields[key] = value;
+    body[key] = value;
+  }
+  body["error_description"] = "Could not handle " + request.body + ":" + values;
+  body["request"] = std::move(fields);
+  return json_answer(400, body);
+}
+
 }  // namespace
 
 GoogleStandIn::GoogleStandIn() {
@@ -79,9 +94,17 @@ GoogleStandIn::GoogleStandIn() {
       res.set_header("WWW-Authenticate", R"(Bearer realm="https://accounts.google.com/", error="invalid_token")");
     res.set_content(answer.body, answer.content_type);
   };
-  routes.Post("/token", [this, serve](const httplib::Request& req, httplib::Response& res) { serve(res, token(record(req))); });
-  routes.Post("/revoke", [this, serve](const httplib::Request& req, httplib::Response& res) {
+  const auto echoing = [this] {
+    const std::lock_guard lock(mutex_);
+    return echo_oauth_errors_;
+  };
+  routes.Post("/token", [this, serve, echoing](const httplib::Request& req, httplib::Response& res) {
     const auto request = record(req);
+    serve(res, echoing() ? echo_error(request) : token(request));
+  });
+  routes.Post("/revoke", [this, serve, echoing](const httplib::Request& req, httplib::Response& res) {
+    const auto request = record(req);
+    if (echoing()) return serve(res, echo_error(request));
     RevokeMode mode;
     {
       const std::lock_guard lock(mutex_);
@@ -109,6 +132,11 @@ void GoogleStandIn::set_consent(Consent consent) {
 void GoogleStandIn::set_revoke_mode(RevokeMode mode) {
   const std::lock_guard lock(mutex_);
   revoke_mode_ = mode;
+}
+
+void GoogleStandIn::echo_oauth_errors(bool on) {
+  const std::lock_guard lock(mutex_);
+  echo_oauth_errors_ = on;
 }
 
 void GoogleStandIn::set_refresh_expires_in(std::uint64_t seconds) {

@@ -105,6 +105,10 @@ class GoogleStandIn {
 
   void set_consent(Consent consent);
   void set_revoke_mode(RevokeMode mode);
+  /// While on, /token and /revoke refuse every request with 400 and an error
+  /// body that echoes it: the raw form in "error" and "error_description",
+  /// and each field as a member of its own and inside "request".
+  void echo_oauth_errors(bool on);
   /// Lifetime of the access tokens the refresh grant issues.
   void set_refresh_expires_in(std::uint64_t seconds);
   /// The next answer of the refresh grant, ahead of its own.
@@ -185,6 +189,7 @@ class GoogleStandIn {
   mutable std::mutex mutex_;
   Consent consent_;
   RevokeMode revoke_mode_ = RevokeMode::Ok;
+  bool echo_oauth_errors_ = false;
   std::uint64_t refresh_expires_in_ = 3599;
   std::deque<Answer> refresh_script_;
   int api_rejections_ = 0;

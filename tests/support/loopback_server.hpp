@@ -51,4 +51,23 @@ class LoopbackServer {
 /// A 127.0.0.1 port with nothing listening on it.
 std::uint16_t closed_loopback_port();
 
+/// A 127.0.0.1 port that takes connections (the system completes them) but
+/// never reads from them nor answers: a peer that stalls after connecting.
+/// Closed when destroyed.
+class SilentListener {
+ public:
+  SilentListener();
+  ~SilentListener();
+  SilentListener(const SilentListener&) = delete;
+  SilentListener& operator=(const SilentListener&) = delete;
+
+  std::uint16_t port() const { return port_; }
+  /// "http://127.0.0.1:<port>" followed by `path_and_query`.
+  std::string url(std::string_view path_and_query) const;
+
+ private:
+  int fd_ = -1;
+  std::uint16_t port_ = 0;
+};
+
 }  // namespace test_support

@@ -74,7 +74,8 @@ base::Result<TokenResponse, GoogleCalendarError> refresh_access_token(std::strin
     // Looked for in the raw body: Google's refusal names it whatever the shape.
     if (response.value().body.find("invalid_grant") != std::string::npos)
       return base::fail(of_kind(GoogleCalendarErrorKind::InvalidGrant));
-    return base::fail(GoogleCalendarError::other(refusal_text("token refresh failed", response.value())));
+    return base::fail(GoogleCalendarError::other(refusal_text("token refresh failed", response.value(),
+                                                              secret_forms({credentials.client_secret, refresh_token}))));
   }
   auto tokens = parse_token_response(response.value().body);
   if (!tokens) return base::fail(undecodable_answer(url));

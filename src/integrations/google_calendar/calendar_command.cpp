@@ -4,12 +4,15 @@
 
 #include "integrations/google_calendar/access_token.hpp"
 #include "integrations/google_calendar/account_store.hpp"
+#include "integrations/google_calendar/calendar_id.hpp"
 #include "runtime/blocking.hpp"
 
 namespace integrations::google_calendar {
 
 runtime::Task<lib::CommandResult> run_calendar_command(lib::AppHandle app, CalendarCall call, CalendarWork work) {
   if (auto valid = validate_account_id(call.account_id); !valid)
+    co_return base::fail(errors::to_command_error(std::move(valid).error()));
+  if (auto valid = validate_calendar_ids(call.calendar_ids); !valid)
     co_return base::fail(errors::to_command_error(std::move(valid).error()));
   const auto state = app.try_state<GoogleCalendarState>();
   if (!state)

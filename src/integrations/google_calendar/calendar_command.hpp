@@ -6,6 +6,7 @@
 
 #include <functional>
 #include <string>
+#include <vector>
 
 #include "base/result.hpp"
 #include "errors/google_calendar_error.hpp"
@@ -26,10 +27,12 @@ struct CalendarCall {
   std::string account_id;
   std::string client_id;
   std::string client_secret;
+  /// The calendars `work` addresses by id, checked before any request.
+  std::vector<std::string> calendar_ids = {};
 };
 
-/// Checks the account id, then runs `work` under the token retry on the
-/// blocking pool and answers its JSON value.
+/// Checks the account id and the calendar ids, then runs `work` under the
+/// token retry on the blocking pool and answers its JSON value.
 runtime::Task<lib::CommandResult> run_calendar_command(lib::AppHandle app, CalendarCall call, CalendarWork work);
 
 }  // namespace integrations::google_calendar

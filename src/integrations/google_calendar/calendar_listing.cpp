@@ -95,7 +95,8 @@ base::Result<std::vector<CalendarListItem>, GoogleCalendarError> fetch_calendar_
     const int status = response.value().status;
     if (status == 401) return base::fail(GoogleCalendarError{errors::GoogleCalendarErrorKind::Unauthorized, {}});
     if (!is_success(status))
-      return base::fail(GoogleCalendarError::other(refusal_text("calendar list request failed", response.value())));
+      return base::fail(GoogleCalendarError::other(refusal_text("calendar list request failed", response.value(),
+                                                                   secret_forms({access_token}))));
     auto page = parse_calendar_list_page(response.value().body);
     if (!page) return base::fail(undecodable_api_answer());
     items.insert(items.end(), std::make_move_iterator(page->items.begin()), std::make_move_iterator(page->items.end()));

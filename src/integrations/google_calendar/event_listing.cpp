@@ -4,6 +4,7 @@
 
 #include "http_client/http_client.hpp"
 #include "integrations/google_calendar/calendar_command.hpp"
+#include "integrations/google_calendar/calendar_id.hpp"
 #include "integrations/google_calendar/google_http.hpp"
 #include "integrations/google_calendar/json_members.hpp"
 #include "integrations/google_calendar/oauth_codec.hpp"
@@ -62,9 +63,9 @@ std::optional<std::string> moment_text(std::optional<EventDateTime>& moment) {
   return std::nullopt;
 }
 
-std::string events_base_url(const GoogleEndpoints& endpoints, std::string_view calendar_id, std::string_view time_min,
-                            std::string_view time_max) {
-  return endpoints.api_base + "/calendar/v3/calendars/" + percent_encode(calendar_id) +
+std::string events_base_url(const GoogleEndpoints& endpoints, std::string_view calendar_segment,
+                            std::string_view time_min, std::string_view time_max) {
+  return endpoints.api_base + "/calendar/v3/calendars/" + std::string(calendar_segment) +
          "/events?singleEvents=true&orderBy=startTime&timeMin=" + percent_encode(time_min) +
          "&timeMax=" + percent_encode(time_max);
 }
@@ -127,7 +128,9 @@ std::optional<GoogleCalendarEvent> map_event(std::string_view account_id, std::s
 base::Result<std::vector<GoogleCalendarEvent>, GoogleCalendarError> fetch_events_for_calendar(
     const http_client::Client& client, const GoogleEndpoints& endpoints, const std::string& access_token,
     std::string_view account_id, std::string_view calendar_id, std::string_view time_min, std::string_view time_max) {
-  const std::string base_url = events_base_url(endpoints, calendar_id, time_min, time_max);
+  const auto segment = calendar_path_segment(calendar_id);
+  if (!segment) return base::fail(segment.error());
+  const std::string base_url = events_base_url(endpoints, segment.value(), time_min, time_max);
   std::vector<GoogleCalendarEvent> events;
   std::optional<std::string> page_token;
   for (std::size_t pages = 0;; ++pages) {
@@ -141,7 +144,8 @@ base::Result<std::vector<GoogleCalendarEvent>, GoogleCalendarError> fetch_events
     const int status = response.value().status;
     if (status == 401) return base::fail(GoogleCalendarError{errors::GoogleCalendarErrorKind::Unauthorized, {}});
     if (!is_success(status))
-      return base::fail(GoogleCalendarError::other(refusal_text("events request failed", response.value())));
+      return base::fail(GoogleCalendarError::other(refusal_text("events request failed", response.value(),
+                                                                   secret_forms({access_token}))));
     auto page = parse_events_page(response.value().body);
     if (!page) return base::fail(undecodable_api_answer());
     for (auto& item : page->items) {
@@ -157,6 +161,7 @@ base::Result<std::vector<GoogleCalendarEvent>, GoogleCalendarError> fetch_events
     const http_client::Client& client, const GoogleEndpoints& endpoints, const std::string& access_token,
     std::string_view account_id, const std::vector<std::string>& calendar_ids, std::string_view time_min,
     std::string_view time_max) {
+  if (auto valid = validate_calendar_ids(calendar_ids); !valid) return base::fail(std::move(valid).error());
   std::vector<GoogleCalendarEvent> all;
   for (const auto& calendar_id : calendar_ids) {
     auto events = fetch_events_for_calendar(client, endpoints, access_token, account_id, calendar_id, time_min, time_max);
@@ -171,7 +176,8 @@ runtime::Task<lib::CommandResult> google_calendar_list_events(lib::AppHandle app
                                                               std::string client_id, std::string client_secret,
                                                               std::vector<std::string> calendar_ids,
                                                               std::string time_min, std::string time_max) {
-  CalendarWork work = [account_id, calendar_ids = std::move(calendar_ids), time_min = std::move(time_min),
+  CalendarCall call{std::move(account_id), std::move(client_id), std::move(client_secret), calendar_ids};
+  CalendarWork work = [account_id = call.account_id, calendar_ids = std::move(calendar_ids), time_min = std::move(time_min),
                        time_max = std::move(time_max)](GoogleCalendarState& state, const std::string& token)
       -> base::Result<lib::Json, GoogleCalendarError> {
     auto events =
@@ -179,8 +185,7 @@ runtime::Task<lib::CommandResult> google_calendar_list_events(lib::AppHandle app
     if (!events) return base::fail(std::move(events).error());
     return lib::Json(events.value());
   };
-  return run_calendar_command(std::move(app), CalendarCall{std::move(account_id), std::move(client_id), std::move(client_secret)},
-                              std::move(work));
+  return run_calendar_command(std::move(app), std::move(call), std::move(work));
 }
 
 }  // namespace integrations::google_calendar

@@ -5,12 +5,23 @@
 
 namespace integrations::google_calendar {
 
+std::vector<std::string> secret_forms(std::initializer_list<std::string_view> values) {
+  std::vector<std::string> forms;
+  for (const auto value : values) {
+    if (value.empty()) continue;
+    forms.emplace_back(value);
+    if (auto encoded = percent_encode(value); encoded != value) forms.push_back(std::move(encoded));
+  }
+  return forms;
+}
+
 http_client::Request form_request(const std::string& url, const FormFields& fields) {
   http_client::Request request;
   request.method = "POST";
   request.url = url;
   request.headers = {{"Content-Type", "application/x-www-form-urlencoded"}, {"Accept", "application/json"}};
   request.body = form_body(fields);
+  request.max_body_bytes = k_oauth_answer_max_bytes;
   return request;
 }
 
@@ -28,10 +39,11 @@ base::Result<http_client::Response, errors::GoogleCalendarError> post_form(
   return answer_of(client.send(request));
 }
 
-std::string refusal_text(std::string_view what, const http_client::Response& response) {
+std::string refusal_text(std::string_view what, const http_client::Response& response,
+                         const std::vector<std::string>& secrets) {
   std::string text(what);
   text += " (" + error_redaction::status_with_reason(response.status) + "): ";
-  text += error_redaction::redact_google_error_body(response.body);
+  text += error_redaction::redact_google_error_body(response.body, secrets);
   return text;
 }
 
@@ -46,6 +58,7 @@ http_client::Request api_request(std::string_view method, std::string url, std::
   request.method = std::string(method);
   request.url = std::move(url);
   request.headers = {{"Authorization", "Bearer " + std::string(access_token)}, {"Accept", "application/json"}};
+  request.max_body_bytes = k_calendar_answer_max_bytes;
   if (body) {
     request.headers.emplace_back("Content-Type", "application/json");
     request.body = std::move(*body);

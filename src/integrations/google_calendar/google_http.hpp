@@ -3,6 +3,8 @@
 // a transport failure only through the network-error sanitiser, a Google body
 // only through its redaction.
 #include <chrono>
+#include <cstddef>
+#include <initializer_list>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -17,7 +19,21 @@ namespace integrations::google_calendar {
 
 using FormFields = std::vector<std::pair<std::string_view, std::string_view>>;
 
-/// A POST of `fields` form-encoded to `url`, with no authorization header.
+/// The most bytes kept of an answer of the token and revocation endpoints,
+/// which answer with a few kilobytes at most.
+inline constexpr std::size_t k_oauth_answer_max_bytes = 1024 * 1024;
+/// The most bytes kept of a Calendar API answer. The largest is an events
+/// page of up to 250 events: a few hundred kilobytes, a few megabytes with
+/// long descriptions and guest lists.
+inline constexpr std::size_t k_calendar_answer_max_bytes = 32 * 1024 * 1024;
+
+/// The values a Google error text must never show, each as it is and as a
+/// form or URL carries it (percent-encoded), to be cut from what an answer
+/// echoes. Empty values are left out.
+std::vector<std::string> secret_forms(std::initializer_list<std::string_view> values);
+
+/// A POST of `fields` form-encoded to `url`, with no authorization header,
+/// keeping at most `k_oauth_answer_max_bytes` of the answer.
 http_client::Request form_request(const std::string& url, const FormFields& fields);
 
 /// The outcome of a sent request as the Google code sees it: no answer is
@@ -31,8 +47,10 @@ base::Result<http_client::Response, errors::GoogleCalendarError> post_form(
     const http_client::Client& client, const std::string& url, const FormFields& fields,
     std::optional<std::chrono::milliseconds> time_limit = std::nullopt);
 
-/// `what` + " (" + the status and its reason phrase + "): " + the redacted body.
-std::string refusal_text(std::string_view what, const http_client::Response& response);
+/// `what` + " (" + the status and its reason phrase + "): " + the redacted
+/// body, in which none of `secrets` (see `secret_forms`) is left.
+std::string refusal_text(std::string_view what, const http_client::Response& response,
+                         const std::vector<std::string>& secrets);
 
 /// Other with the sanitised decode error of `url`: a 2xx body that does not
 /// read as what was expected.
@@ -41,7 +59,8 @@ errors::GoogleCalendarError undecodable_answer(const std::string& url);
 inline bool is_success(int status) { return status >= 200 && status <= 299; }
 
 /// A Calendar API request carrying `access_token` as a bearer token; a JSON
-/// `body`, when given, is sent compact as application/json.
+/// `body`, when given, is sent compact as application/json. At most
+/// `k_calendar_answer_max_bytes` of the answer are kept.
 http_client::Request api_request(std::string_view method, std::string url, std::string_view access_token,
                                  std::optional<std::string> body = std::nullopt);
 

@@ -38,7 +38,7 @@ base::Result<GoogleCalendarListEntry, GoogleCalendarError> create_or_reuse_lumen
   auto response =
       send_api(client, api_request("POST", endpoints.api_base + "/calendar/v3/calendars", access_token, body.dump()));
   if (!response) return base::fail(std::move(response).error());
-  if (!is_success(response.value().status)) return base::fail(classify_write_error(response.value(), "calendar create"));
+  if (!is_success(response.value().status)) return base::fail(classify_write_error(response.value(), "calendar create", secret_forms({access_token})));
   auto created = parse_created_calendar(response.value().body);
   if (!created) return base::fail(undecodable_api_answer());
   GoogleCalendarListEntry entry;

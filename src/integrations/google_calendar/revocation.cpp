@@ -26,10 +26,11 @@ struct Attempt {
 };
 
 base::Result<void, errors::GoogleCalendarError> revoke_outcome(
-    base::Result<http_client::Response, errors::GoogleCalendarError> answer) {
+    base::Result<http_client::Response, errors::GoogleCalendarError> answer, std::string_view token) {
   if (!answer) return base::fail(std::move(answer).error());
   if (!is_success(answer.value().status))
-    return base::fail(errors::GoogleCalendarError::other(refusal_text("token revoke failed", answer.value())));
+    return base::fail(
+        errors::GoogleCalendarError::other(refusal_text("token revoke failed", answer.value(), secret_forms({token}))));
   return {};
 }
 
@@ -45,7 +46,7 @@ Attempt attempt_revoke(const RevokeJob& job, std::chrono::steady_clock::time_poi
   auto sent = job.client->send(request);
   Attempt attempt;
   attempt.timed_out = !sent && sent.error().kind == http_client::ErrorKind::Timeout;
-  attempt.outcome = revoke_outcome(answer_of(std::move(sent)));
+  attempt.outcome = revoke_outcome(answer_of(std::move(sent)), job.token);
   return attempt;
 }
 
@@ -93,7 +94,7 @@ std::optional<std::string> token_to_revoke_on_rejection(const std::optional<Issu
 base::Result<void, errors::GoogleCalendarError> revoke_token(const http_client::Client& client,
                                                              const GoogleEndpoints& endpoints, std::string_view token,
                                                              std::optional<std::chrono::milliseconds> time_limit) {
-  return revoke_outcome(post_form(client, endpoints.revoke_base + "/revoke", {{"token", token}}, time_limit));
+  return revoke_outcome(post_form(client, endpoints.revoke_base + "/revoke", {{"token", token}}, time_limit), token);
 }
 
 void spawn_best_effort_revoke(const GoogleCalendarState& state, std::string token, RevokeReason reason) {

@@ -5,6 +5,7 @@
 #include "base/uuid.hpp"
 #include "http_client/http_client.hpp"
 #include "integrations/google_calendar/calendar_command.hpp"
+#include "integrations/google_calendar/calendar_id.hpp"
 #include "integrations/google_calendar/google_http.hpp"
 #include "integrations/google_calendar/oauth_codec.hpp"
 #include "integrations/google_calendar/write_error.hpp"
@@ -47,17 +48,23 @@ Json moment_json(const EventDateTimeWrite& moment) {
   return out;
 }
 
-std::string events_collection_url(const GoogleEndpoints& endpoints, std::string_view calendar_id) {
-  return endpoints.api_base + "/calendar/v3/calendars/" + percent_encode(calendar_id) + "/events";
+base::Result<std::string, GoogleCalendarError> events_collection_url(const GoogleEndpoints& endpoints,
+                                                                     std::string_view calendar_id) {
+  auto segment = calendar_path_segment(calendar_id);
+  if (!segment) return base::fail(std::move(segment).error());
+  return endpoints.api_base + "/calendar/v3/calendars/" + segment.value() + "/events";
 }
 
 // A 2xx is success (its body is not needed); anything else is classified.
-base::Result<void, GoogleCalendarError> write(const http_client::Client& client, const http_client::Request& request,
+base::Result<void, GoogleCalendarError> write(const http_client::Client& client, std::string_view method,
+                                              const base::Result<std::string, GoogleCalendarError>& url,
+                                              const std::string& access_token, std::optional<std::string> body,
                                               std::string_view label) {
-  auto response = send_api(client, request);
+  if (!url) return base::fail(url.error());
+  auto response = send_api(client, api_request(method, url.value(), access_token, std::move(body)));
   if (!response) return base::fail(std::move(response).error());
   if (is_success(response.value().status)) return {};
-  return base::fail(classify_write_error(response.value(), label));
+  return base::fail(classify_write_error(response.value(), label, secret_forms({access_token})));
 }
 
 bool is_kind(const base::Result<void, GoogleCalendarError>& outcome, GoogleCalendarErrorKind kind) {
@@ -108,16 +115,19 @@ EventWriteBody build_event_body(std::string event_id, const GoogleCalendarShootD
                         EventDateTimeWrite::make(event.end, event.all_day)};
 }
 
-std::string shoot_day_event_url(const GoogleEndpoints& endpoints, std::string_view calendar_id,
-                                std::string_view event_id) {
-  return events_collection_url(endpoints, calendar_id) + "/" + percent_encode(event_id);
+base::Result<std::string, GoogleCalendarError> shoot_day_event_url(const GoogleEndpoints& endpoints,
+                                                                   std::string_view calendar_id,
+                                                                   std::string_view event_id) {
+  auto collection = events_collection_url(endpoints, calendar_id);
+  if (!collection) return collection;
+  return collection.value() + "/" + percent_encode(event_id);
 }
 
 base::Result<void, GoogleCalendarError> put_shoot_day_event(const http_client::Client& client,
                                                             const std::string& access_token,
                                                             const GoogleEndpoints& endpoints,
                                                             std::string_view calendar_id, const EventWriteBody& body) {
-  return write(client, api_request("PUT", shoot_day_event_url(endpoints, calendar_id, body.id), access_token, body.json()),
+  return write(client, "PUT", shoot_day_event_url(endpoints, calendar_id, body.id), access_token, body.json(),
                "shoot day event update");
 }
 
@@ -128,13 +138,14 @@ base::Result<std::string, GoogleCalendarError> upsert_shoot_day_event(const Goog
                                                                       const GoogleCalendarShootDayEvent& event) {
   auto event_id = google_event_id_for_shoot_day(event.shoot_day_id);
   if (!event_id) return base::fail(std::move(event_id).error());
+  if (auto segment = calendar_path_segment(calendar_id); !segment) return base::fail(std::move(segment).error());
   const auto body = build_event_body(event_id.value(), event);
 
   auto updated = put_shoot_day_event(client, access_token, endpoints, calendar_id, body);
   if (updated) return std::move(event_id).value();
   if (!is_kind(updated, GoogleCalendarErrorKind::NotFound)) return base::fail(std::move(updated).error());
 
-  auto inserted = write(client, api_request("POST", events_collection_url(endpoints, calendar_id), access_token, body.json()),
+  auto inserted = write(client, "POST", events_collection_url(endpoints, calendar_id), access_token, body.json(),
                         "shoot day event insert");
   if (inserted) return std::move(event_id).value();
   if (!is_kind(inserted, GoogleCalendarErrorKind::Conflict)) return base::fail(std::move(inserted).error());
@@ -152,8 +163,8 @@ base::Result<void, GoogleCalendarError> delete_shoot_day_event(const GoogleEndpo
                                                                std::string_view shoot_day_id) {
   auto event_id = google_event_id_for_shoot_day(shoot_day_id);
   if (!event_id) return base::fail(std::move(event_id).error());
-  auto deleted = write(client, api_request("DELETE", shoot_day_event_url(endpoints, calendar_id, event_id.value()), access_token),
-                       "shoot day event delete");
+  auto deleted = write(client, "DELETE", shoot_day_event_url(endpoints, calendar_id, event_id.value()), access_token,
+                       std::nullopt, "shoot day event delete");
   if (is_kind(deleted, GoogleCalendarErrorKind::NotFound)) return {};
   return deleted;
 }
@@ -163,14 +174,14 @@ runtime::Task<lib::CommandResult> google_calendar_upsert_shoot_day_event(lib::Ap
                                                                          std::string client_secret,
                                                                          std::string calendar_id,
                                                                          GoogleCalendarShootDayEvent event) {
+  CalendarCall call{std::move(account_id), std::move(client_id), std::move(client_secret), {calendar_id}};
   CalendarWork work = [calendar_id = std::move(calendar_id), event = std::move(event)](
                           GoogleCalendarState& state, const std::string& token) -> base::Result<lib::Json, GoogleCalendarError> {
     auto event_id = upsert_shoot_day_event(state.endpoints, state.api_client, token, calendar_id, event);
     if (!event_id) return base::fail(std::move(event_id).error());
     return lib::Json(std::move(event_id).value());
   };
-  return run_calendar_command(std::move(app), CalendarCall{std::move(account_id), std::move(client_id), std::move(client_secret)},
-                              std::move(work));
+  return run_calendar_command(std::move(app), std::move(call), std::move(work));
 }
 
 runtime::Task<lib::CommandResult> google_calendar_delete_shoot_day_event(lib::AppHandle app, std::string account_id,
@@ -178,14 +189,14 @@ runtime::Task<lib::CommandResult> google_calendar_delete_shoot_day_event(lib::Ap
                                                                          std::string client_secret,
                                                                          std::string calendar_id,
                                                                          std::string shoot_day_id) {
+  CalendarCall call{std::move(account_id), std::move(client_id), std::move(client_secret), {calendar_id}};
   CalendarWork work = [calendar_id = std::move(calendar_id), shoot_day_id = std::move(shoot_day_id)](
                           GoogleCalendarState& state, const std::string& token) -> base::Result<lib::Json, GoogleCalendarError> {
     auto deleted = delete_shoot_day_event(state.endpoints, state.api_client, token, calendar_id, shoot_day_id);
     if (!deleted) return base::fail(std::move(deleted).error());
     return lib::Json(nullptr);
   };
-  return run_calendar_command(std::move(app), CalendarCall{std::move(account_id), std::move(client_id), std::move(client_secret)},
-                              std::move(work));
+  return run_calendar_command(std::move(app), std::move(call), std::move(work));
 }
 
 }  // namespace integrations::google_calendar

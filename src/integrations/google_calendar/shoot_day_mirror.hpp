@@ -54,9 +54,11 @@ base::Result<std::string, errors::GoogleCalendarError> google_event_id_for_shoot
 EventWriteBody build_event_body(std::string event_id, const GoogleCalendarShootDayEvent& event);
 
 /// api_base + "/calendar/v3/calendars/<calendar>/events/<event>", both ids
-/// percent-encoded.
-std::string shoot_day_event_url(const GoogleEndpoints& endpoints, std::string_view calendar_id,
-                                std::string_view event_id);
+/// percent-encoded; the calendar id's refusal (`calendar_path_segment`) for
+/// an id that is not one path segment.
+base::Result<std::string, errors::GoogleCalendarError> shoot_day_event_url(const GoogleEndpoints& endpoints,
+                                                                           std::string_view calendar_id,
+                                                                           std::string_view event_id);
 
 /// PUTs `body` to the event's URL.
 base::Result<void, errors::GoogleCalendarError> put_shoot_day_event(const http_client::Client& client,

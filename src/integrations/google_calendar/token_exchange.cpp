@@ -48,7 +48,8 @@ base::Result<TokenResponse, errors::GoogleCalendarError> exchange_code_for_token
                              {"code_verifier", exchange.verifier}});
   if (!response) return base::fail(std::move(response).error());
   if (!is_success(response.value().status))
-    return base::fail(errors::GoogleCalendarError::other(refusal_text("token exchange failed", response.value())));
+    return base::fail(errors::GoogleCalendarError::other(refusal_text("token exchange failed", response.value(),
+                                                            secret_forms({exchange.client_secret, exchange.code, exchange.verifier}))));
   auto tokens = parse_token_response(response.value().body);
   if (!tokens) return base::fail(undecodable_answer(url));
   return std::move(*tokens);

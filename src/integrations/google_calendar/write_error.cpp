@@ -32,7 +32,8 @@ GoogleCalendarError of_kind(GoogleCalendarErrorKind kind) { return {kind, {}}; }
 
 }  // namespace
 
-GoogleCalendarError classify_write_error(const http_client::Response& response, std::string_view label) {
+GoogleCalendarError classify_write_error(const http_client::Response& response, std::string_view label,
+                                         const std::vector<std::string>& secrets) {
   const auto challenge = response.header("WWW-Authenticate");
   if (challenge && challenges_scope(*challenge)) return of_kind(GoogleCalendarErrorKind::InsufficientScope);
   const int status = response.status;
@@ -40,7 +41,7 @@ GoogleCalendarError classify_write_error(const http_client::Response& response, 
   if (status == 401) return of_kind(GoogleCalendarErrorKind::Unauthorized);
   if (status == 404 || status == 410) return of_kind(GoogleCalendarErrorKind::NotFound);
   if (status == 409) return of_kind(GoogleCalendarErrorKind::Conflict);
-  return GoogleCalendarError::other(refusal_text(std::string(label) + " failed", response));
+  return GoogleCalendarError::other(refusal_text(std::string(label) + " failed", response, secrets));
 }
 
 }  // namespace integrations::google_calendar

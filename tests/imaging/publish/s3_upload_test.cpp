@@ -1,16 +1,22 @@
-// The upload transport, pure parts: the request time-out, the outcome of
-// a status, the upload errors, and the attempt loop with its delays and the
-// cancel flag (over scripted attempts).
+// The upload transport: the request time-out and the request that carries
+// it, the outcome of a status, the upload errors, and the attempt loop with
+// its delays and the cancel flag (over scripted attempts).
 #include <gtest/gtest.h>
 
 #include <atomic>
 #include <chrono>
+#include <fstream>
 #include <memory>
 #include <vector>
 
+#include "hashing/file_hash.hpp"
+#include "http_client/http_client.hpp"
+#include "imaging/publish/read_ahead.hpp"
 #include "imaging/publish/s3_upload.hpp"
 #include "logging/log_capture.hpp"
 #include "runtime/executor.hpp"
+#include "support/loopback_server.hpp"
+#include "support/temp_dir.hpp"
 
 namespace {
 
@@ -113,6 +119,40 @@ INSTANTIATE_TEST_SUITE_P(
         ErrorCase{{UploadError::HttpStatus{307}}, "upload_refused", "upload rejected with HTTP 307"},
         ErrorCase{{UploadError::RetriesExhausted{3, "HTTP 503 Service Unavailable"}}, "network_unavailable",
                   "upload failed after 3 attempts: HTTP 503 Service Unavailable"}));
+
+// --- The request every attempt sends -----------------------------------------
+
+// The time limit of the size is on the request itself, and a peer that takes
+// the connection and then neither reads nor answers ends the attempt with a
+// time-out (here the stall limit, shortened; in the application at most the
+// time limit) instead of holding the upload and its permit for ever.
+TEST(PreparedUpload, CarriesTheTimeLimitOfItsSizeAndGivesUpOnAPeerThatNeverAnswers) {
+  test_support::TempDir dir;
+  const auto source = dir / "IMG_0001.JPG";
+  std::ofstream(source, std::ios::binary) << std::string(300 * 1024, 'j');
+  auto client_settings = http_client::upload_settings();
+  client_settings.read_timeout = 500ms;
+  auto built = http_client::Client::build(client_settings);
+  ASSERT_TRUE(built);
+  const http_client::Client client = std::move(built).value();
+  UploadSettings settings;
+  settings.client = &client;
+  settings.permits = runtime::Semaphore::create(1);
+  settings.cancel = std::make_shared<std::atomic<bool>>(false);
+  settings.allow_loopback = true;
+  test_support::SilentListener peer;
+
+  auto prepared = runtime::block_on(s3::prepare_upload(settings, peer.url("/g/1.jpg?X-Amz-Signature=ab12"), source,
+                                                       hashing::md5_base64_file(source).value(), nullptr));
+  ASSERT_TRUE(prepared) << prepared.error().message();
+  const auto& request = prepared.value().request;
+  EXPECT_EQ(request.time_limit, std::chrono::milliseconds(s3::upload_request_timeout(300 * 1024)));
+  EXPECT_EQ(request.time_limit, std::chrono::milliseconds(32s));
+
+  const auto outcome = runtime::block_on(s3::put_attempt(client, request));
+  EXPECT_EQ(outcome.kind, AttemptOutcome::Kind::Transient);
+  EXPECT_EQ(outcome.message, "timeout error for " + peer.url("/g/1.jpg"));
+}
 
 // --- The attempt loop --------------------------------------------------------
 

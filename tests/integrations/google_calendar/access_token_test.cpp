@@ -115,13 +115,16 @@ const std::vector<RefreshFailure> k_refresh_failures = {
     {"InvalidClient", 400, R"({"error_description":"Unauthorized","error":"invalid_client"})",
      R"(internal token refresh failed (400 Bad Request): {"error":"invalid_client","error_description":"Unauthorized"})",
      false},
-    {"UnauthorizedClientKeepsTheCodeRedacted", 401, R"({"error":"unauthorized_client","code":"c-123"})",
-     R"(internal token refresh failed (401 Unauthorized): {"code":"<redacted>","error":"unauthorized_client"})", false},
+    {"UnauthorizedClientLeavesOutTheCode", 401, R"({"error":"unauthorized_client","code":"c-123"})",
+     R"(internal token refresh failed (401 Unauthorized): {"error":"unauthorized_client"})", false},
     {"HtmlBody", 500, "<html>upstream</html>",
      "internal token refresh failed (500 Internal Server Error): <unparseable error body>", false},
     {"EmptyBodyOfAnUnlistedStatus", 599, "",
      "internal token refresh failed (599 <unknown status code>): <unparseable error body>", false},
     {"SuccessWithoutExpiry", 200, R"({"access_token":"ya29.partial"})", "internal decode error for $TOKEN", false},
+    // The token endpoint answers with a few kilobytes; a megabyte more is not read.
+    {"AnswerPastItsBound", 200, std::string(1024 * 1024 + 1, ' '),
+     "network_unavailable body error (response body exceeds 1048576 bytes) for $TOKEN", false},
 };
 
 class RefreshFailures : public AccessTokens, public testing::WithParamInterface<RefreshFailure> {};

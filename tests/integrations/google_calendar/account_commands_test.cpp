@@ -366,6 +366,64 @@ TEST_F(AccountCommands, AnUnreadableEntryIsListedAsNeedingReconnect) {
             R"({"accountId":"acct-2","accountEmail":"","needsReauthorize":true,"mirrorAccess":false}])");
 }
 
+// Google refusals that quote the request back (the form with the client
+// secret, the code and verifier or the refresh token, the token being
+// revoked, the bearer token) reach command errors and the log only with those
+// values cut out.
+TEST_F(AccountCommands, ARefusalEchoingTheRequestLeavesNoSecretInAnErrorOrTheLog) {
+  lf_test::LogCapture log;
+  app_.google().echo_oauth_errors(true);
+  std::string answers;
+
+  const auto exchange = app_.connect("read");
+  EXPECT_TRUE(exchange.starts_with(
+      R"(rejected {"code":"internal","message":"token exchange failed (400 Bad Request): {\"error\":\"invalid_request: client_id=)"))
+      << exchange;
+  EXPECT_NE(exchange.find("client_secret=<redacted>&code=<redacted>&"), std::string::npos) << exchange;
+  answers += exchange;
+
+  const std::string refresh = app_.google().issue_refresh_token(k_sub, k_all_scopes);
+  store_account(k_sub, refresh);
+  const auto refused =
+      gc::force_refresh_access_token(app_.state(), k_sub, {GoogleStandIn::k_client_id, GoogleStandIn::k_client_secret});
+  ASSERT_FALSE(refused);
+  EXPECT_TRUE(refused.error().message.starts_with("token refresh failed (400 Bad Request): ")) << refused.error().message;
+  answers += refused.error().message;
+
+  EXPECT_EQ(app_.call("google_calendar_disconnect", R"({"accountId":"109876543210"})"), "resolved null");
+  wait_for_background_work();
+
+  app_.google().echo_oauth_errors(false);
+  app_.google().on_api("GET", "/calendar/v3/users/me/calendarList", [](const GoogleStandIn::Request& request, std::string_view) {
+    const nlohmann::json body{
+        {"error", {{"code", 400}, {"message", "cannot use " + request.authorization}, {"status", request.authorization}}},
+        {"authorization", request.authorization}};
+    return GoogleStandIn::Answer{400, body.dump(), "application/json", {}, {}};
+  });
+  store_account(k_sub, refresh);
+  const auto listed = app_.call("google_calendar_list_calendars", test_support::GoogleCalendarApp::calendar_args(k_sub));
+  EXPECT_EQ(listed,
+            R"(rejected {"code":"internal","message":"calendar list request failed (400 Bad Request): {\"error\":{\"code\":400,\"message\":\"cannot use Bearer <redacted>\",\"status\":\"Bearer <redacted>\"}}"})");
+  answers += listed;
+  log.stop();
+
+  std::string logged = lf_test::read_file(log.file());
+  for (const auto& event : log.events()) logged += event.message + "\n";
+  EXPECT_NE(logged.find("Google grant revoke failed (disconnect): token revoke failed (400 Bad Request): "
+                        "{\"error\":\"invalid_request: token=<redacted>\""),
+            std::string::npos)
+      << logged;
+  const auto secrets = app_.google().secrets();
+  ASSERT_GE(secrets.size(), 5u) << "the client secret, a code, a verifier, a refresh and an access token";
+  for (const auto& secret : secrets) {
+    EXPECT_EQ(logged.find(secret), std::string::npos) << secret << " in the log";
+    EXPECT_EQ(answers.find(secret), std::string::npos) << secret << " in an answer";
+    const auto encoded = gc::percent_encode(secret);
+    EXPECT_EQ(logged.find(encoded), std::string::npos) << encoded << " in the log";
+    EXPECT_EQ(answers.find(encoded), std::string::npos) << encoded << " in an answer";
+  }
+}
+
 // Everything secret that crossed the stand-in in a full run, failures
 // included, stays out of the log file, the interface's log events, the
 // command errors and every file in the data folder.

@@ -136,7 +136,7 @@ const std::vector<PageCase> k_page_cases = {
     {"HtmlBody", 503, "<html><body>Unavailable</body></html>",
      R"(rejected {"code":"internal","message":"events request failed (503 Service Unavailable): <unparseable error body>"})"},
     {"UnlistedStatusAndTokenInBody", 499, R"({"error":"x","access_token":"ya29.leak"})",
-     R"(rejected {"code":"internal","message":"events request failed (499 <unknown status code>): {\"access_token\":\"<redacted>\",\"error\":\"x\"}"})"},
+     R"(rejected {"code":"internal","message":"events request failed (499 <unknown status code>): {\"error\":\"x\"}"})"},
     {"ForbiddenIsNotRetried", 403, R"({"error":{"errors":[{"reason":"insufficientPermissions"}]}})",
      R"(rejected {"code":"internal","message":"events request failed (403 Forbidden): {\"error\":{\"errors\":[{\"reason\":\"insufficientPermissions\"}]}}"})"},
 };
@@ -175,6 +175,24 @@ TEST_F(EventListing, ARejectedTokenIsRefreshedOnceAndTheListingStartsAgain) {
             R"(resolved [{"id":"e0","accountId":"109876543210","calendarId":"first","title":"","start":"2026-03-02","end":"2026-03-03","allDay":true,"htmlLink":""}])");
   EXPECT_EQ(event_requests().size(), 4u) << "the whole listing again, from the first calendar";
   EXPECT_EQ(app_.google().requests_to("/token").size(), 2u);
+}
+
+// Percent-encoding keeps dots, so "." and ".." would leave the calendar's
+// segment ("calendars/../events" is the API's events collection).
+TEST_F(EventListing, CalendarIdsOutsideOnePathSegmentAreRefusedBeforeAnyRequest) {
+  for (const std::string calendar : {"", ".", ".."})
+    EXPECT_EQ(list(R"(["primary",")" + calendar + R"("])"),
+              R"(rejected {"code":"internal","message":"invalid Google calendar id"})")
+        << calendar;
+  EXPECT_TRUE(app_.google().requests().empty()) << "not even a token request";
+
+  http_client::Client client;
+  const auto nowhere =
+      gc::GoogleEndpoints::all_at("http://127.0.0.1:" + std::to_string(test_support::closed_loopback_port()));
+  const auto events = gc::fetch_events_for_calendars(client, nowhere, "token", "acct", {"primary", ".."},
+                                                     "2026-03-01T00:00:00Z", "2026-04-01T00:00:00Z");
+  ASSERT_FALSE(events);
+  EXPECT_EQ(events.error().message(), "invalid Google calendar id") << "refused before the first calendar is asked";
 }
 
 TEST(EventRequests, ATransportFailureShowsNeitherTheCalendarNorTheQuery) {

@@ -94,7 +94,7 @@ TEST_F(ProductCalendar, CreationFailures) {
            std::pair{Answer{409, "{}", "application/json", {}, {}},
                      std::string(R"(rejected {"code":"internal","message":"the Google Calendar resource id is already taken"})")},
            std::pair{Answer{500, R"({"error":{"message":"backend","refresh_token":"1//x"}})", "application/json", {}, {}},
-                     std::string(R"(rejected {"code":"internal","message":"calendar create failed (500 Internal Server Error): {\"error\":{\"message\":\"backend\",\"refresh_token\":\"<redacted>\"}}"})")},
+                     std::string(R"(rejected {"code":"internal","message":"calendar create failed (500 Internal Server Error): {\"error\":{\"message\":\"backend\"}}"})")},
            std::pair{Answer{200, R"({"summary":"Lumenfold"})", "application/json", {}, {}},
                      std::string(R"(rejected {"code":"internal","message":"decode error"})")},
        }) {

@@ -8,6 +8,7 @@
 #include "http_client/http_client.hpp"
 #include "integrations/google_calendar/google_calendar_fixture.hpp"
 #include "integrations/google_calendar/write_error.hpp"
+#include "support/loopback_server.hpp"
 
 namespace {
 
@@ -188,6 +189,46 @@ TEST_F(ShootDayMirror, AnAccountConnectedForReadingCannotWrite) {
                           "reader-1", std::string(R"(,"calendarId":"shoots@group.calendar.google.com","event":{"shootDayId":")") +
                                           k_shoot_day + R"(","title":"t","start":"a","end":"b","allDay":true})")),
             R"(rejected {"code":"calendar_reauthorize_required","message":"the stored Google grant is missing a scope this operation needs"})");
+}
+
+// A calendar id that would not stay one path segment of its own is refused
+// before any request (the token's included); a slash inside one is encoded.
+TEST_F(ShootDayMirror, CalendarIdsOutsideOnePathSegmentAreRefusedBeforeAnyRequest) {
+  const std::string refused = R"(rejected {"code":"internal","message":"invalid Google calendar id"})";
+  for (const std::string calendar : {"", ".", ".."}) {
+    EXPECT_EQ(upsert(std::string(R"({"shootDayId":")") + k_shoot_day +
+                         R"(","title":"t","start":"2026-03-02","end":"2026-03-03","allDay":true})",
+                     calendar),
+              refused)
+        << calendar;
+    EXPECT_EQ(app_.call("google_calendar_delete_shoot_day_event",
+                        GoogleCalendarApp::calendar_args(k_account, R"(,"calendarId":")" + calendar +
+                                                                        R"(","shootDayId":")" + k_shoot_day + "\"")),
+              refused)
+        << calendar;
+  }
+  EXPECT_TRUE(app_.google().requests().empty());
+
+  // The operations refuse it themselves: nothing listens at these endpoints.
+  const http_client::Client client;
+  const auto nowhere =
+      gc::GoogleEndpoints::all_at("http://127.0.0.1:" + std::to_string(test_support::closed_loopback_port()));
+  const gc::GoogleCalendarShootDayEvent event{k_shoot_day, "t", "2026-03-02", "2026-03-03", true};
+  const auto refusal = [](const auto& result) { return result ? std::string("not refused") : result.error().message(); };
+  EXPECT_EQ(refusal(gc::upsert_shoot_day_event(nowhere, client, "token", "..", event)), "invalid Google calendar id");
+  EXPECT_EQ(refusal(gc::delete_shoot_day_event(nowhere, client, "token", ".", k_shoot_day)),
+            "invalid Google calendar id");
+  EXPECT_EQ(refusal(gc::shoot_day_event_url(nowhere, "..", k_event_id)), "invalid Google calendar id");
+  EXPECT_EQ(gc::shoot_day_event_url(nowhere, "a/../b", k_event_id).value(),
+            nowhere.api_base + "/calendar/v3/calendars/a%2F..%2Fb/events/" + k_event_id);
+
+  (void)upsert(std::string(R"({"shootDayId":")") + k_shoot_day +
+                   R"(","title":"t","start":"2026-03-02","end":"2026-03-03","allDay":true})",
+               "team/shoots");
+  ASSERT_FALSE(writes().empty());
+  for (const auto& request : app_.google().requests())
+    if (request.path != "/token")
+      EXPECT_TRUE(request.raw_path.starts_with("/calendar/v3/calendars/team%2Fshoots/events")) << request.raw_path;
 }
 
 TEST_F(ShootDayMirror, DeleteOutcomes) {
