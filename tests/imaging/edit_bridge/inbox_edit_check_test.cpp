@@ -61,6 +61,8 @@ struct EditCase {
   std::string expected;
 };
 
+void PrintTo(const EditCase& c, std::ostream* out) { *out << c.name; }
+
 const Bytes k_jpeg = test_support::camera::jpeg(64, 48);
 const Bytes k_png = media_fixtures::png_bytes(media_fixtures::quadrants(20, 10));
 const Bytes k_webp = webp_bytes(media_fixtures::quadrants(20, 10));

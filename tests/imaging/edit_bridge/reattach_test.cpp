@@ -185,6 +185,8 @@ struct NotAnEdit {
   std::string reason;  // how the warning ends
 };
 
+void PrintTo(const NotAnEdit& c, std::ostream* out) { *out << c.name; }
+
 std::vector<std::uint8_t> head(std::vector<std::uint8_t> bytes, std::size_t size) {
   bytes.resize(size);
   return bytes;
