@@ -74,25 +74,48 @@ std::optional<std::string> png_structure_fault(std::span<const std::uint8_t> b) 
   }
 }
 
+std::uint32_t little_endian(const std::uint8_t* p, int bytes) {
+  std::uint32_t value = 0;
+  for (int i = bytes - 1; i >= 0; --i) value = (value << 8) | p[i];
+  return value;
+}
+
 // A WebP file gives its own size in its first bytes.
 std::optional<std::string> webp_structure_fault(std::span<const std::uint8_t> b) {
   if (b.size() < 12 || std::memcmp(b.data(), "RIFF", 4) != 0 || std::memcmp(&b[8], "WEBP", 4) != 0)
     return std::string("not a WebP file");
-  const std::uint32_t riff_size = b[4] | (std::uint32_t{b[5]} << 8) | (std::uint32_t{b[6]} << 16) |
-                                  (std::uint32_t{b[7]} << 24);
-  if (riff_size > b.size() - 8) return std::string("WebP data ends before the size its header gives");
+  if (little_endian(&b[4], 4) > b.size() - 8) return std::string("WebP data ends before the size its header gives");
   return std::nullopt;
+}
+
+// The canvas size from the first chunk's header (extended, lossless or
+// lossy), or none when the bytes are too short to hold it.
+std::optional<media::Size> webp_canvas(std::span<const std::uint8_t> b) {
+  if (b.size() < 30) return std::nullopt;
+  const std::uint8_t* chunk = &b[12];
+  const std::uint8_t* data = &b[20];
+  if (std::memcmp(chunk, "VP8X", 4) == 0)
+    return media::Size{little_endian(data + 4, 3) + 1, little_endian(data + 7, 3) + 1};
+  if (std::memcmp(chunk, "VP8L", 4) == 0) {
+    const std::uint32_t bits = little_endian(data + 1, 4);
+    return media::Size{(bits & 0x3FFF) + 1, ((bits >> 14) & 0x3FFF) + 1};
+  }
+  if (std::memcmp(chunk, "VP8 ", 4) == 0)
+    return media::Size{little_endian(data + 6, 2) & 0x3FFF, little_endian(data + 8, 2) & 0x3FFF};
+  return std::nullopt;
+}
+
+// A header claiming more pixels than a decoder may hold, at `bytes_per_pixel`
+// for the full size, is refused before any pixel buffer exists.
+std::optional<std::string> too_large(media::Size size, std::uint64_t bytes_per_pixel) {
+  if (std::uint64_t{size.width} * size.height * bytes_per_pixel <= media::jpeg::k_max_decode_bytes) return std::nullopt;
+  return "image of " + std::to_string(size.width) + "x" + std::to_string(size.height) + " exceeds the memory limit";
 }
 
 base::Result<CheckedEdit, std::string> check_jpeg(std::span<const std::uint8_t> bytes) {
   const auto frame = media::jpeg::read_frame_size(bytes);
   if (!frame) return base::fail(frame.error());
-  // Decoders give full-size RGB: a header claiming more than they may hold
-  // is refused before any pixel buffer exists.
-  const std::uint64_t full_bytes = std::uint64_t{frame.value().width} * frame.value().height * 3;
-  if (full_bytes > media::jpeg::k_max_decode_bytes)
-    return base::fail("image of " + std::to_string(frame.value().width) + "x" + std::to_string(frame.value().height) +
-                      " exceeds the memory limit");
+  if (auto refused = too_large(frame.value(), 3)) return base::fail(std::move(*refused));  // decoded as RGB
   if (auto fault = jpeg_structure_fault(bytes)) return base::fail(std::move(*fault));
   // Every scan is decoded; the smallest reduction keeps the pixels cheap.
   const auto decoded = media::jpeg::decode(bytes, [](media::Size) { return media::Size{1, 1}; });
@@ -117,7 +140,13 @@ base::Result<CheckedEdit, std::string> check_edit_bytes(std::span<const std::uin
     case media::ImageFormat::Webp: {
       const auto fault = format == media::ImageFormat::Png ? png_structure_fault(bytes) : webp_structure_fault(bytes);
       if (fault) return base::fail(*fault);
-      // Their decoders refuse an oversized header before allocating.
+      // The WebP decoder works on four bytes a pixel whatever it returns,
+      // more than the shared decode allows for; the PNG decoder refuses an
+      // oversized header itself before allocating.
+      if (format == media::ImageFormat::Webp) {
+        const auto canvas = webp_canvas(bytes);
+        if (auto refused = canvas ? too_large(*canvas, 4) : std::nullopt) return base::fail(std::move(*refused));
+      }
       auto decoded = media::decode_image(bytes, format);
       if (!decoded) return base::fail(std::move(decoded).error());
       const auto size = decoded.value().frame;
