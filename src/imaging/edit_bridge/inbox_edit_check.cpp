@@ -88,21 +88,31 @@ std::optional<std::string> webp_structure_fault(std::span<const std::uint8_t> b)
   return std::nullopt;
 }
 
-// The canvas size from the first chunk's header (extended, lossless or
-// lossy), or none when the bytes are too short to hold it.
-std::optional<media::Size> webp_canvas(std::span<const std::uint8_t> b) {
-  if (b.size() < 30) return std::nullopt;
-  const std::uint8_t* chunk = &b[12];
-  const std::uint8_t* data = &b[20];
-  if (std::memcmp(chunk, "VP8X", 4) == 0)
-    return media::Size{little_endian(data + 4, 3) + 1, little_endian(data + 7, 3) + 1};
-  if (std::memcmp(chunk, "VP8L", 4) == 0) {
-    const std::uint32_t bits = little_endian(data + 1, 4);
+// The size a lossless (VP8L) or lossy (VP8) bitstream at `at` declares.
+std::optional<media::Size> webp_bitstream_size(std::span<const std::uint8_t> b, std::size_t at, bool lossless) {
+  if (at > b.size() || b.size() - at < 10) return std::nullopt;
+  const std::uint8_t* d = &b[at];
+  if (lossless) {
+    const std::uint32_t bits = little_endian(d + 1, 4);
     return media::Size{(bits & 0x3FFF) + 1, ((bits >> 14) & 0x3FFF) + 1};
   }
-  if (std::memcmp(chunk, "VP8 ", 4) == 0)
-    return media::Size{little_endian(data + 6, 2) & 0x3FFF, little_endian(data + 8, 2) & 0x3FFF};
-  return std::nullopt;
+  return media::Size{little_endian(d + 6, 2) & 0x3FFF, little_endian(d + 8, 2) & 0x3FFF};
+}
+
+// The canvas size as the WebP decoder finds it: from an extended header,
+// from a lossless or lossy chunk, or from a bare bitstream right after the
+// file header (which the decoder also takes). None when too short to tell.
+std::optional<media::Size> webp_canvas(std::span<const std::uint8_t> b) {
+  if (b.size() < 20) return std::nullopt;
+  const std::uint8_t* chunk = &b[12];
+  if (std::memcmp(chunk, "VP8X", 4) == 0) {
+    if (b.size() < 30) return std::nullopt;
+    return media::Size{little_endian(&b[24], 3) + 1, little_endian(&b[27], 3) + 1};
+  }
+  if (std::memcmp(chunk, "VP8L", 4) == 0) return webp_bitstream_size(b, 20, true);
+  if (std::memcmp(chunk, "VP8 ", 4) == 0) return webp_bitstream_size(b, 20, false);
+  const bool lossless_signature = b[12] == 0x2F && (b[16] >> 5) == 0;
+  return webp_bitstream_size(b, 12, lossless_signature);
 }
 
 // A header claiming more pixels than a decoder may hold, at `bytes_per_pixel`
