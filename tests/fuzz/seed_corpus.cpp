@@ -1,5 +1,8 @@
 // Writes the seed inputs of the fuzz targets from the camera fixtures:
 // fuzz_seed_corpus OUT_DIR (one folder per target is created inside).
+#include <png.h>
+#include <webp/encode.h>
+
 #include <cstdio>
 #include <filesystem>
 #include <string>
@@ -10,6 +13,52 @@
 #include "support/camera_fixtures.hpp"
 
 namespace cam = test_support::camera;
+
+namespace {
+
+// An 8x8 gradient, three bytes a pixel.
+std::vector<std::uint8_t> gradient() {
+  std::vector<std::uint8_t> rgb(8 * 8 * 3);
+  for (std::size_t i = 0; i < rgb.size(); ++i) rgb[i] = static_cast<std::uint8_t>(i * 5);
+  return rgb;
+}
+
+cam::Bytes png_8x8() {
+  png_image png{};
+  png.version = PNG_IMAGE_VERSION;
+  png.width = 8;
+  png.height = 8;
+  png.format = PNG_FORMAT_RGB;
+  const auto rgb = gradient();
+  png_alloc_size_t size = 0;
+  png_image_write_to_memory(&png, nullptr, &size, 0, rgb.data(), 0, nullptr);
+  cam::Bytes out(size);
+  png_image_write_to_memory(&png, out.data(), &size, 0, rgb.data(), 0, nullptr);
+  out.resize(size);
+  return out;
+}
+
+cam::Bytes webp_8x8() {
+  const auto rgb = gradient();
+  std::uint8_t* encoded = nullptr;
+  const std::size_t size = WebPEncodeLosslessRGB(rgb.data(), 8, 8, 8 * 3, &encoded);
+  cam::Bytes out(encoded, encoded + size);
+  WebPFree(encoded);
+  return out;
+}
+
+// The same JPEG with its baseline frame header claiming width x height.
+cam::Bytes claiming(cam::Bytes jpeg, std::uint16_t width, std::uint16_t height) {
+  for (std::size_t i = 2; i + 9 < jpeg.size(); ++i) {
+    if (jpeg[i] != 0xFF || jpeg[i + 1] != 0xC0) continue;
+    jpeg[i + 5] = static_cast<std::uint8_t>(height >> 8), jpeg[i + 6] = static_cast<std::uint8_t>(height);
+    jpeg[i + 7] = static_cast<std::uint8_t>(width >> 8), jpeg[i + 8] = static_cast<std::uint8_t>(width);
+    break;
+  }
+  return jpeg;
+}
+
+}  // namespace
 
 int main(int argc, char** argv) {
   if (argc != 2) {
@@ -76,6 +125,23 @@ int main(int argc, char** argv) {
     cam::Bytes seed{format};
     seed.insert(seed.end(), bytes.begin(), bytes.end());
     cam::write_file(out / "decode_image" / ("seed_" + name), seed);
+  }
+  // inbox_edit: the first byte picks the format (JPEG, PNG, WebP), the rest
+  // is the file; whole images, a JPEG cut short and one claiming a size
+  // beyond what may be decoded.
+  const auto edit_jpeg = cam::jpeg(16, 16, exif);
+  const std::vector<std::tuple<std::string, std::uint8_t, cam::Bytes>> edits = {
+      {"jpeg", 0, edit_jpeg},
+      {"jpeg_cut", 0, cam::Bytes(edit_jpeg.begin(), edit_jpeg.begin() + static_cast<std::ptrdiff_t>(edit_jpeg.size() / 2))},
+      {"jpeg_huge", 0, claiming(edit_jpeg, 65500, 65500)},
+      {"png", 1, png_8x8()},
+      {"webp", 2, webp_8x8()},
+  };
+  std::filesystem::create_directories(out / "inbox_edit");
+  for (const auto& [name, format, bytes] : edits) {
+    cam::Bytes seed{format};
+    seed.insert(seed.end(), bytes.begin(), bytes.end());
+    cam::write_file(out / "inbox_edit" / ("seed_" + name), seed);
   }
   // page_message: the glue's calls, and the shapes the reader refuses.
   const std::vector<std::pair<std::string, std::string>> messages = {

@@ -7,17 +7,16 @@
 // again is recognised even when the copy's own bytes differ from it.
 #include <cstdint>
 #include <filesystem>
+#include <span>
 #include <string>
 #include <string_view>
 
 #include "base/result.hpp"
 #include "errors/imaging_error.hpp"
+#include "imaging/edit_bridge/inbox_edit_check.hpp"
 
 namespace imaging::edit_bridge::edited_copy {
 
-/// Inbox files larger than this are refused before any byte is read into
-/// memory or copied.
-inline constexpr std::uint64_t k_max_inbox_bytes = std::uint64_t{1} << 30;
 /// The quality of a re-encoded PNG or WebP.
 inline constexpr int k_reencode_quality = 95;
 
@@ -35,12 +34,15 @@ struct PlacedCopy {
   std::string copy_sha;    // of the copy's bytes
 };
 
-/// Replaces `copy` with the image at `source` through a temporary sibling
-/// renamed into place, then records the source's hash beside it. The old
-/// record is removed first, so a failure half-way never leaves a record
-/// that vouches for a copy it does not describe. Errors: file I/O for the
-/// files, image codec for a PNG or WebP that does not decode.
-base::Result<PlacedCopy, errors::ImagingError> place_edited_copy(const std::filesystem::path& source,
+/// Replaces `copy` with the checked inbox image whose bytes are `source`
+/// (SHA-256 `source_sha`), through a temporary sibling renamed into place,
+/// then records the source's hash beside it. The old record is removed
+/// first, so a failure half-way never leaves a record that vouches for a
+/// copy it does not describe. Errors: file I/O for the files, image codec
+/// for pixels that do not encode.
+base::Result<PlacedCopy, errors::ImagingError> place_edited_copy(std::span<const std::uint8_t> source,
+                                                                std::string_view source_sha,
+                                                                const inbox_edit::CheckedEdit& checked,
                                                                 const std::filesystem::path& copy);
 
 }  // namespace imaging::edit_bridge::edited_copy

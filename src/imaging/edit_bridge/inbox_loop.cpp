@@ -63,7 +63,8 @@ void run_image_job(const WatchShared& shared, const reattach::EngagementFolder& 
     }
     if (shared.stop->load()) return;
     lib::AppEventSink<lib::Event::BridgeInboxEvent> sink(shared.ctx->app);
-    if (auto handled = reattach::handle_inbox_jpeg(*shared.ctx, sink, folder.engagement_id, folder.edited_folder, path);
+    if (auto handled = reattach::handle_inbox_jpeg(*shared.ctx, sink, folder.engagement_id, folder.edited_folder, path,
+                                                   *shared.files);
         !handled)
       LF_WARN(k_target, "reattach failed for " + display + ": " + handled.error().message());
   } catch (...) {

@@ -14,6 +14,7 @@
 
 #include "imaging/edit_bridge/event_channel.hpp"
 #include "imaging/edit_bridge/inbox_context.hpp"
+#include "imaging/edit_bridge/inbox_file_memory.hpp"
 #include "imaging/edit_bridge/reattach.hpp"
 #include "platform/file_events.hpp"
 
@@ -29,6 +30,8 @@ struct WatchShared {
   std::shared_ptr<const InboxWatchCtx> ctx;
   std::shared_ptr<std::atomic<bool>> stop;
   std::shared_ptr<InFlightKeys> keys;
+  /// The inbox files this watcher's jobs refused.
+  std::shared_ptr<InboxFileMemory> files = std::make_shared<InboxFileMemory>();
 };
 
 using EventReceiver = EventChannel<platform::FileEventItem>;

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <chrono>
 #include <optional>
+#include <span>
 #include <string>
 #include <variant>
 
@@ -15,6 +16,9 @@
 #include "hashing/file_hash.hpp"
 #include "imaging/edit_bridge/edited_copy.hpp"
 #include "imaging/edit_bridge/fs_kind.hpp"
+#include "imaging/edit_bridge/inbox_intake.hpp"
+#include "imaging/media/exif/container.hpp"
+#include "imaging/media/raw_decode/exif_raw.hpp"
 #include "imaging/media/raw_decode/raw_metadata.hpp"
 #include "imaging/timing.hpp"
 #include "logging/log.hpp"
@@ -44,6 +48,12 @@ char fold(char c) { return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 
 
 bool equal_ignoring_ascii_case(std::string_view a, std::string_view b) {
   return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin(), [](char x, char y) { return fold(x) == fold(y); });
+}
+
+std::optional<std::string> camera_serial_of(std::span<const std::uint8_t> bytes) {
+  const auto parsed = media::exif::read_container(bytes);
+  if (!parsed) return std::nullopt;
+  return media::raw_decode::record_from(media::raw_decode::ExifRaw::from_exif(parsed.value()).finish()).camera_serial;
 }
 
 BridgeInboxEvent event_for(std::string_view engagement_id, const fs::path& path, std::string kind,
@@ -131,7 +141,7 @@ base::Result<void, ImagingError> apply_edited_variants(const manifest::Manifest&
 
 base::Result<void, ImagingError> handle_inbox_jpeg(const InboxWatchCtx& ctx, InboxEventSink& sink,
                                                    std::string_view engagement_id, const fs::path& edited_folder,
-                                                   const fs::path& path) {
+                                                   const fs::path& path, InboxFileMemory& memory) {
   Steps steps;
   auto opened = command_kit::open_session_manifest<void>(ctx.app_data, engagement_id,
                                                           command_kit::MissingManifest<void>::return_value());
@@ -164,15 +174,20 @@ base::Result<void, ImagingError> handle_inbox_jpeg(const InboxWatchCtx& ctx, Inb
     sink.emit_event(event_for(engagement_id, path, "unmatched", std::nullopt));
     return {};
   }
+  // Read once, from the descriptor that was checked, and decoded whole:
+  // everything below works on these bytes, never on the path again.
+  auto taken = inbox_intake::take_edit(ctx.inbox_root, path, memory);
+  if (!taken) return base::fail(std::move(taken).error());
+  if (!taken.value()) return {};
+  const auto& edit = *taken.value();
+
   std::optional<PhotoRow> chosen;
   if (candidates.size() == 1) {
     chosen = std::move(candidates.front());
   } else {
     // Edited images are rendered files: their EXIF is read as ingest reads
     // a JPEG's, which gives the serial text ingest stored.
-    const auto metadata = media::raw_decode::extract_jpeg_metadata(path);
-    chosen = disambiguate_by_serial(std::move(candidates),
-                                    metadata ? metadata.value().camera_serial : std::optional<std::string>());
+    chosen = disambiguate_by_serial(std::move(candidates), camera_serial_of(edit.bytes));
   }
   const PhotoRow& photo = *chosen;
   const auto target = edited_folder / (photo.id + ".jpg");
@@ -182,9 +197,7 @@ base::Result<void, ImagingError> handle_inbox_jpeg(const InboxWatchCtx& ctx, Inb
   std::string sha;
   {
     const auto timed = timing::scope(photo.id, "bridge.inbox_sha");
-    auto hashed = hashing::sha256_file(path);
-    if (!hashed) return base::fail(ImagingError(io_error_of(hashed.error())));
-    sha = std::move(hashed).value();
+    sha = hashing::sha256_hex(edit.bytes);
   }
   steps.sha_ms = ms_since(sha_start);
   const auto dedup_start = Clock::now();
@@ -221,7 +234,7 @@ base::Result<void, ImagingError> handle_inbox_jpeg(const InboxWatchCtx& ctx, Inb
   std::optional<std::string> copy_sha;
   {
     const auto timed = timing::scope(photo.id, "bridge.fs_copy");
-    auto placed = edited_copy::place_edited_copy(path, target);
+    auto placed = edited_copy::place_edited_copy(edit.bytes, sha, edit.checked, target);
     if (!placed) return base::fail(std::move(placed).error());
     copy_sha = std::move(placed).value().copy_sha;
   }

@@ -15,6 +15,7 @@
 #include "errors/imaging_error.hpp"
 #include "imaging/edit_bridge/inbox_context.hpp"
 #include "imaging/edit_bridge/inbox_event.hpp"
+#include "imaging/edit_bridge/inbox_file_memory.hpp"
 
 namespace cache::manifest {
 class Manifest;
@@ -59,11 +60,14 @@ base::Result<void, errors::ImagingError> apply_edited_variants(const cache::mani
 /// Reattaches one settled inbox file of the engagement. A missing manifest,
 /// a file without a stem or a stem that matches no exported photo ends
 /// quietly (the last with an "unmatched" event); the same file again is a
-/// no-op. Errors of the hash, the copy and the manifest are returned;
-/// rendering failures are only logged.
+/// no-op. A file that is not a whole image read safely (see
+/// `inbox_intake::take_edit`) leaves the photo as it was, with a warning
+/// naming it, and is remembered in `memory` until it changes. Errors of
+/// reading, the copy and the manifest are returned; rendering failures are
+/// only logged.
 base::Result<void, errors::ImagingError> handle_inbox_jpeg(const InboxWatchCtx& ctx, InboxEventSink& sink,
                                                            std::string_view engagement_id,
                                                            const std::filesystem::path& edited_folder,
-                                                           const std::filesystem::path& path);
+                                                           const std::filesystem::path& path, InboxFileMemory& memory);
 
 }  // namespace imaging::edit_bridge::reattach

@@ -3,12 +3,14 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <fstream>
 #include <functional>
 #include <string>
 #include <thread>
 #include <vector>
 
 #include "base/lock_recover.hpp"
+#include "imaging/edit_bridge/inbox_file.hpp"
 #include "imaging/edit_bridge/inbox_files.hpp"
 #include "imaging/edit_bridge/inbox_fixture.hpp"
 #include "imaging/edit_bridge/inbox_loop.hpp"
@@ -188,6 +190,63 @@ TEST_F(InboxWatcher, StatusFilesAreHandledAtAnyDepth) {
   stop_and_wait();
   EXPECT_EQ(fx_.events("bridge-status-event").front(), R"({"engagementId":"eng-1","rejectedCount":1})");
   EXPECT_EQ(fx_.column("editor_rejected", "p2"), "1");
+}
+
+TEST_F(InboxWatcher, ASlowlyWrittenEditIsReattachedOnceWhenWhole) {
+  fx_.add({{"p1", "IMG_0001"}});
+  const auto whole = jpeg_bytes(320, 240);
+  const auto path = fs::canonical(fx_.inbox_root()) / "eng-1" / "IMG_0001.jpg";
+  const auto refused = "inbox file " + path.string() + " not taken as an edit: ";
+  fs::create_directories(path.parent_path());
+  lf_test::LogCapture capture;
+  ASSERT_EQ(start(fx_.inbox_root().string()), "");
+  // Each pause lasts until the part written so far has settled and been
+  // looked at: far longer than one stability poll.
+  const std::size_t third = whole.size() / 3;
+  for (int part = 0; part < 3; ++part) {
+    const auto begin = whole.begin() + static_cast<std::ptrdiff_t>(part * third);
+    const auto end = part == 2 ? whole.end() : begin + static_cast<std::ptrdiff_t>(third);
+    std::ofstream(path, std::ios::binary | std::ios::app)
+        .write(reinterpret_cast<const char*>(&*begin), static_cast<std::streamsize>(end - begin));
+    if (part < 2) {
+      ASSERT_TRUE(eventually([&] { return logged(capture, refused) >= part + 1; })) << part;
+    }
+  }
+  ASSERT_TRUE(eventually([&] { return saw("reattached", "IMG_0001.jpg"); }));
+  stop_and_wait();
+  EXPECT_EQ(fx_.inbox_events().size(), 2U);  // one "processing", one "reattached"
+  EXPECT_EQ(test_support::read_file(fx_.edited() / "p1.jpg"), test_support::read_file(path));
+  EXPECT_EQ(fx_.column("status", "p1"), "edited");
+}
+
+TEST_F(InboxWatcher, RescansReadARefusedFileAtMostOnce) {
+  fx_.add({{"p1", "IMG_0001"}, {"p2", "IMG_0002"}});
+  const inbox_loop::WatchShared shared{std::make_shared<InboxWatchCtx>(fx_.ctx(k_fast)),
+                                       std::make_shared<std::atomic<bool>>(false),
+                                       std::make_shared<inbox_loop::InFlightKeys>()};
+  const auto folder = shared.ctx->inbox_root / "eng-1";
+  write_bytes(folder / "IMG_0001.jpg", {});
+  fs::resize_file(folder / "IMG_0001.jpg", inbox_file::k_max_inbox_bytes + 1);  // sparse: no disk used
+  write_bytes(folder / "IMG_0002.jpg", {'n', 'o', 't', ' ', 'a', ' ', 'j', 'p', 'e', 'g'});
+
+  lf_test::LogCapture capture;
+  for (int rescan = 0; rescan < 3; ++rescan) {
+    inbox_loop::rescan_inbox(shared, "idle");
+    ASSERT_TRUE(eventually([&] {
+      const auto lock = base::lock_recover(shared.keys->mutex);
+      return shared.keys->keys.empty();
+    }));
+  }
+  capture.stop();
+  EXPECT_EQ(shared.files->reads(), 1U);  // the small one once, the oversized one never
+  EXPECT_EQ(count_containing(capture.file_lines(), "inbox file " + (folder / "IMG_0001.jpg").string() +
+                                                       " not taken as an edit: it is larger than 1073741824 bytes"),
+            1);
+  EXPECT_EQ(count_containing(capture.file_lines(), "inbox file " + (folder / "IMG_0002.jpg").string() +
+                                                       " not taken as an edit: it is not a whole image: "),
+            1);
+  EXPECT_TRUE(fx_.inbox_events().empty());
+  EXPECT_EQ(fx_.column("status", "p1"), "exported_for_editor");
 }
 
 TEST(InboxFiles, SupportedImagesByExtension) {

@@ -1,8 +1,10 @@
 #include "imaging/edit_bridge/reattach.hpp"
 
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 #include <webp/encode.h>
 
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -24,10 +26,10 @@ class Reattach : public testing::Test {
   std::string handle(const std::string& name, const std::string& engagement = "eng-1") {
     const auto context = fx_.ctx();
     lib::AppEventSink<lib::Event::BridgeInboxEvent> sink(fx_.app());
-    const auto folder = resolve_engagement(context, fx_.folder(engagement) / name);
+    const auto path = context.inbox_root / engagement / name;
+    const auto folder = resolve_engagement(context, path);
     if (!folder) return "not placed";
-    const auto done = handle_inbox_jpeg(context, sink, folder->engagement_id, folder->edited_folder,
-                                        fx_.folder(engagement) / name);
+    const auto done = handle_inbox_jpeg(context, sink, folder->engagement_id, folder->edited_folder, path, files_);
     return done ? "" : done.error().message();
   }
   std::string event(const std::string& kind, const std::string& name, const std::string& photo) const {
@@ -36,6 +38,7 @@ class Reattach : public testing::Test {
   }
 
   InboxFixture fx_;
+  InboxFileMemory files_;
 };
 
 TEST_F(Reattach, FirstEditIsCopiedRecordedAndRendered) {
@@ -154,7 +157,8 @@ TEST_F(Reattach, AWebpEditIsStoredAsAJpegAndItsReplayIsANoOp) {
 
 TEST_F(Reattach, ARenderingFailureStillReattaches) {
   fx_.add({{"p1", "IMG_0001"}});
-  write_bytes(fx_.folder() / "IMG_0001.jpg", {0xFF, 0xD8, 'n', 'o', 't', ' ', 'a', ' ', 'j', 'p', 'e', 'g'});
+  write_bytes(fx_.folder() / "IMG_0001.jpg", jpeg_bytes());
+  write_bytes(fx_.data() / "thumbnails", {'x'});  // a file where the thumbnails' folder belongs
   lf_test::LogCapture capture;
   EXPECT_EQ(handle("IMG_0001.jpg"), "");
   capture.stop();
@@ -172,11 +176,111 @@ TEST_F(Reattach, AnEngagementWithoutManifestIsSkipped) {
   EXPECT_TRUE(fx_.inbox_events().empty());
 }
 
-TEST_F(Reattach, AnUnreadableInboxFileFailsTheJob) {
+// A file under an exported photo's stem that is not a whole image, read
+// through a link or not a plain file: the photo is left as it was.
+struct NotAnEdit {
+  std::string name;  // the test id
+  std::string file;  // under eng-1's inbox folder
+  std::function<void(const InboxFixture&, const fs::path&)> make;
+  std::string reason;  // how the warning ends
+};
+
+void PrintTo(const NotAnEdit& c, std::ostream* out) { *out << c.name; }
+
+std::vector<std::uint8_t> head(std::vector<std::uint8_t> bytes, std::size_t size) {
+  bytes.resize(size);
+  return bytes;
+}
+
+// A whole JPEG whose frame header claims another size.
+std::vector<std::uint8_t> claiming(std::vector<std::uint8_t> jpeg, std::uint16_t width, std::uint16_t height) {
+  for (std::size_t i = 2; i + 9 < jpeg.size(); ++i) {
+    if (jpeg[i] != 0xFF || jpeg[i + 1] != 0xC0) continue;
+    jpeg[i + 5] = static_cast<std::uint8_t>(height >> 8), jpeg[i + 6] = static_cast<std::uint8_t>(height);
+    jpeg[i + 7] = static_cast<std::uint8_t>(width >> 8), jpeg[i + 8] = static_cast<std::uint8_t>(width);
+    return jpeg;
+  }
+  ADD_FAILURE() << "no baseline frame header";
+  return jpeg;
+}
+
+const std::vector<NotAnEdit> k_not_edits = {
+    {"LinkToAFileOutside", "IMG_0001.jpg",
+     [](const InboxFixture& fx, const fs::path& path) {
+       write_bytes(fx.data() / "private" / "secret.jpg", jpeg_bytes());
+       fs::create_directories(path.parent_path());
+       fs::create_symlink(fx.data() / "private" / "secret.jpg", path);
+     },
+     "it is a symbolic link"},
+    {"LinkedFolder", "sub/IMG_0001.jpg",
+     [](const InboxFixture& fx, const fs::path& path) {
+       write_bytes(fx.data() / "private" / "IMG_0001.jpg", jpeg_bytes());
+       fs::create_directories(path.parent_path().parent_path());
+       fs::create_symlink(fx.data() / "private", path.parent_path());
+     },
+     "the folder sub on its way is a symbolic link"},
+    {"TextFile", "IMG_0001.jpg",
+     [](const InboxFixture&, const fs::path& path) { write_bytes(path, {'n', 'o', 't', ' ', 'a', 'n', ' ', 'i'}); },
+     "it is not a whole image: Not a JPEG file: starts with 0x6e 0x6f"},
+    {"TruncatedJpeg", "IMG_0001.jpg",
+     [](const InboxFixture&, const fs::path& path) {
+       const auto whole = jpeg_bytes(160, 120);
+       write_bytes(path, head(whole, whole.size() / 2));
+     },
+     "it is not a whole image: JPEG data ends before its end-of-image marker"},
+    {"JpegClaimingAHugeSize", "IMG_0001.jpg",
+     [](const InboxFixture&, const fs::path& path) { write_bytes(path, claiming(jpeg_bytes(), 65500, 65500)); },
+     "it is not a whole image: image of 65500x65500 exceeds the memory limit"},
+    {"Folder", "IMG_0001.jpg", [](const InboxFixture&, const fs::path& path) { fs::create_directories(path); },
+     "it is not a regular file"},
+    {"Pipe", "IMG_0001.jpg",
+     [](const InboxFixture&, const fs::path& path) {
+       fs::create_directories(path.parent_path());
+       ASSERT_EQ(::mkfifo(path.c_str(), 0600), 0);
+     },
+     "it is not a regular file"},
+};
+
+class RefusedEdit : public Reattach, public testing::WithParamInterface<NotAnEdit> {};
+
+TEST_P(RefusedEdit, LeavesThePhotoAsItWasAndNamesTheFile) {
   fx_.add({{"p1", "IMG_0001"}});
-  fs::create_directories(fx_.folder() / "IMG_0001.jpg");  // a folder where the image should be
-  EXPECT_EQ(handle("IMG_0001.jpg"), "File I/O error: Is a directory (os error 21)");
+  const auto path = fx_.ctx().inbox_root / "eng-1" / GetParam().file;
+  GetParam().make(fx_, path);
+  lf_test::LogCapture capture;
+  EXPECT_EQ(handle(GetParam().file), "");
+  capture.stop();
+  EXPECT_TRUE(fx_.inbox_events().empty());
   EXPECT_EQ(fx_.column("status", "p1"), "exported_for_editor");
+  EXPECT_EQ(fx_.column("edited_jpeg_path", "p1"), "");
+  EXPECT_FALSE(fs::exists(fx_.edited() / "p1.jpg"));
+  EXPECT_EQ(count_containing(capture.file_lines(),
+                             "inbox file " + path.string() + " not taken as an edit: " + GetParam().reason),
+            1);
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, RefusedEdit, testing::ValuesIn(k_not_edits),
+                         [](const auto& info) { return info.param.name; });
+
+TEST_F(Reattach, ARefusedFileIsReadAgainOnlyOnceItChanged) {
+  fx_.add({{"p1", "IMG_0001"}});
+  const auto whole = jpeg_bytes(160, 120);
+  const auto path = fx_.folder() / "IMG_0001.jpg";
+  write_bytes(path, head(whole, whole.size() / 2));
+  lf_test::LogCapture capture;
+  ASSERT_EQ(handle("IMG_0001.jpg"), "");
+  ASSERT_EQ(handle("IMG_0001.jpg"), "");
+  EXPECT_EQ(files_.reads(), 1U);
+  EXPECT_TRUE(fx_.inbox_events().empty());
+
+  write_bytes(path, whole);  // the editor has finished writing it
+  ASSERT_EQ(handle("IMG_0001.jpg"), "");
+  capture.stop();
+  EXPECT_EQ(files_.reads(), 2U);
+  EXPECT_EQ(count_containing(capture.file_lines(), " not taken as an edit: "), 1);
+  EXPECT_EQ(fx_.inbox_events(), (std::vector<std::string>{event("processing", "IMG_0001.jpg", "p1"),
+                                                          event("reattached", "IMG_0001.jpg", "p1")}));
+  EXPECT_EQ(test_support::read_file(fx_.edited() / "p1.jpg"), test_support::read_file(path));
 }
 
 TEST(ResolveEngagement, PlacesOnlyFilesUnderAnEngagementFolder) {
