@@ -82,7 +82,9 @@ base::Result<Image, std::string> decode_webp(std::span<const std::uint8_t> bytes
     return base::fail(std::string("not a decodable WebP image"));
   if (features.has_animation) return base::fail(std::string("animated WebP images are not supported"));
   const std::uint8_t channels = features.has_alpha ? 4 : 3;
-  if (auto refused = too_large(features.width, features.height, channels)) return base::fail(std::move(*refused));
+  // The lossless decoder works on four bytes a pixel whatever the output, so
+  // the limit counts four.
+  if (auto refused = too_large(features.width, features.height, 4)) return base::fail(std::move(*refused));
   // The header's size alone proves nothing: the library allocates the
   // pixels only once the image data's own headers have been read, so a file
   // that claims a huge canvas and holds no image costs nothing.
