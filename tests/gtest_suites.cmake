@@ -8,7 +8,10 @@
 # anyway. GoogleTest names each failing case in the test's output.
 #
 # Inputs: LF_SUITES_PROGRAM, LF_SUITES_FILE, LF_SUITES_DIR (working folder),
-# LF_SUITES_TIMEOUT (seconds per suite), LF_SUITES_SETTINGS (the file that
+# LF_SUITES_TIMEOUT (seconds per suite on an idle machine, multiplied by the
+# load factor of run_load.cmake as the run starts), LF_SLOW_SUITES (entries
+# "Suite=seconds": the suites that take longest, labelled "slow" with that
+# cost so that CTest starts them first), LF_SUITES_SETTINGS (the file that
 # sets these, so a change there makes the list again).
 
 if(NOT EXISTS "${LF_SUITES_PROGRAM}")
@@ -46,8 +49,8 @@ if(NOT EXISTS "${LF_SUITES_FILE}" OR NOT "${LF_SUITES_FILE}" IS_NEWER_THAN "${LF
       endif()
       string(APPEND script
         "add_test([==[${suite}]==] [==[${LF_SUITES_PROGRAM}]==] [==[--gtest_filter=${suite}.*]==])\n"
-        "set_tests_properties([==[${suite}]==] PROPERTIES WORKING_DIRECTORY [==[${LF_SUITES_DIR}]==]"
-        " TIMEOUT ${LF_SUITES_TIMEOUT})\n")
+        "set_tests_properties([==[${suite}]==] PROPERTIES WORKING_DIRECTORY [==[${LF_SUITES_DIR}]==])\n"
+        "list(APPEND LF_LISTED_SUITES [==[${suite}]==])\n")
     endif()
   endforeach()
   if(script STREQUAL "")
@@ -55,4 +58,24 @@ if(NOT EXISTS "${LF_SUITES_FILE}" OR NOT "${LF_SUITES_FILE}" IS_NEWER_THAN "${LF
   endif()
   file(WRITE "${LF_SUITES_FILE}" "${script}")
 endif()
+set(LF_LISTED_SUITES "")
 include("${LF_SUITES_FILE}")
+
+# The time-outs follow the machine's load as this run starts; they are kept
+# out of the listing, which lives from one run to the next.
+include("${CMAKE_CURRENT_LIST_DIR}/run_load.cmake")
+lf_load_factor(lf_factor)
+math(EXPR lf_timeout "${LF_SUITES_TIMEOUT} * ${lf_factor}")
+foreach(suite IN LISTS LF_LISTED_SUITES)
+  set_tests_properties("${suite}" PROPERTIES TIMEOUT ${lf_timeout})
+endforeach()
+foreach(entry IN LISTS LF_SLOW_SUITES)
+  if(entry MATCHES "^([^=]+)=([0-9]+)$")
+    set(suite "${CMAKE_MATCH_1}")
+    set(cost "${CMAKE_MATCH_2}")
+    list(FIND LF_LISTED_SUITES "${suite}" listed)
+    if(listed GREATER -1)
+      set_tests_properties("${suite}" PROPERTIES LABELS slow COST ${cost})
+    endif()
+  endif()
+endforeach()

@@ -1,16 +1,25 @@
 /// <reference types="node" />
 import { defineConfig } from "@playwright/test";
+import { availableParallelism, loadavg } from "node:os";
+
+// How busy the machine is as the run starts: the one-minute load average
+// over the cores this process may use, at least 1. The bounds of the waits
+// below are multiplied by it, so that a busy machine is not mistaken for a
+// broken page; every wait still ends on its event.
+const loadFactor = Math.max(1, Math.ceil(loadavg()[0] / availableParallelism()));
 
 // Debian's Chromium, driven headless; no browser is downloaded. One worker:
-// the built interface knows one stand-in port.
+// the built interface knows one stand-in port. Runs spread over the cores as
+// shards (`--shard=i/n`), each with its own build and stand-in port: CTest
+// starts one entry per shard (tests/scheduling/).
 export default defineConfig({
   testDir: "tests/browser",
   testMatch: "**/*.spec.ts",
   globalSetup: "./tests/browser/global-setup.ts",
   workers: 1,
   fullyParallel: false,
-  timeout: 30_000,
-  expect: { timeout: 5_000 },
+  timeout: 30_000 * loadFactor,
+  expect: { timeout: 5_000 * loadFactor },
   reporter: "line",
   outputDir: process.env.LF_PLAYWRIGHT_OUT ?? "node_modules/.cache/playwright-results",
   use: {

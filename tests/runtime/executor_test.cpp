@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <atomic>
 #include <chrono>
 #include <stdexcept>
 #include <string>
@@ -10,6 +11,7 @@
 
 #include "logging/log_capture.hpp"
 #include "runtime/blocking.hpp"
+#include "runtime/idle.hpp"
 #include "runtime/pool_call.hpp"
 
 namespace {
@@ -103,22 +105,25 @@ TEST(Executor, ThrowingBlockingWorkIsAFailureValue) {
 }
 
 TEST(Executor, SleepWaitsWithoutHoldingAWorker) {
-  // Ten sleepers per worker: if each held a worker they would sleep in ten
-  // turns, two seconds in all.
+  // Ten sleepers per worker. Were a sleeping task to hold its worker, no more
+  // than one sleeper per worker could have started before the first one woke;
+  // released workers start them all, each in microseconds, long before a
+  // sleep of two seconds ends. Nothing here reads how long the run took.
   const std::size_t sleepers = runtime::executor_threads() * 10;
-  std::atomic<std::size_t> done{0};
-  const auto start = std::chrono::steady_clock::now();
+  std::atomic<std::size_t> started{0}, done{0}, started_at_first_wake{0};
   for (std::size_t i = 0; i < sleepers; ++i) {
-    runtime::spawn([](std::atomic<std::size_t>& count) -> runtime::Task<void> {
-      co_await runtime::sleep_for(200ms);
-      ++count;
-    }(done));
+    runtime::spawn([](std::atomic<std::size_t>& begun, std::atomic<std::size_t>& ended,
+                      std::atomic<std::size_t>& seen) -> runtime::Task<void> {
+      ++begun;
+      co_await runtime::sleep_for(2s);
+      std::size_t none = 0;
+      seen.compare_exchange_strong(none, begun.load());
+      ++ended;
+    }(started, done, started_at_first_wake));
   }
-  while (done < sleepers && std::chrono::steady_clock::now() - start < 10s) std::this_thread::sleep_for(1ms);
-  const auto elapsed = std::chrono::steady_clock::now() - start;
+  ASSERT_TRUE(runtime::wait_until_idle(std::chrono::steady_clock::now() + 10min));
   EXPECT_EQ(done, sleepers);
-  EXPECT_GE(elapsed, 200ms);
-  EXPECT_LT(elapsed, 1500ms);
+  EXPECT_EQ(started_at_first_wake, sleepers);
 }
 
 // The panic records of the log, waited for: reports come from worker threads.

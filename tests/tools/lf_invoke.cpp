@@ -55,6 +55,7 @@
 #include "app/command_registry.hpp"
 #include "app/on_setup.hpp"
 #include "app/platform_services.hpp"
+#include "app/process_end.hpp"
 #include "app/run_marker.hpp"
 #include "base/json_string.hpp"
 #include "lib/app_handle.hpp"
@@ -249,7 +250,9 @@ int main(int argc, char** argv) {
   }
 
   start_logging();
-  const int status = run(line.value(), steps, std::move(answers));
+  // Work still running past the time-out ends with the process, before any
+  // static destructor could run beneath it.
+  const int status = app::end_process(run(line.value(), steps, std::move(answers)));
   logging::shutdown();
   return status;
 }

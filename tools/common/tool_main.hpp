@@ -12,7 +12,8 @@
 namespace tools::common {
 
 /// Runs `body` on the arguments after the program name and returns the exit
-/// status: 0 when it succeeds, 1 after printing its failure.
+/// status: 0 when it succeeds, 1 after printing its failure. The face models'
+/// runtime is shut down before it returns (app/process_end.hpp).
 int run_tool(std::string_view name, int argc, char** argv,
              const std::function<base::Result<void, std::string>(const std::vector<std::string>&)>& body);
 

@@ -7,11 +7,14 @@
 
 #include <signal.h>
 
+#include <algorithm>
 #include <array>
+#include <chrono>
 #include <cmath>
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
+#include <iterator>
 #include <optional>
 #include <string>
 #include <vector>
@@ -20,8 +23,10 @@
 #include "imaging/media/image.hpp"
 #include "imaging/media/jpeg_codec.hpp"
 #include "support/manifest_fixtures.hpp"
-#include "support/test_models.hpp"
 #include "support/shell_run.hpp"
+#include "support/temp_dir.hpp"
+#include "support/test_models.hpp"
+#include "support/work_budget.hpp"
 
 namespace cull_harness {
 
@@ -119,15 +124,53 @@ inline std::string model_environment() {
 struct Run {
   std::vector<std::string> lines;
   int status = -1;
+  std::string errors;  // the end of standard error, when the run kept it
 };
 
 inline Run run_line(const std::string& line) {
   const auto shell = test_support::run_shell(line);
-  return Run{test_support::lines_of(shell.out), shell.status};
+  return Run{test_support::lines_of(shell.out), shell.status, {}};
+}
+
+/// Runs `line` (which must not redirect standard error itself) and keeps the
+/// end of its standard error, where the harness logs and a sanitizer reports,
+/// for a failing test to show.
+inline Run run_line_keeping_errors(const std::string& line) {
+  const test_support::TempDir dir;
+  const auto file = dir.path() / "stderr.txt";
+  auto run = run_line(line + " 2>" + quoted(file.string()));
+  std::ifstream in(file, std::ios::binary);
+  std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  constexpr std::size_t k_kept = 6000;
+  run.errors = text.size() > k_kept ? text.substr(text.size() - k_kept) : text;
+  return run;
 }
 
 inline std::string harness(const fs::path& data_dir) {
   return std::string(LF_INVOKE_PATH) + " --data-dir " + quoted(data_dir.string());
+}
+
+// ------------------------------------------------------------ time budgets
+
+// A harness run that culls: its start-up (the runtime and one session per
+// core for each model) and each photo's allowance, measured on the slowest
+// case (the 640 x 480 photos of `many_buckets`, about 0.35 s a photo on two
+// cores under the sanitizers, 2 s for the start-up) with a wide margin, and
+// scaled by the machine's load when the test runs.
+inline constexpr std::chrono::duration<double> k_cull_start_up{30.0};
+inline constexpr std::chrono::duration<double> k_cull_per_photo{2.0};
+
+/// The photos of the engagement on disk: the work a cull of it has to do.
+inline std::size_t photos_in(const fs::path& data_dir) {
+  if (!fs::exists(manifest_path(data_dir))) return 0;
+  return std::stoul(test_support::query_text(manifest_path(data_dir), "SELECT count(*) FROM photos"));
+}
+
+/// The harness's `--timeout` option for a run that culls `photos` photos
+/// (the harness takes at most an hour).
+inline std::string cull_timeout(std::size_t photos) {
+  const auto budget = test_support::work_budget(photos, k_cull_per_photo, k_cull_start_up);
+  return " --timeout " + std::to_string(std::min<long long>(budget.count(), 3600)) + " ";
 }
 
 
@@ -156,7 +199,8 @@ inline bool kill_after_first_progress(const fs::path& data_dir, const std::strin
 
 // Enough buckets that a kill right after the first report lands well before
 // the last one.
-inline std::vector<Row> many_buckets() {
+inline constexpr std::size_t k_many_buckets_photos = 120;
+inline std::vector<Row> many_buckets(std::uint32_t width = 640, std::uint32_t height = 480) {
   std::vector<Row> out;
   for (int b = 0; b < 40; ++b)
     for (int p = 0; p < 3; ++p) {
@@ -165,7 +209,7 @@ inline std::vector<Row> many_buckets() {
       const std::string student = "'st-" + std::to_string(100 + b) + "'";
       out.push_back({"b" + std::to_string(100 + b) + "-" + std::to_string(p), student, "'high'", time,
                      photo_with(p == 2 ? std::vector<Face>{Face::Dark} : std::vector<Face>{Face::Bright, Face::Dark},
-                                640, 480)});
+                                width, height)});
     }
   return out;
 }

@@ -70,10 +70,9 @@ fs::path write_test_profile(const fs::path& dir) {
 }
 
 Run cull(const fs::path& data_dir, const std::string& options = "", const std::string& environment = model_environment()) {
-  // A whole cull under the sanitizers on a busy machine outlasts the default
-  // bound of the harness's waits.
-  return run_line(environment + " " + harness(data_dir) + " --timeout 300 --cull " + k_engagement + " " + options +
-                  " 2>/dev/null");
+  // The bound of the harness's waits follows the work and the machine's load.
+  return run_line_keeping_errors(environment + " " + harness(data_dir) + cull_timeout(photos_in(data_dir)) + "--cull " +
+                                 k_engagement + " " + options);
 }
 
 std::string progress(const fs::path& data_dir) {
@@ -150,7 +149,7 @@ TEST(CullThroughTheHarness, DecidesEveryRowReportsEachBucketAndSumsUp) {
   test_support::TempDir dir;
   write_engagement(dir.path(), fixture_rows());
   const auto run = cull(dir.path(), "--profile " + quoted(write_test_profile(dir.path()).string()));
-  ASSERT_EQ(run.status, 0) << joined(run.lines);
+  ASSERT_EQ(run.status, 0) << joined(run.lines) << run.errors;
   ASSERT_FALSE(run.lines.empty());
   auto lines = run.lines;
   lines.back() = without_elapsed(lines.back());
@@ -194,10 +193,12 @@ std::string pending_per_bucket(const fs::path& data_dir) {
 
 TEST(CullThroughTheHarness, AKilledRunLeavesWholeBucketsAndASecondRunFinishesAlike) {
   test_support::TempDir dir, copy;
-  write_engagement(dir.path(), many_buckets());
+  // Small previews: forty buckets after the first report are still far more
+  // work than the kill that follows it, and the two whole runs stay cheap.
+  write_engagement(dir.path(), many_buckets(384, 128));
   fs::copy(dir.path() / "sessions", copy.path() / "sessions", fs::copy_options::recursive);
 
-  ASSERT_TRUE(kill_after_first_progress(dir.path(), std::string("--cull ") + k_engagement));
+  ASSERT_TRUE(kill_after_first_progress(dir.path(), cull_timeout(k_many_buckets_photos) + "--cull " + k_engagement));
 
   EXPECT_EQ(test_support::query_text(manifest_path(dir.path()), "PRAGMA quick_check"), "ok");
   // Every bucket is wholly written (0 pending) or untouched (3 pending); at
@@ -216,8 +217,10 @@ TEST(CullThroughTheHarness, AKilledRunLeavesWholeBucketsAndASecondRunFinishesAli
   EXPECT_EQ(snapshot["status"], "running") << snapshot;
 
   // A second run decides as one uninterrupted run on a copy of the start.
-  ASSERT_EQ(cull(dir.path()).status, 0);
-  ASSERT_EQ(cull(copy.path()).status, 0);
+  const auto resumed = cull(dir.path());
+  ASSERT_EQ(resumed.status, 0) << resumed.errors;
+  const auto whole = cull(copy.path());
+  ASSERT_EQ(whole.status, 0) << whole.errors;
   EXPECT_EQ(rows(dir.path()), rows(copy.path()));
   EXPECT_EQ(progress(dir.path()), progress(copy.path()));
 }
@@ -227,7 +230,7 @@ TEST(CullThroughTheHarness, AnEngagementWithoutPhotosEmitsNothing) {
   test_support::TempDir dir;
   write_engagement(dir.path(), {});
   const auto run = cull(dir.path());
-  ASSERT_EQ(run.lines.size(), 1u) << joined(run.lines);
+  ASSERT_EQ(run.lines.size(), 1u) << joined(run.lines) << run.errors;
   EXPECT_EQ(without_elapsed(run.lines[0]),
             R"({"result":{"buckets":0,"photos":0,"kept":0,"rejected":0,"undecided":0,"failed":0,)"
             R"("reshoot_buckets":0,"low_coverage_buckets":[]}})");
@@ -308,6 +311,19 @@ TEST(CullThroughTheHarness, ACancelTakesEffectBeforeTheNextBucket) {
     EXPECT_TRUE(run.lines[5].starts_with(R"({"result":{"buckets":5,)"));
     EXPECT_EQ(run.status, 0);
   }
+}
+
+// The runtime's own usage reports stay off: no thread of its own outlives
+// `main` (it would run through static destruction), nothing is sent, and no
+// device identifier or report store appears under the user's cache folder.
+TEST(CullThroughTheHarness, TheRuntimeKeepsNoReportsOfItsOwn) {
+  test_support::TempDir dir, home;
+  write_engagement(dir.path(), fixture_rows());
+  const auto run = cull(dir.path(), "",
+                        "env HOME=" + quoted(home.path().string()) + " XDG_CACHE_HOME=" +
+                            quoted((home.path() / "cache").string()) + " " + model_environment());
+  ASSERT_EQ(run.status, 0) << joined(run.lines) << run.errors;
+  EXPECT_TRUE(fs::is_empty(home.path()));
 }
 
 }  // namespace

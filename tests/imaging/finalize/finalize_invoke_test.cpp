@@ -45,11 +45,13 @@ void write_collecting(const fs::path& data_dir, const std::vector<Row>& rows) {
 }
 
 // Runs a script in the harness; each line of `script` is one script line.
+// Its waits are bounded by the work of a cull of the engagement and the
+// machine's load.
 Run script(const fs::path& data_dir, const std::string& text, const std::string& environment = model_environment()) {
   const auto file = data_dir / "script.txt";
   std::ofstream(file) << text;
-  return run_line(environment + " " + harness(data_dir) + " --timeout 300 --script " + quoted(file.string()) +
-                  " 2>/dev/null");
+  return run_line_keeping_errors(environment + " " + harness(data_dir) + cull_timeout(photos_in(data_dir)) +
+                                 "--script " + quoted(file.string()));
 }
 
 std::vector<std::string> events_named(const Run& run, const std::string& name) {
@@ -71,7 +73,7 @@ TEST(FinalizeThroughTheHarness, TheBackgroundCullEndsInOneStoredOutcome) {
   const auto run = script(dir.path(),
                           "finalize_engagement {\"engagementId\":\"eng-1\"}\nwait-event cull-finished\n"
                           "get_engagement_cull_outcome {\"engagementId\":\"eng-1\"}\n");
-  ASSERT_EQ(run.status, 0);
+  ASSERT_EQ(run.status, 0) << run.errors;
   const auto finished = events_named(run, "cull-finished");
   ASSERT_EQ(finished.size(), 1U);
   const auto outcome = nlohmann::json::parse(finished[0])["payload"]["outcome"];
@@ -112,13 +114,14 @@ TEST(FinalizeThroughTheHarness, AKilledCullIsResumedAtTheNextStart) {
   write_collecting(dir.path(), many_buckets());
   const auto file = dir.path() / "finalize.txt";
   std::ofstream(file) << "finalize_engagement {\"engagementId\":\"eng-1\"}\nwait-event cull-finished\n";
-  ASSERT_TRUE(kill_after_first_progress(dir.path(), "--timeout 300 --script " + quoted(file.string())));
+  ASSERT_TRUE(kill_after_first_progress(dir.path(), cull_timeout(k_many_buckets_photos) + "--script " +
+                                                        quoted(file.string())));
   EXPECT_EQ(state_column(dir.path(), "state"), "finalizing");
   EXPECT_EQ(state_column(dir.path(), "cull_outcome"), "");
 
   // The next start resumes it (attempt 1) and waits for it to end.
   const auto resumed = script(dir.path(), "wait-event cull-finished\n");
-  ASSERT_EQ(resumed.status, 0);
+  ASSERT_EQ(resumed.status, 0) << resumed.errors;
   const auto finished = events_named(resumed, "cull-finished");
   ASSERT_EQ(finished.size(), 1U);
   EXPECT_EQ(nlohmann::json::parse(finished[0])["payload"]["outcome"]["kind"], "succeeded");

@@ -11,8 +11,12 @@ namespace imaging::culling::ml::ort_api {
 /// `ort_runtime::ensure_loaded`.
 const OrtApi& api();
 
-/// The process-wide environment created by the first successful load.
-OrtEnv* env();
+/// The process-wide environment created by the first successful load, for
+/// one more session: none once `ort_runtime::shutdown` has run (or before a
+/// load). Each environment handed out is given back with
+/// `release_env_claim` when its session has been released.
+OrtEnv* claim_env();
+void release_env_claim();
 
 /// The runtime's message of `status`, which is released; empty for success
 /// (a null status).

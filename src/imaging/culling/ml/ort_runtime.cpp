@@ -6,6 +6,7 @@
 #include <cstdlib>
 #include <mutex>
 #include <system_error>
+#include <utility>
 
 #include "base/io_error.hpp"
 #include "imaging/culling/ml/ort_api.hpp"
@@ -16,8 +17,18 @@ namespace {
 
 constexpr std::string_view k_target = "imaging::ort_runtime";
 
-// The one runtime of the process: set once by the first successful load and
-// never torn down (sessions may live until exit).
+// The runtime starts a thread of its own with its first environment, which
+// uploads usage reports and writes a device identifier under the user's cache
+// folder, unless this variable is set. That thread belongs to the library
+// alone: releasing the environment leaves it running until the library's own
+// static destructors join it at exit, after other destructors have freed
+// what it reads. The variable is set before `main` of every program that can
+// load the runtime, while no other thread can be reading the environment.
+[[gnu::constructor]] void keep_runtime_reports_off() { ::setenv("ORT_DISABLE_TELEMETRY", "1", 1); }
+
+// The one runtime of the process: set once by the first successful load. Its
+// environment lives until `shutdown` at the end of `main` finds no session
+// left; the library stays mapped.
 struct Loaded {
   std::filesystem::path path;
   const OrtApi* api = nullptr;
@@ -27,10 +38,14 @@ struct Loaded {
 struct LoadedSlot {
   std::mutex mutex;
   std::optional<Loaded> loaded;
+  std::size_t sessions = 0;  // live claims of `claim_env`
+  bool shut_down = false;
 };
 
 LoadedSlot& slot() {
-  static auto* instance = new LoadedSlot();  // never destroyed: sessions may outlive static destructors
+  // Never destroyed: a session still running on a pool thread when `main`
+  // ends gives its claim back here.
+  static auto* instance = new LoadedSlot();
   return *instance;
 }
 
@@ -74,7 +89,19 @@ namespace ort_api {
 
 const OrtApi& api() { return *slot().loaded->api; }
 
-OrtEnv* env() { return slot().loaded->env; }
+OrtEnv* claim_env() {
+  auto& s = slot();
+  std::lock_guard lock(s.mutex);
+  if (s.shut_down || !s.loaded || s.loaded->env == nullptr) return nullptr;
+  ++s.sessions;
+  return s.loaded->env;
+}
+
+void release_env_claim() {
+  auto& s = slot();
+  std::lock_guard lock(s.mutex);
+  if (s.sessions > 0) --s.sessions;
+}
 
 std::string take_message(OrtStatus* status) {
   if (status == nullptr) return {};
@@ -120,8 +147,11 @@ base::Result<std::filesystem::path, std::string> load_first(const std::vector<st
     auto& s = slot();
     std::lock_guard lock(s.mutex);
     // A thread that stored a runtime first wins; this load's environment is
-    // left unused.
-    if (!s.loaded) s.loaded = std::move(loaded).value();
+    // given back.
+    if (!s.loaded)
+      s.loaded = std::move(loaded).value();
+    else
+      loaded.value().api->ReleaseEnv(loaded.value().env);
     return s.loaded->path;
   }
   return base::fail(std::move(reasons));
@@ -142,6 +172,18 @@ base::Result<std::filesystem::path, errors::ImagingError> ensure_loaded() {
   if (outcome) return std::move(outcome).value();
   LF_ERROR(k_target, "ONNX Runtime unavailable: " + outcome.error());
   return base::fail(errors::ImagingError(errors::ImagingError::OnnxRuntimeUnavailable{outcome.error()}));
+}
+
+bool shutdown() {
+  auto& s = slot();
+  std::lock_guard lock(s.mutex);
+  s.shut_down = true;
+  if (s.sessions > 0) return false;
+  if (s.loaded && s.loaded->env != nullptr) {
+    s.loaded->api->ReleaseEnv(s.loaded->env);
+    s.loaded->env = nullptr;
+  }
+  return true;
 }
 
 }  // namespace ort_runtime

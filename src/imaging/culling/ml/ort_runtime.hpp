@@ -17,6 +17,16 @@ namespace imaging::culling::ml::ort_runtime {
 /// is not remembered, so the next call tries again. Safe from any thread.
 base::Result<std::filesystem::path, errors::ImagingError> ensure_loaded();
 
+/// Ends the runtime for the rest of the process; the last step of a
+/// program's `main`, after its own work has ended. With no session left the
+/// process-wide environment is released and true returned; while a session
+/// still lives (work still running on another thread) the environment stays
+/// and false is returned: the caller must then not run static destructors
+/// beneath that work. Either way no session can be made afterwards
+/// (`build_session` fails with `OnnxRuntimeUnavailable`). The library stays
+/// mapped and `loaded_path` keeps its answer.
+bool shutdown();
+
 /// The path a successful `ensure_loaded` stored, if any.
 std::optional<std::filesystem::path> loaded_path();
 

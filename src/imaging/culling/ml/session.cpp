@@ -92,6 +92,7 @@ base::Result<FloatOutput, std::string> SessionOutputs::floats(std::size_t index)
 
 struct Session::Impl {
   const OrtApi* api = nullptr;
+  OrtEnv* env = nullptr;  // claimed for this session; given back last
   OrtSession* session = nullptr;
   OrtMemoryInfo* memory = nullptr;
   std::vector<std::string> input_names;
@@ -101,6 +102,7 @@ struct Session::Impl {
   ~Impl() {
     if (memory) api->ReleaseMemoryInfo(memory);
     if (session) api->ReleaseSession(session);
+    if (env) ort_api::release_env_claim();
   }
 };
 
@@ -147,7 +149,11 @@ base::Result<Session, errors::ImagingError> build_session(const std::filesystem:
     return base::fail(model_load("inter-threads config: " + ort_api::take_message(s)));
   auto impl = std::make_unique<Session::Impl>();
   impl->api = &api;
-  if (OrtStatus* s = api.CreateSession(ort_api::env(), model.c_str(), options, &impl->session))
+  impl->env = ort_api::claim_env();
+  if (impl->env == nullptr)
+    return base::fail(errors::ImagingError(
+        errors::ImagingError::OnnxRuntimeUnavailable{"the runtime has been shut down for the rest of the process"}));
+  if (OrtStatus* s = api.CreateSession(impl->env, model.c_str(), options, &impl->session))
     return base::fail(model_load(ort_api::take_message(s)));
   if (OrtStatus* s = api.CreateCpuMemoryInfo(OrtArenaAllocator, OrtMemTypeDefault, &impl->memory))
     return base::fail(model_load(ort_api::take_message(s)));

@@ -3,6 +3,8 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <cstdio>
+#include <cstdlib>
 #include <mutex>
 #include <set>
 #include <thread>
@@ -86,6 +88,45 @@ TEST(OrtRuntime, AFailedLoadIsRetriedAndASuccessIsKept) {
   }
   ScopedEnv missing("ORT_DYLIB_PATH", "/nonexistent/libonnxruntime.so.1");
   EXPECT_TRUE(ort_runtime::ensure_loaded()) << "a loaded runtime is never looked for again";
+}
+
+TEST(OrtRuntime, ItsOwnUsageReportsAreOffBeforeMainStarts) {
+  // Set before `main`, so the first environment starts no reporting thread.
+  const char* value = std::getenv("ORT_DISABLE_TELEMETRY");
+  ASSERT_NE(value, nullptr);
+  EXPECT_STREQ(value, "1");
+}
+
+// What the end of a program's main sees, in words: whether the shutdown with
+// a live session released the runtime, whether it did once the session was
+// gone, and what a session asked for afterwards gets.
+std::string shutdown_story() {
+  std::string story;
+  {
+    auto session = build_session(test_model("expression_equal.onnx"));
+    if (!session) return "no session: " + session.error().message();
+    story += ort_runtime::shutdown() ? "released under a live session; " : "kept for a live session; ";
+  }
+  story += ort_runtime::shutdown() ? "released once it was gone; " : "still kept; ";
+  const auto later = build_session(test_model("expression_equal.onnx"));
+  story += later ? "a later session was made" : later.error().message();
+  story += ort_runtime::loaded_path() ? "; the path stays" : "; the path is gone";
+  return story;
+}
+
+// The shutdown ends the runtime for the rest of the process: it runs in a
+// process of its own.
+TEST(OrtRuntimeDeathTest, ShutdownReleasesTheRuntimeOnlyOnceNoSessionIsLeft) {
+  GTEST_FLAG_SET(death_test_style, "threadsafe");
+  EXPECT_EXIT(
+      {
+        const auto story = shutdown_story();
+        std::fprintf(stderr, "%s\n", story.c_str());
+        std::exit(0);
+      },
+      testing::ExitedWithCode(0),
+      "kept for a live session; released once it was gone; ONNX Runtime library unavailable: the runtime has been "
+      "shut down for the rest of the process; the path stays");
 }
 
 // Records which slot ran an operation.
