@@ -1,5 +1,7 @@
 #include "support/camera_fixtures.hpp"
 
+#include <gtest/gtest.h>
+
 #include <jpeglib.h>
 
 #include <cstdio>
@@ -293,6 +295,17 @@ Bytes jpeg_scan_before_frame() {
   w.u8(0xFF).u8(0xC0).u16(17).u8(8).u16(100).u16(100).u8(3).zeros(9);
   w.u8(0xFF).u8(0xD9);
   return w.take();
+}
+
+Bytes jpeg_claiming(Bytes jpeg, std::uint16_t width, std::uint16_t height) {
+  for (std::size_t i = 2; i + 9 < jpeg.size(); ++i) {
+    if (jpeg[i] != 0xFF || jpeg[i + 1] != 0xC0) continue;
+    jpeg[i + 5] = static_cast<std::uint8_t>(height >> 8), jpeg[i + 6] = static_cast<std::uint8_t>(height);
+    jpeg[i + 7] = static_cast<std::uint8_t>(width >> 8), jpeg[i + 8] = static_cast<std::uint8_t>(width);
+    return jpeg;
+  }
+  ADD_FAILURE() << "no baseline frame header";
+  return jpeg;
 }
 
 // --- TIFF-family RAW files ----------------------------------------------------

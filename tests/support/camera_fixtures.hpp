@@ -117,6 +117,10 @@ Bytes jpeg_header_only(int width, int height, std::uint8_t sof_marker = 0xC0, st
 /// A start of scan before any frame header.
 Bytes jpeg_scan_before_frame();
 
+/// `jpeg` with its first baseline frame header claiming `width` x `height`;
+/// the rest of the file, its pixel data included, stays as it was.
+Bytes jpeg_claiming(Bytes jpeg, std::uint16_t width, std::uint16_t height);
+
 // --- TIFF layout -----------------------------------------------------------
 
 /// Lays out a TIFF-structured file: blobs and IFDs are appended in the order

@@ -34,18 +34,6 @@ Bytes then(Bytes bytes, const Bytes& more) {
   return bytes;
 }
 
-// The same JPEG with its baseline frame header claiming another size.
-Bytes claiming(Bytes jpeg, std::uint16_t width, std::uint16_t height) {
-  for (std::size_t i = 2; i + 9 < jpeg.size(); ++i) {
-    if (jpeg[i] != 0xFF || jpeg[i + 1] != 0xC0) continue;
-    jpeg[i + 5] = static_cast<std::uint8_t>(height >> 8), jpeg[i + 6] = static_cast<std::uint8_t>(height);
-    jpeg[i + 7] = static_cast<std::uint8_t>(width >> 8), jpeg[i + 8] = static_cast<std::uint8_t>(width);
-    return jpeg;
-  }
-  ADD_FAILURE() << "no baseline frame header";
-  return jpeg;
-}
-
 std::string outcome(const Bytes& bytes, ImageFormat format) {
   const auto checked = check_edit_bytes(bytes, format);
   if (!checked) return checked.error();
@@ -75,7 +63,7 @@ const std::vector<EditCase> k_cases = {
     {"Text", {'h', 'e', 'l', 'l', 'o'}, ImageFormat::Jpeg, "Not a JPEG file: starts with 0x68 0x65"},
     {"JpegCutShort", head(k_jpeg, k_jpeg.size() - 2), ImageFormat::Jpeg,
      "JPEG data ends before its end-of-image marker"},
-    {"JpegClaimingAHugeSize", claiming(k_jpeg, 65500, 65500), ImageFormat::Jpeg,
+    {"JpegClaimingAHugeSize", test_support::camera::jpeg_claiming(k_jpeg, 65500, 65500), ImageFormat::Jpeg,
      "image of 65500x65500 exceeds the memory limit"},
     {"PngWithoutItsLastChunk", head(k_png, k_png.size() - 12), ImageFormat::Png,
      "PNG data ends before its IEND chunk"},

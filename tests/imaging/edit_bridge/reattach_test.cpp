@@ -192,18 +192,6 @@ std::vector<std::uint8_t> head(std::vector<std::uint8_t> bytes, std::size_t size
   return bytes;
 }
 
-// A whole JPEG whose frame header claims another size.
-std::vector<std::uint8_t> claiming(std::vector<std::uint8_t> jpeg, std::uint16_t width, std::uint16_t height) {
-  for (std::size_t i = 2; i + 9 < jpeg.size(); ++i) {
-    if (jpeg[i] != 0xFF || jpeg[i + 1] != 0xC0) continue;
-    jpeg[i + 5] = static_cast<std::uint8_t>(height >> 8), jpeg[i + 6] = static_cast<std::uint8_t>(height);
-    jpeg[i + 7] = static_cast<std::uint8_t>(width >> 8), jpeg[i + 8] = static_cast<std::uint8_t>(width);
-    return jpeg;
-  }
-  ADD_FAILURE() << "no baseline frame header";
-  return jpeg;
-}
-
 const std::vector<NotAnEdit> k_not_edits = {
     {"LinkToAFileOutside", "IMG_0001.jpg",
      [](const InboxFixture& fx, const fs::path& path) {
@@ -229,7 +217,7 @@ const std::vector<NotAnEdit> k_not_edits = {
      },
      "it is not a whole image: JPEG data ends before its end-of-image marker"},
     {"JpegClaimingAHugeSize", "IMG_0001.jpg",
-     [](const InboxFixture&, const fs::path& path) { write_bytes(path, claiming(jpeg_bytes(), 65500, 65500)); },
+     [](const InboxFixture&, const fs::path& path) { write_bytes(path, test_support::camera::jpeg_claiming(jpeg_bytes(), 65500, 65500)); },
      "it is not a whole image: image of 65500x65500 exceeds the memory limit"},
     {"Folder", "IMG_0001.jpg", [](const InboxFixture&, const fs::path& path) { fs::create_directories(path); },
      "it is not a regular file"},
