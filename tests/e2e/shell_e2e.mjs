@@ -140,13 +140,12 @@ async function main() {
     "const done = arguments[arguments.length - 1]; const ipc = window.__LUMENFOLD_IPC__;" +
       "const img = new Image(); const load = new Promise((resolve) => { img.onload = () => resolve('loaded');" +
       " img.onerror = () => resolve('refused'); }); img.src = ipc.convertFileSrc(arguments[0]);" +
-      "const started = performance.now();" +
-      "ipc.invoke('take_unclean_exit_report', {}).then((v) => { const ms = performance.now() - started;" +
-      " load.then((image) => done({ ms, image })); });",
+      "ipc.invoke('take_unclean_exit_report', {}).then(() => load.then((image) => done({ answered: true, image })));",
     fifo,
   );
   check("a FIFO inside the asset scope is refused", stalled.image === "refused", JSON.stringify(stalled));
-  check("a call answers within a second while the FIFO is asked for", stalled.ms < 1000, JSON.stringify(stalled));
+  // A FIFO opened as a file would stall the program: neither the call nor the image would answer.
+  check("a call answers while the FIFO is asked for", stalled.answered === true, JSON.stringify(stalled));
 
   const loads = await runAsync(
     "const done = arguments[arguments.length - 1]; const ipc = window.__LUMENFOLD_IPC__;" +

@@ -5,6 +5,7 @@
 // back.
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <fstream>
 #include <nlohmann/json.hpp>
 #include <string>
@@ -14,6 +15,7 @@
 #include "support/manifest_fixtures.hpp"
 #include "support/shell_run.hpp"
 #include "support/temp_dir.hpp"
+#include "support/work_budget.hpp"
 
 namespace {
 
@@ -65,14 +67,19 @@ TEST(InboxThroughTheHarness, EditsAndRejectionsComeBack) {
                     "}\nwait\n"
                     "wait-event bridge-inbox-event 6\nwait-event bridge-status-event 1\n"
                     "edit_bridge_stop_inbox_watcher {}\nwait\n");
+  // Three photos rendered into their variants, started after the harness
+  // itself; the slowest case (two busy cores, sanitized) takes about a third
+  // of these allowances.
+  const auto budget = test_support::work_budget(3, std::chrono::seconds(10), std::chrono::seconds(30)).count();
+  const auto polls = std::to_string(budget * 20);  // of the harness's log, every 50 ms
   const auto standin = shell_quoted(LF_EDITOR_STANDIN_PATH) + " --data-dir " + shell_quoted(data.string());
   const auto err = dir.path() / "harness.log";
   const auto run = test_support::run_shell(
       "cd " + shell_quoted(dir.path().string()) + " && (" + shell_quoted(LF_INVOKE_PATH) + " --data-dir " +
       shell_quoted(data.string()) +
-      " --timeout 60 --set edit_bridge.receive_timeout_ms=50 --set edit_bridge.stability_poll_ms=60 --script " +
+      " --timeout " + std::to_string(budget) + " --set edit_bridge.receive_timeout_ms=50 --set edit_bridge.stability_poll_ms=60 --script " +
       shell_quoted(script.string()) + " > harness.out 2> harness.log & pid=$!; " +
-      "for i in $(seq 1200); do grep -q 'global inbox watcher started' harness.log && break; sleep 0.05; done; " +
+      "for i in $(seq " + polls + "); do grep -q 'global inbox watcher started' harness.log && break; sleep 0.05; done; " +
       standin + " heartbeat > standin.out && " + standin + " import eng-1 >> standin.out && " + standin +
       " edit eng-1 img_0001.JPG --slow-ms 150 && " + standin + " edit eng-1 IMG_0002.png --slow-ms 150 --seed 2 && " +
       standin + " edit eng-1 Img_0003.WEBP --seed 3 && " + standin +

@@ -98,13 +98,15 @@ TEST_F(InboxWatcher, StopReturnsAtOnceAndReleasesOnThePool) {
     capture.stop();
     EXPECT_TRUE(capture.file_lines().empty());
   }
-  // A long receive wait: the release on the pool takes up to that long.
-  ASSERT_EQ(start(fx_.inbox_root().string(), {std::chrono::milliseconds(300), 10, std::chrono::milliseconds(20), 5}), "");
+  // A long receive wait: the release on the pool takes up to that long, the
+  // stop itself does not wait for it.
+  constexpr auto receive_wait = std::chrono::seconds(3);
+  ASSERT_EQ(start(fx_.inbox_root().string(), {receive_wait, 10, std::chrono::milliseconds(20), 5}), "");
   lf_test::LogCapture capture;
   const auto before = Clock::now();
   EXPECT_EQ(test_support::describe(test_support::call_command(fx_.app(), "edit_bridge_stop_inbox_watcher", "{}")),
             "resolved null");
-  EXPECT_LT(Clock::now() - before, std::chrono::milliseconds(200));
+  EXPECT_LT(Clock::now() - before, receive_wait / 2);
   EXPECT_FALSE(running());
   (void)runtime::wait_until_idle(Clock::now() + std::chrono::seconds(20));
   capture.stop();

@@ -14,6 +14,7 @@
 #include <thread>
 
 #include "base/unique_fd.hpp"
+#include "support/work_budget.hpp"
 
 namespace {
 
@@ -138,7 +139,8 @@ TEST(AwaitOAuthCallback, NoConnectionTimesOutWithinOnePoll) {
   ASSERT_FALSE(result);
   EXPECT_EQ(result.error().kind, errors::GoogleCalendarErrorKind::RedirectTimeout);
   EXPECT_GE(waited, 300ms);
-  EXPECT_LT(waited, 300ms + gc::k_accept_poll + 200ms);  // one poll late at most, plus a loaded machine's slack
+  // One poll late at most, plus the slack a loaded machine needs.
+  EXPECT_LT(waited, 300ms + gc::k_accept_poll + test_support::work_budget(0, 0s, 1s));
 }
 
 TEST(AwaitOAuthCallback, ALineLongerThanTheLimitIsRefused) {

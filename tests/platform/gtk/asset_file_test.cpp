@@ -3,7 +3,6 @@
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
-#include <chrono>
 #include <fstream>
 
 #include "support/temp_dir.hpp"
@@ -24,14 +23,14 @@ TEST(ReadAssetFile, ServesRegularFilesOnly) {
   ASSERT_EQ(::mkfifo((dir / "pipe.jpg").c_str(), 0600), 0);
   std::filesystem::create_directories(dir / "folder.jpg");
 
-  const auto start = std::chrono::steady_clock::now();
+  // Opening the FIFO or /dev/zero as a file would hang here (the entry's
+  // time-out tells) or never end reading.
   EXPECT_EQ(outcome(dir / "thumb.jpg"), "bytes jpeg bytes");
   EXPECT_EQ(outcome(dir / "empty.jpg"), "bytes ");
   EXPECT_EQ(outcome(dir / "pipe.jpg"), "not a regular file");
   EXPECT_EQ(outcome("/dev/zero"), "not a regular file");
   EXPECT_EQ(outcome(dir / "folder.jpg"), "not a regular file");
   EXPECT_EQ(outcome(dir / "missing.jpg"), "cannot open the file: No such file or directory");
-  EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(5));
 }
 
 }  // namespace

@@ -23,6 +23,7 @@
 #include "support/camera_fixtures.hpp"
 #include "support/scoped_env.hpp"
 #include "support/temp_dir.hpp"
+#include "support/work_budget.hpp"
 
 namespace {
 
@@ -110,7 +111,10 @@ TEST_P(Misbehaving, FailsThatFileAloneAndTheNextOneRenders) {
     const auto failed = renderer(c.limits).render(good_, 100);
     ASSERT_FALSE(failed);
     EXPECT_EQ(failed.error(), c.reason);
-    EXPECT_LT(std::chrono::steady_clock::now() - start, c.limits.wall_time + std::chrono::seconds(5));
+    // Ended by its limit, not by the helper giving up: the slack is the
+    // helper's start and reaping, as long as the machine's load makes them.
+    EXPECT_LT(std::chrono::steady_clock::now() - start,
+              c.limits.wall_time + test_support::work_budget(0, std::chrono::seconds(0), std::chrono::seconds(5)));
   }
   const auto next = renderer().render(other_, 100);
   ASSERT_TRUE(next) << next.error();

@@ -137,6 +137,9 @@ test.describe("staff rules", () => {
     await page.goto(schoolUrl(appUrl, id));
     await page.getByRole("button", { name: "Remove Ola Berg" }).hover({ force: true });
     await expect(page.getByRole("tooltip")).toHaveText("At least one contact must be able to sign the DPA.");
+    // The open tooltip can lie over the next row's button: let it close first.
+    await page.mouse.move(0, 0);
+    await expect(page.getByRole("tooltip")).toHaveCount(0);
     const removeKim = page.getByRole("button", { name: "Remove Kim Lo" });
     await expect(removeKim).toBeEnabled();
     await removeKim.click();
