@@ -1,12 +1,7 @@
 /// <reference types="node" />
 import { defineConfig } from "@playwright/test";
-import { availableParallelism, loadavg } from "node:os";
 
-// How busy the machine is as the run starts: the one-minute load average
-// over the cores this process may use, at least 1. The bounds of the waits
-// below are multiplied by it, so that a busy machine is not mistaken for a
-// broken page; every wait still ends on its event.
-const loadFactor = Math.max(1, Math.ceil(loadavg()[0] / availableParallelism()));
+import { loadFactor } from "./tests/support/load-factor";
 
 // Debian's Chromium, driven headless; no browser is downloaded. One worker:
 // the built interface knows one stand-in port. Runs spread over the cores as

@@ -3,6 +3,7 @@ import { resolve } from "node:path";
 import { defineConfig } from "vitest/config";
 
 import { pageShell } from "./scripts/page-shell";
+import { loadFactor } from "./tests/support/load-factor";
 
 // The build settings the interface reads (everything else in the
 // environment stays out of the bundle).
@@ -76,6 +77,9 @@ export default defineConfig({
     root: __dirname,
     environment: "jsdom",
     setupFiles: ["tests/support/dom-waits.ts"],
+    // Vitest's own bounds, as long as the machine's load makes them.
+    testTimeout: 5_000 * loadFactor,
+    hookTimeout: 10_000 * loadFactor,
     // The font sheet is read as text by its test; other style sheets stay empty.
     css: { include: [/\/packages\/theme\/src\/fonts\.css/] },
     include: [

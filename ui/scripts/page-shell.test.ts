@@ -4,6 +4,7 @@ import { build } from "vite";
 import { describe, expect, it } from "vitest";
 
 import sourcePage from "../apps/photographer/index.html?raw";
+import { loadFactor } from "../tests/support/load-factor";
 import { PageShapeError, rewritePage, type PageEntry } from "./page-shell";
 
 const ENTRY: PageEntry = { fileName: "assets/index-a.js", imports: ["assets/react-b.js"], css: ["assets/index-c.css"] };
@@ -64,5 +65,5 @@ describe("the page plugin in the interface's build", () => {
     expect(pages.get("index.html")).not.toContain("/src/main.tsx");
     // A whole production build, the component framework included: on a busy
     // machine beside the other test files it can take minutes.
-  }, 180_000);
+  }, 180_000 * loadFactor);
 });

@@ -1,6 +1,9 @@
 // Screens load their routes lazily; on a busy machine the first render of a
 // lazy screen can take longer than the testing library's one-second default,
-// so every findBy/waitFor waits up to five seconds before failing.
+// so every findBy/waitFor waits up to five seconds, times the machine's load,
+// before failing.
 import { configure } from "@testing-library/dom";
 
-configure({ asyncUtilTimeout: 5_000 });
+import { loadFactor } from "./load-factor";
+
+configure({ asyncUtilTimeout: 5_000 * loadFactor });
