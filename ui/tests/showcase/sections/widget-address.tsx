@@ -63,7 +63,7 @@ export function AddressWidgetSection() {
         Address entry
       </Typography>
       <FormControlLabel control={<Switch checked={showErrors} onChange={(e) => setShowErrors(e.target.checked)} />} label="Show address errors" />
-      <AddressFields value={value} onChange={setValue} onCommit={setCommitted} fetchSuggestions={lookup} labels={labels} locale="en" idPrefix="billing" required showErrors={showErrors} />
+      <AddressFields value={value} onChange={setValue} onCommit={setCommitted} fetchSuggestions={lookup} labels={labels} idPrefix="billing" required showErrors={showErrors} />
       <p data-testid="address-commit">{committed === null ? "none" : JSON.stringify(committed)}</p>
       <PlaceSearchField
         id="school-search"

@@ -17,7 +17,7 @@ import type { StepProps } from "./step-props";
 import type { EnteredNames } from "./steps";
 
 export function BusinessStep({ profile, entered, saveAndContinue }: StepProps & { entered: EnteredNames | null }) {
-  const { t, i18n } = useTranslation("common");
+  const { t } = useTranslation("common");
   const client = useApiClient();
   const queryClient = useQueryClient();
   const fetchSuggestions = useMemo(() => makeSuggestionFetch(client, queryClient), [client, queryClient]);
@@ -120,10 +120,8 @@ export function BusinessStep({ profile, entered, saveAndContinue }: StepProps & 
         onChange={(value) => set("address", value)}
         fetchSuggestions={fetchSuggestions}
         labels={addressLabels(t, t("common.address.searchPlaceholder"))}
-        locale={i18n.language}
         required
-        showErrors
-        showAllErrors={attempted}
+        showErrors={attempted}
       />
       <Box>
         <Button size="small" variant="text" aria-expanded={advanced} aria-controls="onboarding-advanced" onClick={() => setAdvanced((open) => !open)}>

@@ -16,7 +16,7 @@ import { UnsupportedRegionAlert } from "./unsupported-region-alert";
 import { useUpdateSchool } from "./use-schools";
 
 export function InformationEditor({ school, onDone }: { school: School; onDone: () => void }) {
-  const { t, i18n } = useTranslation(["schools", "common", "shared"]);
+  const { t } = useTranslation(["schools", "common", "shared"]);
   const suggestions = useBiasedSuggestionFetch();
   const update = useUpdateSchool(school.id);
   const [name, setName] = useState(school.name);
@@ -47,7 +47,7 @@ export function InformationEditor({ school, onDone }: { school: School; onDone: 
         onChange={(event) => setName(event.target.value)}
         error={name.trim() === ""}
       />
-      <AddressFields value={address} onChange={setAddress} fetchSuggestions={suggestions} labels={addressLabels(t, t("common:common.address.searchPlaceholder"))} locale={i18n.language} showStreet2={false} required showErrors idPrefix="school-edit-address" />
+      <AddressFields value={address} onChange={setAddress} fetchSuggestions={suggestions} labels={addressLabels(t, t("common:common.address.searchPlaceholder"))} showStreet2={false} required showErrors idPrefix="school-edit-address" />
       {state !== "" && !isSupportedState(state) && (
         <UnsupportedRegionAlert />
       )}

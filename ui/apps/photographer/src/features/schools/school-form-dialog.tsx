@@ -31,7 +31,7 @@ export function SchoolFormDialog({ open, onClose, onCreated }: SchoolFormDialogP
 }
 
 function OpenSchoolForm({ onClose, onCreated }: Omit<SchoolFormDialogProps, "open">) {
-  const { t, i18n } = useTranslation(["schools", "common", "shared"]);
+  const { t } = useTranslation(["schools", "common", "shared"]);
   const { showToast } = useToast();
   const schoolSuggestions = useBiasedSuggestionFetch("school");
   const addressSuggestions = useBiasedSuggestionFetch();
@@ -106,7 +106,6 @@ function OpenSchoolForm({ onClose, onCreated }: Omit<SchoolFormDialogProps, "ope
               onChange={setAddress}
               fetchSuggestions={addressSuggestions}
               labels={addressLabels(t, t("common:common.address.searchPlaceholder"))}
-              locale={i18n.language}
               showStreet2={false}
               required
             />

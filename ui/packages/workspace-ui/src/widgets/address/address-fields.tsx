@@ -1,19 +1,17 @@
 // The postal address block: street with suggestions, second line, city,
-// state and ZIP code, validated whenever a field is left. A field's error
-// waits until that field has been left (or the form asks for every error),
-// so typing in one field never flags the others.
+// state and ZIP code, validated whenever a field is left.
 import Alert from "@mui/material/Alert";
 import Box from "@mui/material/Box";
 import Grid from "@mui/material/Grid";
 import MenuItem from "@mui/material/MenuItem";
-import { useId, useMemo, useState } from "react";
+import { useId, useMemo } from "react";
 
 import { FormSelect } from "../../fields/form-select";
 import { FormTextField } from "../../fields/form-text-field";
 import { visuallyHidden } from "../../theme/themes";
-import { applySuggestion, validateAddress, type AddressErrors, type AddressField, type AddressFormValue, type ValidatedAddress } from "./address-value";
+import { applySuggestion, validateAddress, type AddressFormValue, type ValidatedAddress } from "./address-value";
 import { SuggestionInput } from "./suggestion-input";
-import { statesByName, US_STATES } from "./us-states";
+import { US_STATES } from "./us-states";
 import { useSuggestions, type FetchSuggestions } from "./use-suggestions";
 
 export interface AddressFieldsLabels {
@@ -38,16 +36,11 @@ export interface AddressFieldsProps {
   onCommit?: (address: ValidatedAddress) => void;
   fetchSuggestions?: FetchSuggestions;
   labels: AddressFieldsLabels;
-  /** The interface language: the states are listed by name in its order. */
-  locale: string;
   showStreet2?: boolean;
   allowedStateCodes?: readonly string[];
   required?: boolean;
   disabled?: boolean;
-  /** Errors may show at all; each one once its field has been left. */
   showErrors?: boolean;
-  /** With `showErrors`, every field's error shows, left or not: after a save was attempted. */
-  showAllErrors?: boolean;
   idPrefix?: string;
   autoFocus?: boolean;
 }
@@ -58,40 +51,28 @@ export function AddressFields({
   onCommit,
   fetchSuggestions,
   labels,
-  locale,
   showStreet2 = true,
   allowedStateCodes,
   required = false,
   disabled = false,
   showErrors = false,
-  showAllErrors = false,
   idPrefix,
   autoFocus = false,
 }: AddressFieldsProps) {
   const generated = useId();
   const prefix = idPrefix ?? generated;
   const lookup = useSuggestions(value.street1, fetchSuggestions);
-  const [left, setLeft] = useState<ReadonlySet<AddressField>>(() => new Set());
   const validation = validateAddress(value);
-  const errors: AddressErrors = {};
-  if (showErrors && !validation.success) {
-    for (const [field, error] of Object.entries(validation.errors) as Array<[AddressField, AddressErrors[AddressField]]>) {
-      if (showAllErrors || left.has(field)) errors[field] = error;
-    }
-  }
-  const states = useMemo(() => {
-    const offered = allowedStateCodes === undefined ? US_STATES : US_STATES.filter((s) => allowedStateCodes.includes(s.code));
-    return statesByName(offered, locale);
-  }, [allowedStateCodes, locale]);
+  const errors = showErrors && !validation.success ? validation.errors : {};
+  const states = useMemo(
+    () => (allowedStateCodes === undefined ? US_STATES : US_STATES.filter((s) => allowedStateCodes.includes(s.code))),
+    [allowedStateCodes],
+  );
 
   const set = (field: keyof AddressFormValue, text: string) => onChange({ ...value, [field]: text });
   const commit = () => {
     const result = validateAddress(value);
     if (result.success && onCommit !== undefined) onCommit(result.address);
-  };
-  const leave = (field: AddressField) => {
-    setLeft((previous) => (previous.has(field) ? previous : new Set(previous).add(field)));
-    commit();
   };
 
   const street = value.street1.trim();
@@ -112,7 +93,7 @@ export function AddressFields({
           value={value.street1}
           onChange={(text) => set("street1", text)}
           onSuggestionSelected={(suggestion) => onChange(applySuggestion(value, suggestion))}
-          onBlur={() => leave("street1")}
+          onBlur={commit}
           suggestions={lookup.suggestions}
           loading={lookup.loading}
           placeholder={labels.searchPlaceholder}
@@ -153,7 +134,7 @@ export function AddressFields({
           label={labels.city}
           value={value.city}
           onChange={(event) => set("city", event.target.value)}
-          onBlur={() => leave("city")}
+          onBlur={commit}
           required={required}
           disabled={disabled}
           error={errors.city !== undefined}
@@ -169,7 +150,7 @@ export function AddressFields({
           value={value.state}
           displayEmpty
           onChange={(event) => set("state", event.target.value)}
-          onBlur={() => leave("state")}
+          onBlur={commit}
           required={required}
           disabled={disabled}
           error={stateError !== undefined}
@@ -202,7 +183,7 @@ export function AddressFields({
           label={labels.postalCode}
           value={value.postalCode}
           onChange={(event) => set("postalCode", event.target.value)}
-          onBlur={() => leave("postalCode")}
+          onBlur={commit}
           required={required}
           disabled={disabled}
           error={zipError !== undefined}

@@ -3,7 +3,7 @@ import { afterEach, beforeEach, describe, expect, it, vi } from "vitest";
 
 import { AddressFields, type AddressFieldsLabels } from "./address-fields";
 import { addressToFormValue, applySuggestion, EMPTY_ADDRESS, validateAddress, type AddressFormValue, type AddressSuggestion } from "./address-value";
-import { statesByName, US_STATES } from "./us-states";
+import { US_STATES } from "./us-states";
 import { useSuggestions, type FetchSuggestions } from "./use-suggestions";
 
 const HOME: AddressFormValue = { street1: "12 Elm St", street2: "", city: "Springfield", state: "IL", postalCode: "62701" };
@@ -40,17 +40,11 @@ describe("validateAddress", () => {
     expect(addressToFormValue(null)).toEqual(EMPTY_ADDRESS);
   });
 
-  it("lists the 51 states, and orders them by name as the given language sorts", () => {
+  it("lists the 51 states ordered by code", () => {
     expect(US_STATES).toHaveLength(51);
+    const codes = US_STATES.map((s) => s.code);
+    expect(codes).toEqual([...codes].sort());
     expect(US_STATES.find((s) => s.code === "DC")?.name).toBe("District of Columbia");
-    const names = (locale: string) => statesByName(US_STATES, locale).map((s) => s.name);
-    expect(names("en").slice(0, 4)).toEqual(["Alabama", "Alaska", "Arizona", "Arkansas"]);
-    expect(names("en").slice(7, 9)).toEqual(["Delaware", "District of Columbia"]);
-    // Lithuanian sorts "y" with "i": New York comes before New Jersey.
-    expect(names("lt").indexOf("New York")).toBeLessThan(names("lt").indexOf("New Jersey"));
-    expect(names("en").indexOf("New York")).toBeGreaterThan(names("en").indexOf("New Jersey"));
-    // A tag the platform cannot read still gives a sorted list.
-    expect(names("not a tag!")).toHaveLength(51);
   });
 });
 
@@ -172,30 +166,16 @@ describe("AddressFields", () => {
     postalCodeError: "Bad ZIP",
   };
 
-  it("commits the validated address when a field is left, and shows a field's error once it was left or all are asked for", () => {
+  it("commits the validated address when a field is left, and shows errors only when asked", () => {
     const onCommit = vi.fn();
-    const fields = (value: AddressFormValue, flags: { showErrors?: boolean; showAllErrors?: boolean } = {}) => (
-      <AddressFields value={value} onChange={() => {}} onCommit={onCommit} labels={labels} locale="en" idPrefix="a" {...flags} />
-    );
-    const broken = { ...HOME, postalCode: "1234", city: "" };
-    const { rerender } = render(fields({ ...HOME, postalCode: "1234" }));
+    const { rerender } = render(<AddressFields value={{ ...HOME, postalCode: "1234" }} onChange={() => {}} onCommit={onCommit} labels={labels} idPrefix="a" />);
     expect(screen.queryByText("Bad ZIP")).toBeNull();
     fireEvent.blur(screen.getByLabelText("City"));
     expect(onCommit).not.toHaveBeenCalled();
-    // Left without showErrors: still nothing shows.
-    rerender(fields(broken));
-    expect(screen.queryByText("Required")).toBeNull();
-    // The city was left, the ZIP code not yet.
-    rerender(fields(broken, { showErrors: true }));
-    expect(screen.getByText("Required")).toBeTruthy();
-    expect(screen.queryByText("Bad ZIP")).toBeNull();
-    fireEvent.blur(screen.getByLabelText("ZIP"));
+    rerender(<AddressFields value={{ ...HOME, postalCode: "1234", city: "" }} onChange={() => {}} onCommit={onCommit} labels={labels} idPrefix="a" showErrors />);
     expect(screen.getByText("Bad ZIP")).toBeTruthy();
-    cleanup();
-    render(fields(EMPTY_ADDRESS, { showErrors: true, showAllErrors: true }));
-    expect(screen.getAllByText("Required")).toHaveLength(4);
-    cleanup();
-    render(fields(HOME));
+    expect(screen.getByText("Required")).toBeTruthy();
+    rerender(<AddressFields value={HOME} onChange={() => {}} onCommit={onCommit} labels={labels} idPrefix="a" />);
     fireEvent.blur(screen.getByLabelText("ZIP"));
     expect(onCommit).toHaveBeenCalledWith({ street1: "12 Elm St", city: "Springfield", state: "IL", postalCode: "62701" });
     expect(document.getElementById("a-postal-code")).not.toBeNull();

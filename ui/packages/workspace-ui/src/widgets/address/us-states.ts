@@ -1,6 +1,5 @@
-// The 50 states and the District of Columbia, by code, and the order in
-// which a selection list offers them: by the name shown, as the reader's
-// language sorts.
+// The 50 states and the District of Columbia, ordered by code, as the
+// address entry offers them.
 const NAMES: Record<string, string> = {
   AL: "Alabama", AK: "Alaska", AZ: "Arizona", AR: "Arkansas", CA: "California", CO: "Colorado", CT: "Connecticut",
   DE: "Delaware", FL: "Florida", GA: "Georgia", HI: "Hawaii", ID: "Idaho", IL: "Illinois", IN: "Indiana", IA: "Iowa",
@@ -22,18 +21,3 @@ export const US_STATES: readonly UsState[] = Object.keys(NAMES)
   .map((code) => ({ code, name: NAMES[code]! }));
 
 export const US_STATE_CODES: ReadonlySet<string> = new Set(Object.keys(NAMES));
-
-function collatorFor(locale: string): Intl.Collator {
-  try {
-    return new Intl.Collator(locale);
-  } catch {
-    // A language tag the platform cannot read (a detector's odd guess) sorts by the platform's default.
-    return new Intl.Collator();
-  }
-}
-
-/** `states` ordered by name as `locale` sorts them. */
-export function statesByName(states: readonly UsState[], locale: string): UsState[] {
-  const { compare } = collatorFor(locale);
-  return [...states].sort((a, b) => compare(a.name, b.name));
-}

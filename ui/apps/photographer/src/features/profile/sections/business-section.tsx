@@ -24,7 +24,7 @@ import { EditableSection, ViewValue } from "./editable-section";
 import { useSectionEditing } from "./use-section-editing";
 
 export function BusinessSection({ profile }: { profile: PhotographerProfile }) {
-  const { t, i18n } = useTranslation("common");
+  const { t } = useTranslation("common");
   const client = useApiClient();
   const queryClient = useQueryClient();
   const fetchSuggestions = useMemo(() => makeSuggestionFetch(client, queryClient), [client, queryClient]);
@@ -136,7 +136,6 @@ export function BusinessSection({ profile }: { profile: PhotographerProfile }) {
             onChange={(value) => set("address", value)}
             fetchSuggestions={fetchSuggestions}
             labels={addressLabels(t, t("common.address.searchPlaceholder"))}
-            locale={i18n.language}
             required
             showErrors={profile.businessAddress !== undefined || addressTouched}
           />
