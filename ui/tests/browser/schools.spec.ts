@@ -20,6 +20,26 @@ test.describe("schools", () => {
     await expect(page.getByText("No schools match your search.")).toBeVisible();
   });
 
+  test("the chevron and the chip open the school as the name does; the copy button only copies", async ({ page, appUrl }) => {
+    await page.context().grantPermissions(["clipboard-read", "clipboard-write"]);
+    const list = new URL("/dashboard/schools", appUrl).toString();
+    const row = page.getByTestId("school-row");
+    const parts = [
+      ["the chevron", row.locator(":scope > svg")],
+      ["the chip", row.getByTestId("school-card-dpa-indicator")],
+    ] as const;
+    for (const [name, part] of parts) {
+      await page.goto(list);
+      await part.click();
+      await expect(page, `${name} opens the school`).toHaveURL(new RegExp(`/dashboard/schools/${SCHOOL_ID}$`));
+    }
+
+    await page.goto(list);
+    await row.getByRole("button", { name: "Copy email address" }).click();
+    await expect(page.getByText("Email copied to clipboard")).toBeVisible();
+    expect(new URL(page.url()).pathname).toBe("/dashboard/schools");
+  });
+
   test("adding a school sends one request for a double submit and reuses its id after a failure", async ({ page, appUrl, standin, consoleGuard }) => {
     consoleGuard.allow(/status of 500|API mutation failed/);
     await page.goto(new URL("/dashboard/schools", appUrl).toString());

@@ -178,6 +178,28 @@ test("resend counts down 30 s, sends again and starts over", async ({ page, open
   expect(identity.mailed).toHaveLength(2);
 });
 
+test("inside the shell the Privacy Policy opens the service's privacy page in the system browser; a refusal is logged", async ({ page, open, installCore }) => {
+  const core = await installCore({ "shell:opener|open_url": { result: null } });
+  await open("/login");
+  const privacy = `http://127.0.0.1:${process.env.LF_STANDIN_PORT}/privacy`;
+  const link = page.getByRole("navigation", { name: "Legal" }).getByRole("link", { name: "Privacy Policy" });
+  await expect(link).toHaveAttribute("href", privacy);
+  await link.click();
+  await expect.poll(async () => (await core.calls("shell:opener|open_url")).map((call) => call.args)).toEqual([{ url: privacy }]);
+  // The window stays on its page; no second one opens.
+  expect(new URL(page.url()).pathname).toBe("/login");
+  expect(page.context().pages()).toHaveLength(1);
+
+  const warnings: string[] = [];
+  page.on("console", (message) => {
+    if (message.type() === "warning") warnings.push(message.text());
+  });
+  await core.answer("shell:opener|open_url", { error: { code: "internal", message: "cannot open the URL: no handler" } });
+  await link.click();
+  await expect.poll(() => warnings.filter((text) => text.includes("Could not open the link"))).toHaveLength(1);
+  expect(page.context().pages()).toHaveLength(1);
+});
+
 test.describe("Google sign-in inside the desktop shell", () => {
   const shellAnswers = {
     pending_oauth_write: { result: null },

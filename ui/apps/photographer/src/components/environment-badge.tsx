@@ -1,5 +1,23 @@
-import type { AppEnv } from "@lumenfold/runtime-config";
+import { useRuntimeConfig, type AppEnv } from "@lumenfold/runtime-config";
 import { useTranslation } from "react-i18next";
+
+const MARGIN = 12;
+const HEIGHT = 24;
+
+/**
+ * The height the workspace keeps free at the bottom of the window while the
+ * badge shows: the badge sits in it, so no control scrolls underneath.
+ */
+export const ENVIRONMENT_BADGE_BAND = MARGIN + HEIGHT + MARGIN;
+
+function showsBadge(appEnv: AppEnv): boolean {
+  return appEnv !== "prod";
+}
+
+/** The band in pixels this build keeps for the badge: 0 when it shows none. */
+export function useEnvironmentBadgeBand(): number {
+  return showsBadge(useRuntimeConfig().appEnv) ? ENVIRONMENT_BADGE_BAND : 0;
+}
 
 /**
  * Names a build that is not production, in a corner of the window, above
@@ -7,7 +25,7 @@ import { useTranslation } from "react-i18next";
  */
 export function EnvironmentBadge({ appEnv }: { appEnv: AppEnv }) {
   const { t } = useTranslation("common");
-  if (appEnv === "prod") return null;
+  if (!showsBadge(appEnv)) return null;
   const name = appEnv.toUpperCase();
   return (
     <div
@@ -16,10 +34,12 @@ export function EnvironmentBadge({ appEnv }: { appEnv: AppEnv }) {
       data-testid="environment-badge"
       style={{
         position: "fixed",
-        right: 12,
-        bottom: 12,
+        right: MARGIN,
+        bottom: MARGIN,
         zIndex: 1500,
         pointerEvents: "none",
+        boxSizing: "border-box",
+        height: HEIGHT,
         padding: "2px 10px",
         borderRadius: 16,
         background: "#ed6c02",

@@ -7,6 +7,7 @@ import { Link, Navigate, Outlet, useRouterState } from "@tanstack/react-router";
 import { useMemo } from "react";
 import { useTranslation } from "react-i18next";
 
+import { useEnvironmentBadgeBand } from "../components/environment-badge";
 import { useFlag } from "../features/analytics/feature-flags";
 import { useProfile } from "../features/profile/use-profile";
 import { UpdateBanner } from "../features/update/update-banner";
@@ -36,6 +37,7 @@ function Workspace() {
   const items = useMemo(() => navigationEntries(t, messageTemplatesOn), [t, messageTemplatesOn]);
   // A running publish holds the update's restart back until it settles.
   const { isPublishing } = usePublishActivity();
+  const badgeBand = useEnvironmentBadgeBand();
   return (
     <Box sx={{ display: "flex", flexDirection: "column", height: "100vh" }}>
       <UpdateBanner canInterrupt={!isPublishing} />
@@ -58,7 +60,8 @@ function Workspace() {
             locationKey: pathname,
           }}
         />
-        <Box component="main" sx={{ flex: 1, minWidth: 0, overflow: "auto", p: 3 }}>
+        {/* The scrolling area ends above the environment badge's band. */}
+        <Box component="main" sx={{ flex: 1, minWidth: 0, overflow: "auto", p: 3, mb: `${badgeBand}px` }}>
           <Outlet />
         </Box>
       </Box>

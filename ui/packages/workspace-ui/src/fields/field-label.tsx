@@ -35,10 +35,11 @@ export function FieldLabel({ children, required, error, disabled, htmlFor, id, d
           "&.Mui-error": { color: theme.palette.error.main },
           "&.Mui-disabled": { color: disabledColor === "text.disabled" ? theme.palette.text.disabled : theme.palette.text.secondary },
         }),
+        // Pixel strings: the number 1 would mean 100 % here.
         hidden && {
           position: "absolute",
-          width: 1,
-          height: 1,
+          width: "1px",
+          height: "1px",
           margin: "-1px",
           padding: 0,
           overflow: "hidden",

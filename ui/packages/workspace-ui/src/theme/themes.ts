@@ -108,11 +108,14 @@ export const tintBorder = (theme: Theme, color: PaletteColorName) => withOpacity
 export const tintBackground = (theme: Theme, color: PaletteColorName) => withOpacity(theme.palette[color].main, 0.08);
 export const TILE_RADIUS = "12px";
 export const legalHeadingStyle = { fontFamily: fontStacks.display, fontWeight: 700, letterSpacing: 0, textTransform: "none" } as const;
+// Lengths as pixel strings: in an `sx` prop the number 1 means 100 %, and a
+// box as wide as its containing block, placed where it stands, overflows the
+// page sideways.
 export const visuallyHidden = {
   position: "absolute",
-  width: 1,
-  height: 1,
-  margin: -1,
+  width: "1px",
+  height: "1px",
+  margin: "-1px",
   padding: 0,
   overflow: "hidden",
   clip: "rect(0 0 0 0)",

@@ -27,6 +27,7 @@ const Row = styled("div")(({ theme }) => ({
   gap: theme.spacing(2),
   padding: theme.spacing(1.5),
   borderBottom: `1px solid ${theme.palette.divider}`,
+  cursor: "pointer",
 }));
 
 const OpenButton = styled(ButtonBase)(({ theme }) => ({
@@ -69,9 +70,12 @@ export const SchoolRow = memo(function SchoolRow({ school, chip, active, copyLab
     event.stopPropagation();
     if (contact !== undefined) onCopyEmail(contact.email);
   };
+  // A click anywhere on the row opens the school (the chip and the chevron
+  // too). The open button holds the row's focus and keyboard activation; its
+  // click bubbles up to here, and the copy button stops its own.
   return (
-    <Row data-testid="school-row">
-      <OpenButton data-row-focus tabIndex={tabIndex} onClick={() => onOpen(school)}>
+    <Row data-testid="school-row" onClick={() => onOpen(school)}>
+      <OpenButton data-row-focus tabIndex={tabIndex}>
         <Badge aria-hidden data-gradient={badgeGradientIndex(school.id)}>
           <BuildingOfficeIcon />
         </Badge>

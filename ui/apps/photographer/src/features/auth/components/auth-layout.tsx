@@ -8,9 +8,8 @@ import { CameraLogo, CheckIcon, LockClosedIcon } from "@lumenfold/workspace-ui";
 import { useState, type ReactNode } from "react";
 import { useTranslation } from "react-i18next";
 
+import { ExternalLink } from "../../app-settings/external-link";
 import { TermsOfServiceDialog } from "../../terms/terms-of-service-dialog";
-import { inShell } from "../../shell-bridge/shell";
-import { openExternal } from "../../shell-bridge/window-facilities";
 
 const BENEFITS = ["auth.layout.benefitSchedule", "auth.layout.benefitCull", "auth.layout.benefitPublish"] as const;
 
@@ -79,11 +78,6 @@ function Footer() {
   const config = useRuntimeConfig();
   const [termsOpen, setTermsOpen] = useState(false);
   const privacy = privacyPolicyUrl(config.apiBaseUrlForWebview);
-  const openPrivacy = () => {
-    if (privacy === null) return;
-    if (inShell()) void openExternal(privacy).catch(() => {});
-    else window.open(privacy, "_blank", "noopener,noreferrer");
-  };
   return (
     <Box component="footer" sx={{ mt: 4, display: "flex", flexDirection: "column", gap: 1.5, color: "text.secondary" }}>
       <Box sx={{ display: "flex", alignItems: "center", gap: 1 }}>
@@ -95,10 +89,11 @@ function Footer() {
         <Link component="button" type="button" variant="body2" onClick={() => setTermsOpen(true)}>
           {t("auth.layout.terms")}
         </Link>
+        {/* A page of the service's web site: the system browser inside the shell, a new tab outside. */}
         {privacy !== null && (
-          <Link component="button" type="button" variant="body2" onClick={openPrivacy}>
-            {t("auth.layout.privacy")}
-          </Link>
+          <Typography variant="body2" component="span">
+            <ExternalLink href={privacy}>{t("auth.layout.privacy")}</ExternalLink>
+          </Typography>
         )}
       </Box>
       <TermsOfServiceDialog open={termsOpen} onClose={() => setTermsOpen(false)} />
