@@ -1,17 +1,18 @@
 // Signing in through the real window of a local build, against the loopback
 // stand-ins of the service and the identity service on the build's ports:
-// the e-mailed link opened by a second launch ends signed in on the
-// dashboard; Google sign-in keeps its pending entry in the core, opens the
-// authorize address in the desktop's browser (a stand-in registered as the
-// http(s) handler in a private XDG folder), and the browser's deep link,
-// handed to the desktop, relaunches the program and ends signed in.
+// the seeded photographer's e-mailed link opened by a second launch ends
+// signed in on the dashboard; Google sign-in keeps its pending entry in the
+// core, opens the authorize address in the desktop's browser (a stand-in
+// registered as the http(s) handler in a private XDG folder), and the
+// browser's deep link, handed to the desktop, relaunches the program and ends
+// signed in on the new Google account's onboarding.
 //
 //   node signin_e2e.mjs <program> <service port> <identity port>   (under xvfb-run)
 import { existsSync, mkdirSync, readFileSync, writeFileSync } from "node:fs";
 import { dirname, join, resolve } from "node:path";
 import { fileURLToPath } from "node:url";
 
-import { localRunArguments, signInByMail, startStandins, stopStandins } from "./local_session.mjs";
+import { localRunArguments, SEEDED_EMAIL, signInByMail, startStandins, stopStandins } from "./local_session.mjs";
 import { check, closeWindow, freePort, openWindow, privateDesktop, removeTree, runAndFinish, startDriver, waitFor, webDriverCalls } from "./webdriver.mjs";
 
 const { program, servicePort, identityPort } = localRunArguments("signin_e2e.mjs");
@@ -56,6 +57,13 @@ const signedInPage = () =>
     () => run("return location.pathname.startsWith('/dashboard') && document.querySelector('nav a[href=\"/dashboard/schools\"]') ? location.pathname : null;"),
     30000,
   );
+// A new account: the onboarding's terms gate (no acceptance was staged for it on this computer).
+const newAccountPage = () =>
+  waitFor(
+    "the new account's onboarding",
+    () => run("return location.pathname === '/onboarding' && document.body.innerText.includes('Confirm the Terms of Service') ? location.pathname : null;"),
+    30000,
+  );
 
 async function main() {
   standins = await startStandins(servicePort, identityPort);
@@ -63,7 +71,7 @@ async function main() {
   base = `http://127.0.0.1:${port}`;
   driver = await startDriver(port, env);
   session = await openWindow(wd, program);
-  const { mail, second } = await signInByMail({ calls, session: () => session, identityPort, program, env, email: "window@example.com" });
+  const { mail, second } = await signInByMail({ calls, session: () => session, identityPort, program, env, email: SEEDED_EMAIL });
   check("the identity stand-in mailed a link of the build's scheme", typeof mail.link === "string" && mail.link.startsWith("lumenfold://auth/verify?"), JSON.stringify(mail));
   check("a second launch with the link hands it over and ends with status 0", second.code === 0, `${second.code}: ${second.output}`);
   const landed = await signedInPage().catch((error) => String(error));
@@ -83,7 +91,7 @@ async function main() {
   );
   check("the local build offers Google sign-in", google === true);
   await run("[...document.querySelectorAll('[data-testid=login-page] button')].find((b) => b.textContent.includes('Continue with Google')).click(); return true;");
-  const googleLanded = await signedInPage().catch((error) => String(error));
+  const googleLanded = await newAccountPage().catch((error) => String(error));
   const visits = existsSync(browserLog) ? readFileSync(browserLog, "utf8") : "";
   check(
     "the browser was opened on the authorize page and followed it to the service's callback page",
@@ -93,7 +101,7 @@ async function main() {
       visits.includes("handed over lumenfold: status 0"),
     visits,
   );
-  check("the callback link ends signed in on the dashboard", String(googleLanded).startsWith("/dashboard"), googleLanded);
+  check("the callback link ends signed in on the Google account's onboarding", googleLanded === "/onboarding", googleLanded);
   const who = await run(
     "const k = Object.keys(localStorage).find((key) => key.endsWith('.idToken'));" +
       " return k ? JSON.parse(atob(localStorage.getItem(k).split('.')[1].replace(/-/g, '+').replace(/_/g, '/'))).email : null;",
@@ -104,7 +112,7 @@ async function main() {
       "window.__LUMENFOLD_IPC__.invoke('pending_oauth_count', {}).then(v => done({ value: v }), e => done({ error: e }));",
   );
   check("the pending entry was taken from the core", left.value === 0, JSON.stringify(left));
-  check("the page is the dashboard after the full load", (await pathname()).startsWith("/dashboard"));
+  check("the page is the onboarding after the full load", (await pathname()) === "/onboarding");
 }
 
 await runAndFinish(main, async () => {
