@@ -8,7 +8,7 @@
 //
 //   node dpa_view_e2e.mjs <program> <service port> <identity port>   (under xvfb-run)
 
-import { localRunArguments, signInByMail, startStandins, stopStandins } from "./local_session.mjs";
+import { localRunArguments, SEEDED_EMAIL, signInByMail, startStandins, stopStandins } from "./local_session.mjs";
 import { check, closeWindow, freePort, openWindow, privateDesktop, removeTree, runAndFinish, startDriver, waitFor, webDriverCalls } from "./webdriver.mjs";
 
 const { program, servicePort, identityPort } = localRunArguments("dpa_view_e2e.mjs");
@@ -36,7 +36,7 @@ async function main() {
   driver = await startDriver(port, env);
   session = await openWindow(wd, program);
 
-  const { second } = await signInByMail({ calls, session: () => session, identityPort, program, env, email: "dpa-view@example.com" });
+  const { second } = await signInByMail({ calls, session: () => session, identityPort, program, env, email: SEEDED_EMAIL });
   check("the e-mailed link is handed to the running program", second.code === 0, `${second.code}: ${second.output}`);
   await waitFor(
     "the workspace",

@@ -1,8 +1,9 @@
 // A new photographer's first run of a local build, in the real window against
 // the loopback stand-ins on the build's ports, the service stand-in serving
-// the build's stand-in face models as scripts/run does: signing in with the
-// e-mailed link, agreeing to the terms, the five onboarding steps, the face
-// models installed by the real core from the stand-in, and the dashboard.
+// the build's stand-in face models as scripts/run does: a new address
+// signing in with the e-mailed link to an account of its own, agreeing to the
+// terms, the five onboarding steps, the face models installed by the real
+// core from the stand-in, and the dashboard.
 // The installed models' sidecars hold the digests of the served files.
 //
 //   node first_run_e2e.mjs <program> <service port> <identity port>   (under xvfb-run)
@@ -19,7 +20,6 @@ const { root, dirs, env } = privateDesktop("lf-first-run-e2e-");
 const modelsDir = standinModelsDir(program);
 const installedDir = join(dirs.XDG_DATA_HOME, "com.lumenfold.photographer", "models");
 
-const service = `http://127.0.0.1:${servicePort}`;
 let standins;
 let driver;
 let programLog = "";
@@ -98,8 +98,6 @@ async function main() {
   const served = JSON.parse(readFileSync(join(modelsDir, "models.json"), "utf8"));
 
   standins = await startStandins(servicePort, identityPort, modelsDir);
-  const fresh = await fetch(`${service}/__control/new-photographer`, { method: "POST" });
-  check("the stand-in holds a new photographer's profile", fresh.ok, String(fresh.status));
 
   const port = await freePort();
   base = `http://127.0.0.1:${port}`;

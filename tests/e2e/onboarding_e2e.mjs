@@ -9,7 +9,7 @@
 //   node onboarding_e2e.mjs <program> <service port> <identity port>   (under xvfb-run)
 import { join } from "node:path";
 
-import { localRunArguments, signInByMail, startStandins, stopStandins } from "./local_session.mjs";
+import { localRunArguments, SEEDED_EMAIL, signInByMail, startStandins, stopStandins } from "./local_session.mjs";
 import { check, closeWindow, freePort, openWindow, privateDesktop, removeTree, runAndFinish, startDriver, waitFor, webDriverCalls } from "./webdriver.mjs";
 
 const { program, servicePort, identityPort } = localRunArguments("onboarding_e2e.mjs");
@@ -50,7 +50,7 @@ async function main() {
   });
   session = await openWindow(wd, program);
 
-  const { second } = await signInByMail({ calls, session: () => session, identityPort, program, env, email: "onboarding@example.com" });
+  const { second } = await signInByMail({ calls, session: () => session, identityPort, program, env, email: SEEDED_EMAIL });
   check("the e-mailed link is handed to the running program", second.code === 0, `${second.code}: ${second.output}`);
   const onSignature = await waitFor(
     "the signature step",

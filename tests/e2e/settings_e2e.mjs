@@ -9,7 +9,7 @@
 import { readFileSync, readdirSync } from "node:fs";
 import { join } from "node:path";
 
-import { localRunArguments, signInByMail, startStandins, stopStandins } from "./local_session.mjs";
+import { localRunArguments, SEEDED_EMAIL, signInByMail, startStandins, stopStandins } from "./local_session.mjs";
 import { check, closeWindow, freePort, openWindow, privateDesktop, removeTree, runAndFinish, startDriver, waitFor, webDriverCalls } from "./webdriver.mjs";
 
 const { program, servicePort, identityPort } = localRunArguments("settings_e2e.mjs");
@@ -47,7 +47,7 @@ async function main() {
   driver = await startDriver(port, env);
   session = await openWindow(wd, program);
 
-  const { second } = await signInByMail({ calls, session: () => session, identityPort, program, env, email: "settings@example.com" });
+  const { second } = await signInByMail({ calls, session: () => session, identityPort, program, env, email: SEEDED_EMAIL });
   check("the e-mailed link is handed to the running program", second.code === 0, `${second.code}: ${second.output}`);
   await waitFor("the dashboard", () => run("return location.pathname.startsWith('/dashboard');"), 30000);
 

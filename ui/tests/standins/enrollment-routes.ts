@@ -60,6 +60,11 @@ export function enrollmentsStateOf(owner: object): EnrollmentsState {
   return state;
 }
 
+/** Gives `owner` no enrollments, as a photographer who has just signed up has. */
+export function startWithoutEnrollments(owner: object): void {
+  states.set(owner, { enrollments: [] });
+}
+
 const PENDING = "pending_review";
 
 function collisionsOf(enrollments: StandinEnrollment[]) {

@@ -5,6 +5,12 @@
 import { STANDIN_CLIENT_ID, STANDIN_POOL_ID, unsignedJwt } from "./pool";
 
 export const PHOTOGRAPHER_ID = "7d2c5a8e-4b1f-4c3a-9e6d-1f2a3b4c5d6e";
+/**
+ * The sign-in address of the photographer the stand-ins start with (a
+ * finished profile, a school, engagements); the identity stand-in gives it
+ * the subject PHOTOGRAPHER_ID. Every other address is an account of its own.
+ */
+export const SEEDED_PHOTOGRAPHER_EMAIL = "ines@studio.example";
 export const SCHOOL_ID = "0b6f1e2d-3c4a-4b5c-8d7e-9f0a1b2c3d4e";
 export const ENGAGEMENT_ID = "c3a1f7e2-5d4b-4a6c-b8e9-0d1c2b3a4f5e";
 // A session of the identity stand-in's pool: unsigned tokens that expire in
@@ -13,7 +19,7 @@ export { STANDIN_CLIENT_ID, STANDIN_POOL_ID } from "./pool";
 const session = { sub: PHOTOGRAPHER_ID, iss: `http://127.0.0.1/${STANDIN_POOL_ID}`, iat: 1767225600, exp: 4102444800 };
 export const STANDIN_TOKEN = unsignedJwt({
   ...session,
-  email: "ines@studio.example",
+  email: SEEDED_PHOTOGRAPHER_EMAIL,
   "cognito:groups": ["photographer"],
   token_use: "id",
   aud: STANDIN_CLIENT_ID,

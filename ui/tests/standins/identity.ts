@@ -7,12 +7,15 @@
 // RevokeToken), the hosted /oauth2/authorize and /oauth2/token pages, and the
 // service's /desktop-auth/callback page. Tokens are unsigned JWTs. The link
 // it would mail is kept for the control path "/__control/mail" (and printed
-// when `printLinks` is set).
+// when `printLinks` is set). Each address is its own user; the seeded
+// photographer's address has the subject the service stand-in's records of
+// that photographer carry.
 import { createHash, randomBytes } from "node:crypto";
 
 import { Hono, type Context } from "hono";
 import { cors } from "hono/cors";
 
+import { PHOTOGRAPHER_ID, SEEDED_PHOTOGRAPHER_EMAIL } from "./fixtures";
 import { listenOnLoopback, type Listening } from "./listen";
 import { STANDIN_CLIENT_ID, STANDIN_POOL_ID, unsignedJwt } from "./pool";
 
@@ -90,6 +93,10 @@ export function createIdentityStandin(options: IdentityStandinOptions = {}): Ide
   const scheme = options.scheme ?? "lumenfold";
   const lifetime = options.tokenLifetimeS ?? 3600;
   const users = new Map<string, User>();
+  const seedUsers = () => {
+    users.set(SEEDED_PHOTOGRAPHER_EMAIL, { sub: PHOTOGRAPHER_ID, email: SEEDED_PHOTOGRAPHER_EMAIL, groups: ["photographer"] });
+  };
+  seedUsers();
   const sessions = new Map<string, ChallengeSession>();
   const unspent = new Map<string, string>(); // token → e-mail
   const refreshTokens = new Map<string, string>(); // refresh token → e-mail
@@ -331,6 +338,7 @@ export function createIdentityStandin(options: IdentityStandinOptions = {}): Ide
   };
   standin.reset = () => {
     users.clear();
+    seedUsers();
     sessions.clear();
     unspent.clear();
     refreshTokens.clear();

@@ -10,7 +10,6 @@ import { join } from "node:path";
 import type { Hono } from "hono";
 import { z } from "zod";
 
-import { newProfileFixture } from "./workspace-fixtures";
 import type { WorkspaceState } from "./workspace-routes";
 
 export interface OnboardingState {
@@ -105,13 +104,9 @@ export function registerOnboardingRoutes(app: Hono<any>, state: () => WorkspaceS
     return c.body(new Uint8Array(model.data), 200, { "content-type": "application/octet-stream" });
   });
 
-  // Controls for runs against the real window: a new photographer's profile
-  // in place of the stored one, fields laid over the stored profile, and the
-  // size of each adopted signature image (its PNG header).
-  app.post("/__control/new-photographer", (c) => {
-    state().profile = newProfileFixture();
-    return c.json({ data: state().profile });
-  });
+  // Controls for runs against the real window, on the seeded photographer's
+  // account: fields laid over the stored profile, and the size of each
+  // adopted signature image (its PNG header).
   app.post("/__control/profile", (c) => {
     const body: unknown = c.get("body");
     if (typeof body !== "object" || body === null || Array.isArray(body)) return c.json(error("VALIDATION_ERROR", "Body must be an object"), 400);
@@ -135,7 +130,7 @@ export function registerOnboardingRoutes(app: Hono<any>, state: () => WorkspaceS
         acceptedUserAgent: c.req.header("user-agent") || "unknown",
         acceptedAuthorityName: name === "" ? "Account holder" : name,
         acceptedAuthorityTitle: "Account holder",
-        acceptedAuthorityEmail: String(profile.contactEmail ?? "ines@studio.example"),
+        acceptedAuthorityEmail: String(profile.contactEmail ?? state().accountEmail),
         version: "tos-2026-05",
       },
       onboardingStepsCompleted: { ...(profile.onboardingStepsCompleted as object | undefined), terms: now },

@@ -28,6 +28,16 @@ export function unsignedJwt(payload: Record<string, unknown>): string {
 }
 
 /**
+ * The account an ID token of the stand-in pool names: its subject and its
+ * e-mail address (empty when it has none); null for any other bearer.
+ */
+export function standinIdTokenAccount(token: string, nowS: number = Date.now() / 1000): { sub: string; email: string } | null {
+  if (!isStandinIdToken(token, nowS)) return null;
+  const payload = payloadOf(token) ?? {};
+  return { sub: String(payload.sub), email: typeof payload.email === "string" ? payload.email : "" };
+}
+
+/**
  * Whether a bearer is an unexpired ID token of the stand-in pool's client, as
  * the identity stand-in issues them (the service's own check, without the
  * signature the stand-in never makes).

@@ -164,6 +164,11 @@ export function schoolsStateOf(owner: object): SchoolsState {
   return found;
 }
 
+/** Gives `owner` no schools and no agreements, as a photographer who has just signed up has. */
+export function startWithoutSchools(owner: object): void {
+  states.set(owner, { schools: [], dpas: [], created: new Map() });
+}
+
 type AnyContext = Context<{ Variables: { body: unknown } }>;
 
 function invalid(c: AnyContext, error: z.ZodError) {

@@ -4,6 +4,14 @@
 // against what the service accepts. Vitest calls it in process (`fetch`);
 // browser tests reach it on 127.0.0.1 (`listen`). It keeps no logic beyond
 // the state changes the interface relies on.
+//
+// Each photographer account has its own records, found by the bearer's
+// subject: the seeded photographer's (the fixed session's token, or an ID
+// token for PHOTOGRAPHER_ID) are `state`; any other account starts as one
+// that has just signed up, with an empty profile. The control paths
+// ("/__control/...") act on the seeded photographer's records.
+import { AsyncLocalStorage } from "node:async_hooks";
+
 import type { HttpBindings } from "@hono/node-server";
 import { Hono, type Context } from "hono";
 import { cors } from "hono/cors";
@@ -11,17 +19,19 @@ import type { z } from "zod";
 
 import {
   ENGAGEMENT_ID,
+  PHOTOGRAPHER_ID,
   preferencesFixture,
   rosterFixture,
   STANDIN_TOKEN,
 } from "./fixtures";
 import { listenOnLoopback, type Listening } from "./listen";
-import { isStandinIdToken } from "./pool";
+import { standinIdTokenAccount } from "./pool";
 import { clientLogBatchBody, preferencesPatchBody, type ClientLogBatch } from "./request-schemas";
 import { freshOnboardingState, registerOnboardingRoutes, type OnboardingState, type ServedModel } from "./onboarding-routes";
-import { registerEnrollmentRoutes } from "./enrollment-routes";
-import { registerSchoolRoutes } from "./school-routes";
+import { registerEnrollmentRoutes, startWithoutEnrollments } from "./enrollment-routes";
+import { registerSchoolRoutes, startWithoutSchools } from "./school-routes";
 import { registerUpdateStatus } from "./update-status";
+import { newAccountProfile } from "./workspace-fixtures";
 import { freshWorkspaceState, registerWorkspaceRoutes, type WorkspaceState } from "./workspace-routes";
 
 export interface RecordedRequest {
@@ -58,10 +68,15 @@ export interface ReceivedLogBatch {
   batch: ClientLogBatch;
 }
 
-export interface StandinState extends WorkspaceState, OnboardingState {
-  token: string;
+/** The records of one photographer account. */
+export interface AccountState extends WorkspaceState, OnboardingState {
   preferences: ReturnType<typeof preferencesFixture>;
   rosters: Map<string, unknown[]>;
+}
+
+/** The seeded photographer's records, the fixed session's token, and every log batch received. */
+export interface StandinState extends AccountState {
+  token: string;
   logBatches: ReceivedLogBatch[];
 }
 
@@ -76,16 +91,35 @@ function freshState(): StandinState {
   };
 }
 
+/** An account whose address has just signed in for the first time. */
+function newAccountState(sub: string, email: string): AccountState {
+  const now = new Date().toISOString();
+  const account: AccountState = {
+    accountEmail: email,
+    profile: newAccountProfile(sub, email, now),
+    engagements: [],
+    preferences: { ...preferencesFixture(), ownerId: sub, createdAt: now, updatedAt: now },
+    rosters: new Map(),
+    ...freshOnboardingState(),
+  };
+  startWithoutSchools(account);
+  startWithoutEnrollments(account);
+  return account;
+}
+
 export interface ServiceStandin {
   app: Hono<{ Bindings: Partial<HttpBindings> }>;
+  /** The seeded photographer's records (and the stand-in's own). */
   state: StandinState;
+  /** Every other account that has called, by its subject. */
+  accounts: Map<string, AccountState>;
   requests: RecordedRequest[];
   /** Answers requests as the service would, in process. */
   fetch: typeof fetch;
   /** Sets the fault of one method and path ("GET", "/api/me/preferences"). */
   fault(method: string, path: string, fault: Fault): void;
   clearFaults(): void;
-  /** Fresh state, no faults, an empty request log. */
+  /** Fresh state, no other accounts, no faults, an empty request log. */
   reset(): void;
   /** Serves the stand-in on 127.0.0.1 (a free port unless one is given). */
   listen(port?: number): Promise<Listening>;
@@ -118,7 +152,22 @@ export function createServiceStandin(options: ServiceStandinOptions = {}): Servi
   const requests: RecordedRequest[] = [];
   const faults = new Map<string, Fault & { used: number }>();
   let requestCounter = 0;
-  const standin = { state: freshState(), requests } as ServiceStandin;
+  const standin = { state: freshState(), accounts: new Map(), requests } as ServiceStandin;
+  // The account of the request being answered; none outside the bearer's paths.
+  const answering = new AsyncLocalStorage<AccountState>();
+  const account = (): AccountState => answering.getStore() ?? standin.state;
+  const accountOf = (bearer: string): AccountState | null => {
+    if (bearer === standin.state.token) return standin.state;
+    const named = standinIdTokenAccount(bearer);
+    if (named === null) return null;
+    if (named.sub === PHOTOGRAPHER_ID) return standin.state;
+    let found = standin.accounts.get(named.sub);
+    if (found === undefined) {
+      found = newAccountState(named.sub, named.email);
+      standin.accounts.set(named.sub, found);
+    }
+    return found;
+  };
 
   const app = new Hono<Env>();
   app.use(
@@ -206,15 +255,15 @@ export function createServiceStandin(options: ServiceStandinOptions = {}): Servi
   });
 
   // The service's bearer check: every path but the anonymous log path. The
-  // fixed session's token, or an ID token of the identity stand-in's pool.
+  // fixed session's token, or an ID token of the identity stand-in's pool;
+  // the paths behind it answer from that account's records.
   app.use("/api/*", async (c, next) => {
     if (new URL(c.req.url).pathname === "/api/client-logs/anon") return next();
     const authorization = c.req.header("authorization") ?? "";
     const bearer = authorization.startsWith("Bearer ") ? authorization.slice("Bearer ".length) : "";
-    if (bearer !== standin.state.token && !isStandinIdToken(bearer)) {
-      return envelope(c, 401, "AUTH_ERROR", "Authentication required");
-    }
-    return next();
+    const signedIn = accountOf(bearer);
+    if (signedIn === null) return envelope(c, 401, "AUTH_ERROR", "Authentication required");
+    return answering.run(signedIn, next);
   });
 
   function parseBody<S extends z.ZodType>(c: Context<Env>, schema: S): z.output<S> | Response {
@@ -223,12 +272,12 @@ export function createServiceStandin(options: ServiceStandinOptions = {}): Servi
     return envelope(c, 400, "VALIDATION_ERROR", "Request body is invalid", { issues: issuesOf(parsed.error) });
   }
 
-  app.get("/api/me/preferences", (c) => c.json({ data: standin.state.preferences }));
+  app.get("/api/me/preferences", (c) => c.json({ data: account().preferences }));
   app.patch("/api/me/preferences", (c) => {
     const body = parseBody(c, preferencesPatchBody);
     if (body instanceof Response) return body;
-    standin.state.preferences = { ...standin.state.preferences, ...body, updatedAt: new Date().toISOString() };
-    return c.json({ data: standin.state.preferences });
+    account().preferences = { ...account().preferences, ...body, updatedAt: new Date().toISOString() };
+    return c.json({ data: account().preferences });
   });
 
   for (const path of ["/api/client-logs", "/api/client-logs/anon"]) {
@@ -245,16 +294,16 @@ export function createServiceStandin(options: ServiceStandinOptions = {}): Servi
   }
 
   app.get("/api/engagements/:engagementId/roster", (c) => {
-    const roster = standin.state.rosters.get(c.req.param("engagementId"));
+    const roster = account().rosters.get(c.req.param("engagementId"));
     if (roster === undefined) return envelope(c, 404, "NOT_FOUND", "Engagement not found");
     return c.json({ data: roster });
   });
 
   registerUpdateStatus(app, standin);
-  registerWorkspaceRoutes(app, () => standin.state);
-  registerSchoolRoutes(app, () => standin.state);
-  registerOnboardingRoutes(app, () => standin.state, options.servedModels);
-  registerEnrollmentRoutes(app, () => standin.state);
+  registerWorkspaceRoutes(app, account);
+  registerSchoolRoutes(app, account);
+  registerOnboardingRoutes(app, account, options.servedModels);
+  registerEnrollmentRoutes(app, account);
 
   app.notFound((c) => envelope(c, 404, "NOT_FOUND", `No route for ${c.req.method} ${new URL(c.req.url).pathname}`));
   app.onError((error, c) => {
@@ -296,6 +345,7 @@ export function createServiceStandin(options: ServiceStandinOptions = {}): Servi
   standin.clearFaults = () => faults.clear();
   standin.reset = () => {
     standin.state = freshState();
+    standin.accounts.clear();
     requests.length = 0;
     faults.clear();
   };

@@ -9,11 +9,11 @@ import { errorEnvelopeSchema, preferencesRecordSchema, rosterResponseSchema } fr
 import { afterEach, describe, expect, it } from "vitest";
 import type { z } from "zod";
 
-import { photographerProfileSchema } from "@lumenfold/workspace-ui";
+import { isOnboardingComplete, photographerProfileSchema } from "@lumenfold/workspace-ui";
 
 import { engagementDetailResponseSchema, engagementListResponseSchema } from "../../apps/photographer/src/features/engagements/engagement-record";
 import { modelManifestSchema } from "../../apps/photographer/src/features/onboarding/model-install-state";
-import { ENGAGEMENT_ID, envelopeFixtures, preferencesFixture, rosterFixture, STANDIN_TOKEN } from "./fixtures";
+import { ENGAGEMENT_ID, envelopeFixtures, PHOTOGRAPHER_ID, preferencesFixture, rosterFixture, SEEDED_PHOTOGRAPHER_EMAIL, STANDIN_TOKEN } from "./fixtures";
 import { loadServedModels, modelManifestFixture } from "./onboarding-routes";
 import { createIdentityStandin, type IdentityStandin } from "./identity";
 import { serviceFront } from "./local-standins";
@@ -244,8 +244,8 @@ describe("the local pair", () => {
     }).then((r) => r.json() as Promise<Record<string, any>>);
 
   /** A magic-link sign-in through the pool's calls; its tokens. */
-  async function signInTo(identity: IdentityStandin) {
-    const started = await pool(identity, "InitiateAuth", { AuthFlow: "CUSTOM_AUTH", AuthParameters: { USERNAME: "new@example.com" } });
+  async function signInTo(identity: IdentityStandin, email = "new@example.com") {
+    const started = await pool(identity, "InitiateAuth", { AuthFlow: "CUSTOM_AUTH", AuthParameters: { USERNAME: email } });
     const asked = await pool(identity, "RespondToAuthChallenge", { Session: started.Session, ChallengeResponses: { ANSWER: "photographer-login" } });
     const token = identity.mailed.at(-1)!.token;
     const done = await pool(identity, "RespondToAuthChallenge", { Session: asked.Session, ChallengeResponses: { ANSWER: token }, ClientMetadata: { mode: "complete" } });
@@ -307,6 +307,88 @@ describe("the local pair", () => {
       const bearer = { Authorization: `Bearer ${String(result.IdToken)}` };
       expect((await front.request("/api/me/preferences", { headers: bearer })).status, what).toBe(200);
     }
+  });
+
+  const subjectOf = (idToken: string) => JSON.parse(Buffer.from(idToken.split(".")[1]!, "base64url").toString()).sub as string;
+
+  it("signs the seeded address in to the seeded photographer and every other address to a user of its own", async () => {
+    const identity = createIdentityStandin();
+    const seeded = subjectOf((await signInTo(identity, SEEDED_PHOTOGRAPHER_EMAIL)).IdToken);
+    const ana = subjectOf((await signInTo(identity, "ana@example.com")).IdToken);
+    const anaAgain = subjectOf((await signInTo(identity, "Ana@Example.com")).IdToken);
+    const ben = subjectOf((await signInTo(identity, "ben@example.com")).IdToken);
+    expect(seeded).toBe(PHOTOGRAPHER_ID);
+    expect(anaAgain).toBe(ana);
+    expect(new Set([seeded, ana, ben]).size).toBe(3);
+    identity.reset();
+    expect(subjectOf((await signInTo(identity, SEEDED_PHOTOGRAPHER_EMAIL)).IdToken)).toBe(PHOTOGRAPHER_ID);
+  });
+
+  it("gives a new address its own empty profile and keeps the seeded photographer's for its address", async () => {
+    const identity = createIdentityStandin();
+    const service = createServiceStandin();
+    const front = serviceFront(identity, service);
+    const get = async (idToken: string, path: string) =>
+      ((await (await front.request(path, { headers: { Authorization: `Bearer ${idToken}` } })).json()) as { data: any }).data;
+
+    const seededToken = (await signInTo(identity, SEEDED_PHOTOGRAPHER_EMAIL)).IdToken;
+    const seeded = photographerProfileSchema.parse(await get(seededToken, "/api/photographer/profile"));
+    expect([seeded.firstName, seeded.photographerId, isOnboardingComplete(seeded)]).toEqual(["Inés", PHOTOGRAPHER_ID, true]);
+
+    const anaToken = (await signInTo(identity, "ana@example.com")).IdToken;
+    const fresh = photographerProfileSchema.parse(await get(anaToken, "/api/photographer/profile"));
+    expect(fresh).toMatchObject({ photographerId: subjectOf(anaToken), contactEmail: "ana@example.com", firstName: "", lastName: "", businessName: "" });
+    expect(isOnboardingComplete(fresh)).toBe(false);
+    expect([fresh.slug, fresh.homeTimezone, fresh.tosAcceptance, fresh.legalBusinessName]).not.toContain(seeded.slug);
+    expect([fresh.homeTimezone, fresh.tosAcceptance, fresh.legalBusinessName]).toEqual([undefined, undefined, undefined]);
+    expect(await get(anaToken, "/api/photographer/engagements")).toEqual([]);
+    expect(await get(anaToken, "/api/photographer/schools")).toEqual([]);
+    expect(await get(anaToken, "/api/dpas")).toEqual([]);
+    expect(await get(anaToken, "/api/me/preferences")).toMatchObject({ ownerId: subjectOf(anaToken) });
+    for (const path of [`/api/engagements/${ENGAGEMENT_ID}/roster`, `/api/photographer/engagements/${ENGAGEMENT_ID}/enrollments`]) {
+      expect((await front.request(path, { headers: { Authorization: `Bearer ${anaToken}` } })).status, path).toBe(404);
+    }
+  });
+
+  it("keeps what one account changes away from every other account", async () => {
+    const identity = createIdentityStandin();
+    const service = createServiceStandin();
+    const front = serviceFront(identity, service);
+    const call = async (idToken: string, method: string, path: string, body?: unknown) => {
+      const answer = await front.request(path, {
+        method,
+        headers: { Authorization: `Bearer ${idToken}`, "Content-Type": "application/json" },
+        ...(body === undefined ? {} : { body: JSON.stringify(body) }),
+      });
+      return ((await answer.json()) as { data: any }).data;
+    };
+    const ana = (await signInTo(identity, "ana@example.com")).IdToken;
+    await call(ana, "PUT", "/api/photographer/profile", { firstName: "Ana", lastName: "Ruiz", businessName: "Ruiz Studio" });
+    const terms = await call(ana, "POST", "/api/photographer/tos-acceptance");
+    await call(ana, "PATCH", "/api/me/preferences", { commercialMarketingOptIn: true });
+    const school = { name: "Birch Hill", address: "1 Birch Rd", city: "Springfield", state: "IL", zipCode: "62704", contacts: [] };
+    await call(ana, "POST", "/api/photographer/schools", { clientRequestId: crypto.randomUUID(), ...school });
+    expect(terms.tosAcceptance.acceptedAuthorityEmail).toBe("ana@example.com");
+
+    const ben = (await signInTo(identity, "ben@example.com")).IdToken;
+    expect(await call(ben, "GET", "/api/photographer/profile")).toMatchObject({ firstName: "", businessName: "", contactEmail: "ben@example.com" });
+    expect((await call(ben, "GET", "/api/photographer/profile")).tosAcceptance).toBeUndefined();
+    expect(await call(ben, "GET", "/api/photographer/schools")).toEqual([]);
+    expect((await call(ben, "GET", "/api/me/preferences")).commercialMarketingOptIn).toBe(false);
+
+    // The seeded photographer, by its address and by the fixed session, is untouched.
+    for (const seeded of [(await signInTo(identity, SEEDED_PHOTOGRAPHER_EMAIL)).IdToken, STANDIN_TOKEN]) {
+      expect(await call(seeded, "GET", "/api/photographer/profile")).toEqual(profileFixture());
+      expect((await call(seeded, "GET", "/api/photographer/schools")).map((s: { name: string }) => s.name)).toEqual(["Maple Grove Elementary"]);
+      expect((await call(seeded, "GET", "/api/me/preferences")).commercialMarketingOptIn).toBe(false);
+    }
+
+    // A later sign-in of the same address finds its own records again; a reset forgets them.
+    const anaAgain = (await signInTo(identity, "ana@example.com")).IdToken;
+    expect(await call(anaAgain, "GET", "/api/photographer/profile")).toMatchObject({ firstName: "Ana", businessName: "Ruiz Studio" });
+    expect((await call(anaAgain, "GET", "/api/photographer/schools")).map((s: { name: string }) => s.name)).toEqual(["Birch Hill"]);
+    service.reset();
+    expect(await call(anaAgain, "GET", "/api/photographer/profile")).toMatchObject({ firstName: "" });
   });
 
   it("answers the desktop Google callback on the service's address with the deep link", async () => {

@@ -1,6 +1,8 @@
 // The workspace records the stand-in starts each test with: a photographer
 // who finished onboarding, and two engagements (one removed elsewhere).
-import { PHOTOGRAPHER_ID, SCHOOL_ID, ENGAGEMENT_ID } from "./fixtures";
+import { z } from "zod";
+
+import { PHOTOGRAPHER_ID, SCHOOL_ID, ENGAGEMENT_ID, SEEDED_PHOTOGRAPHER_EMAIL } from "./fixtures";
 
 export const REMOVED_ENGAGEMENT_ID = "e5d4c3b2-a190-4f8e-8d7c-6b5a4f3e2d1c";
 export const PICTURE_DAY_ID = "a1b2c3d4-e5f6-4a7b-8c9d-0e1f2a3b4c5d";
@@ -14,7 +16,7 @@ export function profileFixture() {
   return {
     _v: 2,
     photographerId: PHOTOGRAPHER_ID,
-    contactEmail: "ines@studio.example",
+    contactEmail: SEEDED_PHOTOGRAPHER_EMAIL,
     firstName: "Inés",
     lastName: "Moreau",
     businessName: "Moreau Portraits",
@@ -35,7 +37,7 @@ export function profileFixture() {
       acceptedUserAgent: "Lumenfold/0.13.0",
       acceptedAuthorityName: "Inés Moreau",
       acceptedAuthorityTitle: "Owner",
-      acceptedAuthorityEmail: "ines@studio.example",
+      acceptedAuthorityEmail: SEEDED_PHOTOGRAPHER_EMAIL,
       version: "tos-2026-05",
     },
     onboardingStepsCompleted: { profile: at, terms: at },
@@ -49,6 +51,24 @@ export function profileFixture() {
 export function newProfileFixture() {
   const { tosAcceptance: _terms, legalBusinessName: _legal, onboardingStepsCompleted: _steps, ...rest } = profileFixture();
   return { ...rest, firstName: "", lastName: "", businessName: "", onboardingCompletedAt: null };
+}
+
+/**
+ * The profile the service makes for an address that signs in for the first
+ * time: the account's own id and address, the service's defaults, nothing of
+ * any other photographer (no names, slug or time zone), onboarding ahead.
+ */
+export function newAccountProfile(photographerId: string, email: string, at: string) {
+  const { homeTimezone: _zone, contactEmail: _email, ...defaults } = newProfileFixture();
+  const slugPart = photographerId.toLowerCase().replace(/[^a-z0-9]/g, "").slice(0, 12);
+  return {
+    ...defaults,
+    photographerId,
+    ...(z.email().safeParse(email).success ? { contactEmail: email } : {}),
+    slug: `photographer-${slugPart === "" ? "new" : slugPart}`,
+    createdAt: at,
+    updatedAt: at,
+  };
 }
 
 function engagement(id: string, start: string, end: string, extra: object = {}) {

@@ -2,16 +2,19 @@
 // engagement list and detail, in the service's forms.
 import type { Hono } from "hono";
 
+import { SEEDED_PHOTOGRAPHER_EMAIL } from "./fixtures";
 import { engagementsFixture, profileFixture, shootDayRollupsFixture } from "./workspace-fixtures";
 
 export interface WorkspaceState {
+  /** The address the photographer signs in with. */
+  accountEmail: string;
   /** The profile answer's record; a test may replace it (a new photographer, a malformed record). */
   profile: unknown;
   engagements: Array<ReturnType<typeof engagementsFixture>[number]>;
 }
 
 export function freshWorkspaceState(): WorkspaceState {
-  return { profile: profileFixture(), engagements: engagementsFixture() };
+  return { accountEmail: SEEDED_PHOTOGRAPHER_EMAIL, profile: profileFixture(), engagements: engagementsFixture() };
 }
 
 const NULLABLE = new Set(["phone", "website"]);
