@@ -254,6 +254,16 @@ export function createServiceStandin(options: ServiceStandinOptions = {}): Servi
     return new Response(payload, { status: fault.status, headers });
   });
 
+  // The service's privacy page on its web origin, which the sign-in footer
+  // opens in the system browser: a page of its own, so the link leads
+  // somewhere in a local build.
+  app.get("/privacy", (c) =>
+    c.html(
+      "<!doctype html><html lang=\"en\"><head><meta charset=\"utf-8\"><title>Privacy Policy</title></head>" +
+        "<body><h1>Privacy Policy</h1><p>This is the local stand-in service: it keeps no data beyond this run.</p></body></html>",
+    ),
+  );
+
   // The service's bearer check: every path but the anonymous log path. The
   // fixed session's token, or an ID token of the identity stand-in's pool;
   // the paths behind it answer from that account's records.

@@ -94,6 +94,13 @@ describe("in process", () => {
     expect(standin.state.logBatches.map((b) => b.anonymous)).toEqual([false, true]);
   });
 
+  it("serves the privacy page the sign-in footer opens, without a sign-in", async () => {
+    const page = await createServiceStandin().fetch("http://service.test/privacy");
+    expect(page.status).toBe(200);
+    expect(page.headers.get("content-type")).toContain("text/html");
+    expect(await page.text()).toContain("<h1>Privacy Policy</h1>");
+  });
+
   it("answers an unknown path with a 404 envelope and logs every request", async () => {
     const standin = createServiceStandin();
     const response = await standin.fetch("http://service.test/api/nowhere?x=1", { headers: auth });
