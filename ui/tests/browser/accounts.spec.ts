@@ -24,7 +24,7 @@ const test = base.extend<{ identity: IdentityStandin }, { identityStandin: Ident
       const answer = await identityStandin.fetch("http://127.0.0.1/", {
         method: request.method(),
         headers: request.headers(),
-        body: request.postDataBuffer() ?? undefined,
+        body: request.postData() ?? undefined,
       });
       await route.fulfill({ status: answer.status, headers: Object.fromEntries(answer.headers), body: Buffer.from(await answer.arrayBuffer()) });
     });
