@@ -63,9 +63,19 @@ async function control(label) {
   return element;
 }
 
+/** Types into the field labelled `label`, once the step showing it takes input. */
 async function type(label, text) {
-  const element = await control(label);
-  await wd("POST", `/session/${session}/element/${Object.values(element)[0]}/value`, { text });
+  await waitFor(`typing into "${label}"`, async () => {
+    const element = await control(label);
+    try {
+      await wd("POST", `/session/${session}/element/${Object.values(element)[0]}/value`, { text });
+      return true;
+    } catch (error) {
+      // The step's enter transition: the field is drawn but not focusable yet.
+      if (String(error).includes("element not interactable")) return false;
+      throw error;
+    }
+  });
 }
 
 async function clickText(selector, text) {

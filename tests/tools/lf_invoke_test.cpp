@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <array>
+#include <chrono>
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
@@ -18,6 +19,7 @@
 #include "support/manifest_fixtures.hpp"
 #include "support/temp_dir.hpp"
 #include "support/shell_run.hpp"
+#include "support/work_budget.hpp"
 
 namespace {
 
@@ -142,11 +144,16 @@ TEST(LfInvoke, RefusesABadScriptLineBeforeRunningAnything) {
 
 TEST(LfInvoke, AWaitThatRunsOutOfTimeFailsTheScript) {
   test_support::TempDir dir;
+  // The time-out bounds the harness's start-up as well: long enough for a
+  // busy machine's start, still short for a wait that never ends.
+  const auto budget = test_support::work_budget(0, std::chrono::seconds(0), std::chrono::seconds(1));
+  const auto seconds = std::to_string(budget.count());
   const auto run = lf_invoke_script(dir.path(), "cancel_upload {\"engagementId\":\"e1\"}\nwait-event cull-finished",
-                                    "--timeout 0.2");
-  EXPECT_EQ(run.status, 3);
+                                    "--timeout " + seconds);
+  EXPECT_EQ(run.status, 3) << run.err;
   EXPECT_EQ(run.out, "{\"call\":0,\"command\":\"cancel_upload\",\"result\":null}\n");
-  EXPECT_NE(run.err.find("lf_invoke: line 2: `wait-event cull-finished 1` timed out after 0.2 s with 0 seen\n"),
+  EXPECT_NE(run.err.find("lf_invoke: line 2: `wait-event cull-finished 1` timed out after " + seconds +
+                         " s with 0 seen\n"),
             std::string::npos)
       << run.err;
   EXPECT_FALSE(fs::exists(dir.path() / "run-marker.json"));

@@ -77,9 +77,11 @@ TEST(InboxThroughTheHarness, EditsAndRejectionsComeBack) {
   const auto run = test_support::run_shell(
       "cd " + shell_quoted(dir.path().string()) + " && (" + shell_quoted(LF_INVOKE_PATH) + " --data-dir " +
       shell_quoted(data.string()) +
-      " --timeout " + std::to_string(budget) + " --set edit_bridge.receive_timeout_ms=50 --set edit_bridge.stability_poll_ms=60 --script " +
+      " --timeout " + std::to_string(budget) +
+      " --set edit_bridge.receive_timeout_ms=50 --set edit_bridge.stability_poll_ms=60 --script " +
       shell_quoted(script.string()) + " > harness.out 2> harness.log & pid=$!; " +
-      "for i in $(seq " + polls + "); do grep -q 'global inbox watcher started' harness.log && break; sleep 0.05; done; " +
+      "for i in $(seq " + polls +
+      "); do grep -q 'global inbox watcher started' harness.log && break; sleep 0.05; done; " +
       standin + " heartbeat > standin.out && " + standin + " import eng-1 >> standin.out && " + standin +
       " edit eng-1 img_0001.JPG --slow-ms 150 && " + standin + " edit eng-1 IMG_0002.png --slow-ms 150 --seed 2 && " +
       standin + " edit eng-1 Img_0003.WEBP --seed 3 && " + standin +
