@@ -1,6 +1,6 @@
 import { ApiError, createAppQueryClient } from "@lumenfold/api-client";
 import { subscribeLogRecords, type LogRecord } from "@lumenfold/workspace-core";
-import { act, fireEvent, screen, waitFor } from "@testing-library/react";
+import { act, cleanup, fireEvent, screen, waitFor } from "@testing-library/react";
 import { afterEach, beforeEach, describe, expect, it, vi } from "vitest";
 
 import { ENGAGEMENT_ID } from "../../../../tests/standins/fixtures";
@@ -26,7 +26,12 @@ beforeEach(() => {
   localStorage.clear();
   vi.stubGlobal("fetch", standin.fetch);
 });
-afterEach(() => vi.unstubAllGlobals());
+// Each case's tree is unmounted as it ends: a read or redirect still under
+// way would otherwise go on after the test document is gone.
+afterEach(() => {
+  cleanup();
+  vi.unstubAllGlobals();
+});
 
 describe("session guard", () => {
   it("shows the loading screen while the sign-in is restored", async () => {
