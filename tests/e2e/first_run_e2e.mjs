@@ -78,6 +78,34 @@ async function type(label, text) {
   });
 }
 
+/**
+ * Picks `option` in the select labelled `label` and waits until the select
+ * shows it: a click that met the list while it was still opening is made
+ * again. (Other lists, such as the street's suggestions, may be open too.)
+ */
+async function choose(label, option) {
+  let shown = "";
+  await waitFor(`"${option}" chosen for "${label}"`, async () => {
+    const select = await control(label);
+    shown = await run(
+      "const label = [...document.querySelectorAll('label')].find((l) => l.textContent.replace(/[\\s*]+$/, '').trim() === arguments[0]);" +
+        " const box = label && label.id ? document.querySelector('[role=combobox][aria-labelledby~=\"' + label.id + '\"]') : null;" +
+        " return box ? box.textContent : '';",
+      label,
+    );
+    if (String(shown).includes(option)) return true;
+    const picked = await run(
+      "const o = [...document.querySelectorAll('[role=option]')].find((e) => e.textContent.trim() === arguments[0]);" +
+        " if (!o) return false; o.click(); return true;",
+      option,
+    );
+    if (!picked) await click(select);
+    return false;
+  }).catch((error) => {
+    throw new Error(`${error.message} (the select shows "${shown}")`);
+  });
+}
+
 async function clickText(selector, text) {
   const element = await waitFor(`"${text}"`, () =>
     run(
@@ -138,8 +166,7 @@ async function main() {
   await type("Signing authority title", "Owner");
   await type("Street address", "12 Elm St");
   await type("City", "Springfield");
-  await click(await control("State"));
-  await clickText("[role=option]", "Illinois");
+  await choose("State", "Illinois");
   await type("ZIP code", "62701");
   await clickText("button", "Continue");
 
