@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <variant>
 
 #include "imaging/edit_bridge/fs_kind.hpp"
 
@@ -55,6 +56,19 @@ std::optional<Refusal> refusal_for(int dir, const std::string& name, bool last) 
   return std::nullopt;
 }
 
+// One entry below `dir` opened with `flags`, or why it may not be opened.
+// Looking first keeps a pipe or a device from being opened at all; a failed
+// open is looked at again, as the entry may change in between.
+base::Result<std::variant<base::UniqueFd, Refusal>, ImagingError> open_entry(int dir, const std::string& name,
+                                                                             int flags, bool last) {
+  if (auto refused = refusal_for(dir, name, last)) return std::move(*refused);
+  base::UniqueFd fd(::openat(dir, name.c_str(), flags));
+  if (fd) return fd;
+  const int err = errno;
+  if (auto refused = refusal_for(dir, name, last)) return std::move(*refused);
+  return base::fail(os_failure(err));
+}
+
 }  // namespace
 
 base::Result<Opened, ImagingError> open_inbox_file(const fs::path& root, const fs::path& path) {
@@ -63,26 +77,17 @@ base::Result<Opened, ImagingError> open_inbox_file(const fs::path& root, const f
   base::UniqueFd dir(::open(root.c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC));
   if (!dir) return base::fail(os_failure(errno));
   for (std::size_t i = 0; i + 1 < names->size(); ++i) {
-    const auto& name = (*names)[i];
-    if (auto refused = refusal_for(dir.get(), name, false)) return Opened{std::move(*refused)};
-    base::UniqueFd next(::openat(dir.get(), name.c_str(), O_PATH | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
-    if (!next) {
-      const int err = errno;
-      if (auto refused = refusal_for(dir.get(), name, false)) return Opened{std::move(*refused)};
-      return base::fail(os_failure(err));
-    }
-    dir = std::move(next);
+    auto next = open_entry(dir.get(), (*names)[i], O_PATH | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC, false);
+    if (!next) return base::fail(std::move(next).error());
+    if (auto* refused = std::get_if<Refusal>(&next.value())) return Opened{std::move(*refused)};
+    dir = std::get<base::UniqueFd>(std::move(next).value());
   }
-  // Looking first keeps a pipe or a device from being opened at all; the
-  // open descriptor is checked again, as the entry may change in between.
-  const auto& name = names->back();
-  if (auto refused = refusal_for(dir.get(), name, true)) return Opened{std::move(*refused)};
-  base::UniqueFd fd(::openat(dir.get(), name.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC));
-  if (!fd) {
-    const int err = errno;
-    if (auto refused = refusal_for(dir.get(), name, true)) return Opened{std::move(*refused)};
-    return base::fail(os_failure(err));
-  }
+  // The open descriptor is checked again below, as the entry may change
+  // between the look and the open.
+  auto opened = open_entry(dir.get(), names->back(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC, true);
+  if (!opened) return base::fail(std::move(opened).error());
+  if (auto* refused = std::get_if<Refusal>(&opened.value())) return Opened{std::move(*refused)};
+  auto fd = std::get<base::UniqueFd>(std::move(opened).value());
   struct stat info {};
   if (::fstat(fd.get(), &info) != 0) return base::fail(os_failure(errno));
   const auto stamp = stamp_of(info);
