@@ -14,6 +14,7 @@ import { SubprocessorsCard } from "../app-settings/subprocessors-card";
 import { useFragmentScroll } from "../app-settings/use-fragment-scroll";
 import { inShell } from "../shell-bridge/shell";
 import { APP_VERSION } from "../logging/log-shipper";
+import { PayoutsSection } from "../payouts/payouts-section";
 import { SignaturePanel } from "../signature/signature-panel";
 import { ProfileSections } from "./sections/profile-sections";
 import { useProfile } from "./use-profile";
@@ -29,7 +30,11 @@ export function SettingsPage() {
     <div data-screen="settings">
       <PageLayout title={t("nav.appSettings")}>
         <ProfileSections
-          payouts={<SectionCard id="payouts" icon={<BanknotesIcon />} title={t("appSettings.payouts.title")} />}
+          payouts={
+            <SectionCard id="payouts" icon={<BanknotesIcon />} title={t("appSettings.payouts.title")} description={t("payouts.description")}>
+              <PayoutsSection />
+            </SectionCard>
+          }
           signature={<SignaturePanel />}
         />
         <Box sx={{ mt: 3 }}>
