@@ -105,13 +105,17 @@ function StatementView({ statement }: { statement: EarningsStatement }) {
   );
 }
 
-/** Reports a loaded statement once per year shown, not again for a refetch of the same year. */
+/**
+ * Reports a loaded statement once per year shown, not again for a refetch of
+ * the same year. A statement that loads before the analytics client is
+ * reported once the client is there.
+ */
 function useViewedReport(year: number, loaded: boolean) {
-  const { capture } = useAnalytics();
+  const { capture, client } = useAnalytics();
   const lastReported = useRef<number | null>(null);
   useEffect(() => {
-    if (!loaded || lastReported.current === year) return;
+    if (!loaded || client === null || lastReported.current === year) return;
     lastReported.current = year;
     capture("earnings_statement_viewed", { year });
-  }, [year, loaded, capture]);
+  }, [year, loaded, client, capture]);
 }
