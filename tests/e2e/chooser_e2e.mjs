@@ -3,11 +3,11 @@
 // the dialogs, and the page gets the paths back.
 //
 //   node chooser_e2e.mjs <program>        (needs a display: run under xvfb-run)
-import { spawnSync } from "node:child_process";
 import { existsSync, mkdirSync, readFileSync, writeFileSync } from "node:fs";
 import { join } from "node:path";
 
-import { check, closeWindow, freePort, openWindow, privateDesktop, removeTree, runAndFinish, sleep, startDriver, waitFor, webDriverCalls } from "./webdriver.mjs";
+import { answerDialog as answerDialogOn, dialogEnv, visibleWindows as visibleWindowsOn } from "./gtk_dialogs.mjs";
+import { check, closeWindow, freePort, openWindow, privateDesktop, removeTree, runAndFinish, startDriver, waitFor, webDriverCalls } from "./webdriver.mjs";
 
 const program = process.argv[2];
 if (!program) {
@@ -19,7 +19,7 @@ const { root, env: desktopEnv } = privateDesktop("lf-chooser-");
 const picked = join(root, "card folder");
 mkdirSync(picked);
 writeFileSync(join(picked, "IMG_0001.JPG"), "not really a photo");
-const env = { ...desktopEnv, GTK_USE_PORTAL: "0", NO_AT_BRIDGE: "1", GSETTINGS_BACKEND: "memory" };
+const env = dialogEnv(desktopEnv);
 
 let driver;
 let session;
@@ -33,34 +33,8 @@ const invoke = (command, args) =>
     args: [command, args],
   }).catch((error) => ({ driverError: String(error) }));
 
-function xdotool(...args) {
-  const done = spawnSync("xdotool", args, { env, encoding: "utf8", timeout: 10000 });
-  if (done.status !== 0) throw new Error(`xdotool ${args.join(" ")}: ${done.stderr}`);
-  return done.stdout.trim();
-}
-
-function visibleWindows() {
-  const found = spawnSync("xdotool", ["search", "--onlyvisible", "--name", ".*"], { env, encoding: "utf8" });
-  return found.status === 0 ? found.stdout.trim().split("\n") : [];
-}
-
-// Finds the dialog by its title (or, for the save dialog, which has none, as
-// the window that was not there before), focuses it and sends it keys and text.
-async function answerDialog(title, keys, before = []) {
-  const window = await waitFor(`the dialog "${title ?? "without a title"}"`, () => {
-    if (title === null) return visibleWindows().find((id) => !before.includes(id)) ?? null;
-    const found = spawnSync("xdotool", ["search", "--name", title], { env, encoding: "utf8" });
-    return found.status === 0 ? found.stdout.trim().split("\n")[0] : null;
-  });
-  // The chooser takes keys once it has settled on its first folder.
-  await sleep(1500);
-  xdotool("windowfocus", "--sync", window);
-  for (const step of keys) {
-    if (step.type !== undefined) xdotool("type", "--delay", "15", step.type);
-    else xdotool("key", "--clearmodifiers", step.key);
-    await sleep(500);
-  }
-}
+const visibleWindows = () => visibleWindowsOn(env);
+const answerDialog = (title, keys, before) => answerDialogOn(env, title, keys, before);
 
 async function main() {
   const port = await freePort();

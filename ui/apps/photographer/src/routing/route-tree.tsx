@@ -100,13 +100,13 @@ const onboardingRoute = createRoute({
 const connectRefreshRoute = createRoute({
   getParentRoute: () => guardRoute,
   path: "connect/refresh",
-  component: lazyRouteComponent(() => import("../screens/placeholders/connect-refresh-page"), "ConnectRefreshPage"),
+  component: lazyRouteComponent(() => import("../features/payouts/connect-return-pages"), "ConnectRefreshPage"),
 });
 
 const connectReturnRoute = createRoute({
   getParentRoute: () => guardRoute,
   path: "connect/return",
-  component: lazyRouteComponent(() => import("../screens/placeholders/connect-return-page"), "ConnectReturnPage"),
+  component: lazyRouteComponent(() => import("../features/payouts/connect-return-pages"), "ConnectReturnPage"),
 });
 
 const dashboardRoute = createRoute({
@@ -179,7 +179,7 @@ const ordersRoute = createRoute({
 const earningsRoute = createRoute({
   getParentRoute: () => dashboardRoute,
   path: "earnings",
-  component: lazyRouteComponent(() => import("../screens/placeholders/earnings-page"), "EarningsPage"),
+  component: lazyRouteComponent(() => import("../features/earnings/earnings-page"), "EarningsPage"),
 });
 
 const pricingRoute = createRoute({

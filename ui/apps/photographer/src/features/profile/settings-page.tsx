@@ -14,6 +14,8 @@ import { SubprocessorsCard } from "../app-settings/subprocessors-card";
 import { useFragmentScroll } from "../app-settings/use-fragment-scroll";
 import { inShell } from "../shell-bridge/shell";
 import { APP_VERSION } from "../logging/log-shipper";
+import { useConnectStatus } from "../payouts/connect-status";
+import { PayoutsSection } from "../payouts/payouts-section";
 import { SignaturePanel } from "../signature/signature-panel";
 import { ProfileSections } from "./sections/profile-sections";
 import { useProfile } from "./use-profile";
@@ -23,13 +25,19 @@ const FRAGMENTS = ["payouts", "edit-bridge"] as const;
 export function SettingsPage() {
   const { t } = useTranslation("common");
   const profile = useProfile();
+  // The payouts section grows once its status is known, moving what lies below it.
+  const payoutStatus = useConnectStatus();
   const advancedId = useId();
-  useFragmentScroll(FRAGMENTS, profile.data !== undefined);
+  useFragmentScroll(FRAGMENTS, profile.data !== undefined && !payoutStatus.isPending);
   return (
     <div data-screen="settings">
       <PageLayout title={t("nav.appSettings")}>
         <ProfileSections
-          payouts={<SectionCard id="payouts" icon={<BanknotesIcon />} title={t("appSettings.payouts.title")} />}
+          payouts={
+            <SectionCard id="payouts" icon={<BanknotesIcon />} title={t("appSettings.payouts.title")} description={t("payouts.description")}>
+              <PayoutsSection />
+            </SectionCard>
+          }
           signature={<SignaturePanel />}
         />
         <Box sx={{ mt: 3 }}>

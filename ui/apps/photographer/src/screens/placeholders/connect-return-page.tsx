@@ -1,5 +1,0 @@
-import { PageFrame } from "./page-frame";
-
-export function ConnectReturnPage() {
-  return <PageFrame screen="connect-return" />;
-}

@@ -1,5 +1,0 @@
-import { PageFrame } from "./page-frame";
-
-export function EarningsPage() {
-  return <PageFrame screen="earnings" />;
-}
