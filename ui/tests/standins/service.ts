@@ -29,6 +29,7 @@ import { standinIdTokenAccount } from "./pool";
 import { clientLogBatchBody, preferencesPatchBody, type ClientLogBatch } from "./request-schemas";
 import { freshOnboardingState, registerOnboardingRoutes, type OnboardingState, type ServedModel } from "./onboarding-routes";
 import { registerEnrollmentRoutes, startWithoutEnrollments } from "./enrollment-routes";
+import { registerPricingRoutes } from "./pricing-routes";
 import { registerSchoolRoutes, startWithoutSchools } from "./school-routes";
 import { registerUpdateStatus } from "./update-status";
 import { newAccountProfile } from "./workspace-fixtures";
@@ -310,6 +311,7 @@ export function createServiceStandin(options: ServiceStandinOptions = {}): Servi
   });
 
   registerUpdateStatus(app, standin);
+  registerPricingRoutes(app, account);
   registerWorkspaceRoutes(app, account);
   registerSchoolRoutes(app, account);
   registerOnboardingRoutes(app, account, options.servedModels);
