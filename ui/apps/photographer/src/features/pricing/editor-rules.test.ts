@@ -9,7 +9,7 @@ import {
   readPrintOverride,
 } from "./editor-rules";
 import type { LabCatalogRow } from "./pricing-record";
-import { goldPerkClampedSizes, rowsNeedingAttention } from "./pricing-views";
+import { bundleHints, goldPerkClampedSizes, rowsNeedingAttention } from "./pricing-views";
 
 describe("what the editors accept", () => {
   it.each([
@@ -126,6 +126,18 @@ describe("notices", () => {
       row("at floor", [4, 6], 377, 377),
     ];
     expect(rowsNeedingAttention(rows, NOW).map((r) => r.item.id)).toEqual(["expired", "expires now", "in 29 days", "below floor"]);
+  });
+
+  it.each([
+    // single, bundle, break-even photos, not cheaper
+    [1600, 4400, 2, false],
+    [1600, 4800, 3, true],
+    [1600, 6000, 3, true],
+    [1600, 1500, null, false],
+    [0, 4400, null, false],
+    [0, 0, null, false],
+  ])("a single photo at %i and a bundle at %i: break-even %s, not cheaper %s", (single, bundle, photos, notCheaper) => {
+    expect(bundleHints(single, bundle)).toEqual({ breakEvenPhotos: photos, notCheaper });
   });
 
   it("names the package sizes whose floor stops the Gold perk, never at 0 %", () => {

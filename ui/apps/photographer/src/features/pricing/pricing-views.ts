@@ -1,7 +1,7 @@
-// What the pricing screen derives from the catalogue for its notices: the
-// prints that need the photographer's attention and the sizes the Gold perk
-// cannot fully discount.
-import { discountedCents, goldPerkUnitPrice } from "./pricing-money";
+// What the pricing screen derives for its notices: the prints that need the
+// photographer's attention, the sizes the Gold perk cannot fully discount,
+// and how the student bundle compares with single photos.
+import { bundleBreakEven, discountedCents, goldPerkUnitPrice } from "./pricing-money";
 import { PRINT_SIZES, printSizeOf, type PrintSize } from "./package-contents";
 import type { LabCatalogRow } from "./pricing-record";
 
@@ -32,4 +32,23 @@ export function goldPerkClampedSizes(rows: readonly LabCatalogRow[], percent: nu
     if (goldPerkUnitPrice(unit, percent, row.minimumPriceCents) > discountedCents(unit, percent)) clamped.add(size);
   }
   return PRINT_SIZES.filter((size) => clamped.has(size));
+}
+
+/** A student with this many photos or fewer saves nothing with a bundle at this multiple of the single price. */
+export const BUNDLE_NOT_CHEAPER_MULTIPLE = 3;
+
+export interface BundleHints {
+  /** Parents save with the bundle beyond this many photos; null when not worth saying. */
+  breakEvenPhotos: number | null;
+  notCheaper: boolean;
+}
+
+/** Nothing to say without a positive single-photo price. */
+export function bundleHints(singleCents: number, bundleCents: number): BundleHints {
+  const breakEven = bundleBreakEven(singleCents, bundleCents);
+  if (!breakEven.ok) return { breakEvenPhotos: null, notCheaper: false };
+  return {
+    breakEvenPhotos: breakEven.photos > 0 ? breakEven.photos : null,
+    notCheaper: bundleCents >= BUNDLE_NOT_CHEAPER_MULTIPLE * singleCents,
+  };
 }
