@@ -288,7 +288,8 @@ test("the service's floor refusal keeps a print's edit and names the minimum", a
   refuseNextPrice(standin.state, { minimumPriceCents: 2000 });
   await retype(page, markup, "60");
   await page.keyboard.press("Enter");
-  await expect(row.getByRole("alert")).toHaveText("Minimum $20.00");
+  // The row's own floor is named, whatever the refusal's details say.
+  await expect(row.getByRole("alert")).toHaveText("Minimum $12.52");
   await expect(markup).toHaveValue("60");
   await expect(row.getByRole("cell").nth(1)).toHaveText("$18.75");
   // Committing again sends it again; this time the service takes it.

@@ -2,7 +2,7 @@
 // price, saved on commit.
 import Box from "@mui/material/Box";
 import Typography from "@mui/material/Typography";
-import { apiErrorDetails, isApiError } from "@lumenfold/api-client";
+import { isApiError } from "@lumenfold/api-client";
 import { centsToInput, MoneyField, parseMoneyInput, PercentField, useToast } from "@lumenfold/workspace-ui";
 import { useTranslation } from "react-i18next";
 
@@ -55,8 +55,7 @@ export function PrintPriceEditor({ row, defaultMarkup, donation }: { row: LabCat
     },
     keptFailure: (error) => {
       if (isApiError(error, "PRICE_BELOW_LAB_COST")) {
-        // The service's floor when it names one: the row's may be older.
-        return belowMinimum(apiErrorDetails(error, "PRICE_BELOW_LAB_COST")?.minimumPriceCents ?? row.minimumPriceCents);
+        return belowMinimum(row.minimumPriceCents);
       }
       pricingLog.error("Failed to update lab item pricing", { labCatalogItemId: item.id, error });
       showToast(t("pricing.toast.error"), "error");
