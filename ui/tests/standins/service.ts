@@ -30,6 +30,7 @@ import { clientLogBatchBody, preferencesPatchBody, type ClientLogBatch } from ".
 import { freshOnboardingState, registerOnboardingRoutes, type OnboardingState, type ServedModel } from "./onboarding-routes";
 import { registerEarningsRoutes, startWithoutEarnings } from "./earnings-routes";
 import { registerEnrollmentRoutes, startWithoutEnrollments } from "./enrollment-routes";
+import { registerPricingRoutes } from "./pricing-routes";
 import { registerSchoolRoutes, startWithoutSchools } from "./school-routes";
 import { registerUpdateStatus } from "./update-status";
 import { newAccountProfile } from "./workspace-fixtures";
@@ -312,6 +313,7 @@ export function createServiceStandin(options: ServiceStandinOptions = {}): Servi
   });
 
   registerUpdateStatus(app, standin);
+  registerPricingRoutes(app, account);
   registerWorkspaceRoutes(app, account);
   registerSchoolRoutes(app, account);
   registerOnboardingRoutes(app, account, options.servedModels);

@@ -185,7 +185,7 @@ const earningsRoute = createRoute({
 const pricingRoute = createRoute({
   getParentRoute: () => dashboardRoute,
   path: "pricing",
-  component: lazyRouteComponent(() => import("../screens/placeholders/pricing-page"), "PricingPage"),
+  component: lazyRouteComponent(() => import("../features/pricing/pricing-page"), "PricingPage"),
 });
 
 const settingsRoute = createRoute({

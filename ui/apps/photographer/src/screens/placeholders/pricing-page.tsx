@@ -1,5 +1,0 @@
-import { PageFrame } from "./page-frame";
-
-export function PricingPage() {
-  return <PageFrame screen="pricing" />;
-}
