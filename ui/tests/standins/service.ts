@@ -29,6 +29,7 @@ import { standinIdTokenAccount } from "./pool";
 import { clientLogBatchBody, preferencesPatchBody, type ClientLogBatch } from "./request-schemas";
 import { freshOnboardingState, registerOnboardingRoutes, type OnboardingState, type ServedModel } from "./onboarding-routes";
 import { registerEnrollmentRoutes, startWithoutEnrollments } from "./enrollment-routes";
+import { registerOrderRoutes, startWithoutOrders } from "./orders-routes";
 import { registerSchoolRoutes, startWithoutSchools } from "./school-routes";
 import { registerUpdateStatus } from "./update-status";
 import { newAccountProfile } from "./workspace-fixtures";
@@ -104,6 +105,7 @@ function newAccountState(sub: string, email: string): AccountState {
   };
   startWithoutSchools(account);
   startWithoutEnrollments(account);
+  startWithoutOrders(account);
   return account;
 }
 
@@ -314,6 +316,7 @@ export function createServiceStandin(options: ServiceStandinOptions = {}): Servi
   registerSchoolRoutes(app, account);
   registerOnboardingRoutes(app, account, options.servedModels);
   registerEnrollmentRoutes(app, account);
+  registerOrderRoutes(app, account);
 
   app.notFound((c) => envelope(c, 404, "NOT_FOUND", `No route for ${c.req.method} ${new URL(c.req.url).pathname}`));
   app.onError((error, c) => {
