@@ -12,6 +12,7 @@ import { useTranslation } from "react-i18next";
 import { useAnalytics } from "../analytics/analytics";
 import { useErrorReference } from "../logging/use-error-reference";
 import { moneyText } from "./money-text";
+import { OrderDrawer } from "./order-drawer";
 import { orderMoneyMetrics, sumOrderMetrics } from "./order-metrics";
 import type { OrderDateRange } from "./order-ranges";
 import type { Order } from "./order-record";
@@ -46,7 +47,7 @@ export function OrdersPage() {
   const [range, setRange] = useState<OrderDateRange>("30d");
   const [query, setQuery] = useState("");
   const [chosenTab, setChosenTab] = useState<OrderTab | null>(null);
-  const [, setOpenId] = useState<string | null>(null);
+  const [openId, setOpenId] = useState<string | null>(null);
   const [, setRefundId] = useState<string | null>(null);
   useViewedOnce();
 
@@ -60,6 +61,13 @@ export function OrdersPage() {
   const view = useMemo(() => ordersView(all, filters, nowMs), [all, filters, nowMs]);
   const totals = useMemo(() => sumOrderMetrics(view.sources.rangeFiltered.map((order) => metrics.get(order.id)!)), [view, metrics]);
   const loaded = orders.data !== undefined;
+
+  // The drawer shows the open order as the list has it now, so it follows
+  // refreshed data and closes when the order is gone.
+  const openMetrics = openId === null ? undefined : metrics.get(openId);
+  useEffect(() => {
+    if (openId !== null && loaded && !metrics.has(openId)) setOpenId(null);
+  }, [openId, loaded, metrics]);
 
   const open = useCallback((orderId: string) => setOpenId(orderId), []);
   const refund = useCallback((orderId: string) => setRefundId(orderId), []);
@@ -130,6 +138,12 @@ export function OrdersPage() {
             onRefund={refund}
           />
         </Box>
+        <OrderDrawer
+          metrics={openMetrics}
+          schoolName={openMetrics === undefined ? undefined : names.schoolNames.get(openMetrics.order.engagementId)}
+          onClose={() => setOpenId(null)}
+          onRefund={refund}
+        />
       </PageLayout>
     </div>
   );
