@@ -18,12 +18,19 @@ import type { OrderDateRange } from "./order-ranges";
 import type { Order } from "./order-record";
 import { ORDER_TABS, type OrderTab } from "./order-tabs";
 import { OrdersTabPanel } from "./orders-tab-panel";
+import { RefundOrderDialog } from "./refund-order-dialog";
 import { OrdersToolbar } from "./orders-toolbar";
 import { ALL_SCHOOLS, emptyTextKey, ordersView } from "./orders-view";
 import { useMyOrders } from "./use-my-orders";
 import { useOrderNames } from "./use-order-names";
 
 const NO_ORDERS: readonly Order[] = [];
+
+interface RefundTarget {
+  order: Order;
+  open: boolean;
+  serial: number;
+}
 
 /** Sends "orders_dashboard_viewed" once per visit, as soon as analytics is running. */
 function useViewedOnce() {
@@ -48,7 +55,7 @@ export function OrdersPage() {
   const [query, setQuery] = useState("");
   const [chosenTab, setChosenTab] = useState<OrderTab | null>(null);
   const [openId, setOpenId] = useState<string | null>(null);
-  const [, setRefundId] = useState<string | null>(null);
+  const [refunding, setRefunding] = useState<RefundTarget | null>(null);
   useViewedOnce();
 
   // The rows follow the box as a deferred update, so the box takes each
@@ -70,7 +77,16 @@ export function OrdersPage() {
   }, [openId, loaded, metrics]);
 
   const open = useCallback((orderId: string) => setOpenId(orderId), []);
-  const refund = useCallback((orderId: string) => setRefundId(orderId), []);
+  // A fresh dialog for each opening; it keeps the order it was opened for
+  // should the order leave the list while the dialog is open.
+  const refund = useCallback(
+    (orderId: string) => {
+      const order = metrics.get(orderId)?.order;
+      if (order !== undefined) setRefunding((last) => ({ order, open: true, serial: (last?.serial ?? 0) + 1 }));
+    },
+    [metrics],
+  );
+  const refundOrder = refunding === null ? undefined : (metrics.get(refunding.order.id)?.order ?? refunding.order);
 
   const tile = (cents: number) => (loaded ? moneyText(cents, locale) : "—");
   const owed = view.counts.needsAction;
@@ -144,6 +160,15 @@ export function OrdersPage() {
           onClose={() => setOpenId(null)}
           onRefund={refund}
         />
+        {refunding !== null && refundOrder !== undefined && (
+          <RefundOrderDialog
+            key={refunding.serial}
+            order={refundOrder}
+            open={refunding.open}
+            onClose={() => setRefunding((last) => last && { ...last, open: false })}
+            onExited={() => setRefunding((last) => (last?.open === false ? null : last))}
+          />
+        )}
       </PageLayout>
     </div>
   );
