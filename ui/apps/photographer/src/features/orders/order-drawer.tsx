@@ -16,8 +16,8 @@ import { OrderMoneySection } from "./order-drawer-money";
 import { DefinitionList, DefinitionRow, DrawerSection } from "./order-drawer-parts";
 import type { OrderMoneyMetrics } from "./order-metrics";
 import { isOrderRemoved } from "./order-record";
-import { isRefundable, orderReference, orderStatusLine } from "./order-rules";
-import { OrderStatusChip, OrderStatusLine } from "./order-status";
+import { isRefundable, orderReference } from "./order-rules";
+import { OrderStatusBlock } from "./order-status";
 
 export interface OrderDrawerProps {
   /** The open order's metrics; none while no order is open. */
@@ -68,8 +68,7 @@ function OrderDetail({ metrics, schoolName, titleId, onClose, onRefund }: OrderD
         </IconButton>
       </Box>
       <Box sx={{ mt: 1 }}>
-        <OrderStatusChip status={order.status} />
-        <OrderStatusLine line={orderStatusLine(metrics)} locale={locale} />
+        <OrderStatusBlock metrics={metrics} />
       </Box>
 
       <DrawerSection id="order-detail-summary">

@@ -1,12 +1,14 @@
-// An order's status chip and the caption under it.
+// An order's status chip and the caption under it. The row passes its texts
+// in (a long table renders many of these); the drawer's block reads them.
 import Chip from "@mui/material/Chip";
-import Typography from "@mui/material/Typography";
-import type { Theme } from "@mui/material/styles";
+import { styled } from "@mui/material/styles";
+import type { TFunction } from "i18next";
 import { useTranslation } from "react-i18next";
 
 import { moneyText } from "./money-text";
+import type { OrderMoneyMetrics } from "./order-metrics";
 import type { OrderStatus } from "./order-record";
-import type { StatusLine, StatusLineTone } from "./order-rules";
+import { orderStatusLine, type StatusLine } from "./order-rules";
 
 type ChipColor = "default" | "info" | "success" | "warning";
 
@@ -22,24 +24,38 @@ export const STATUS_CHIP_COLORS: Readonly<Record<OrderStatus, ChipColor>> = {
   refunded: "default",
 };
 
-const TONE_COLORS: Readonly<Record<StatusLineTone, (theme: Theme) => string>> = {
-  warning: (theme) => theme.tokens.color.status.warning.fg,
-  info: (theme) => theme.tokens.color.status.info.fg,
-  neutral: (theme) => theme.palette.text.secondary,
-};
+// Warning and info captions take the status colours, neutral ones the secondary text.
+const Caption = styled("div")(({ theme }) => ({
+  ...theme.typography.caption,
+  marginTop: theme.spacing(0.5),
+  color: theme.palette.text.secondary,
+  '&[data-tone="warning"]': { color: theme.tokens.color.status.warning.fg },
+  '&[data-tone="info"]': { color: theme.tokens.color.status.info.fg },
+}));
 
-export function OrderStatusChip({ status }: { status: OrderStatus }) {
-  const { t } = useTranslation();
-  return <Chip size="small" color={STATUS_CHIP_COLORS[status]} label={t(`orders.status.${status}`)} />;
+export function OrderStatusChip({ status, label }: { status: OrderStatus; label: string }) {
+  return <Chip size="small" color={STATUS_CHIP_COLORS[status]} label={label} />;
 }
 
-export function OrderStatusLine({ line, locale }: { line: StatusLine | null; locale: string }) {
-  const { t } = useTranslation();
+export function OrderStatusLine({ line, text }: { line: StatusLine | null; text: string }) {
   if (line === null) return null;
-  const amount = line.amountCents === undefined ? undefined : moneyText(line.amountCents, locale);
+  return <Caption data-tone={line.tone}>{text}</Caption>;
+}
+
+/** The caption's text, with its amount written in the language. */
+export function statusLineText(line: StatusLine | null, t: TFunction, locale: string): string {
+  if (line === null) return "";
+  return t(line.key, { amount: line.amountCents === undefined ? undefined : moneyText(line.amountCents, locale) });
+}
+
+/** The chip and caption of an order, for places that show one order. */
+export function OrderStatusBlock({ metrics }: { metrics: OrderMoneyMetrics }) {
+  const { t, i18n } = useTranslation();
+  const line = orderStatusLine(metrics);
   return (
-    <Typography variant="caption" component="div" sx={(theme) => ({ color: TONE_COLORS[line.tone](theme), mt: 0.5 })}>
-      {t(line.key, { amount })}
-    </Typography>
+    <>
+      <OrderStatusChip status={metrics.order.status} label={t(`orders.status.${metrics.order.status}`)} />
+      <OrderStatusLine line={line} text={statusLineText(line, t, i18n.language)} />
+    </>
   );
 }

@@ -12,6 +12,7 @@ import TableBody from "@mui/material/TableBody";
 import { ScrollRegion } from "@lumenfold/workspace-ui";
 import { useVirtualizer, type VirtualItem } from "@tanstack/react-virtual";
 import { useCallback, useLayoutEffect, useMemo, useRef, useState, type KeyboardEvent, type ReactNode } from "react";
+import { useTranslation } from "react-i18next";
 
 import { rangeKeeping, rowIndexForKey } from "../schools/row-keys";
 import type { OrderMoneyMetrics } from "./order-metrics";
@@ -56,6 +57,7 @@ function withSpacers(items: readonly VirtualItem[], listStart: number, listEnd: 
 }
 
 export function OrderTable({ rows, metrics, schoolNames, regionLabel, caption, onOpen, onRefund }: OrderTableProps) {
+  const { t, i18n } = useTranslation();
   const scroller = useRef<HTMLDivElement>(null);
   const [position, setPosition] = useState(0);
   // A shorter list (a search) keeps the position on its last row.
@@ -124,6 +126,8 @@ export function OrderTable({ rows, metrics, schoolNames, regionLabel, caption, o
                   schoolName={schoolNames.get(order.engagementId)}
                   index={item.index}
                   active={item.index === active}
+                  t={t}
+                  locale={i18n.language}
                   onOpen={onOpen}
                   onRefund={onRefund}
                   rowRef={virtualizer.measureElement}

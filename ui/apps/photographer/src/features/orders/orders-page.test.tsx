@@ -38,7 +38,7 @@ describe("orders screen", () => {
   it("the drawer follows the refreshed order and closes when the order is gone", async () => {
     const { queryClient } = await renderWithOrderProviders(<OrdersPage />);
     await screen.findByRole("tab", { name: "Needs action (1)", selected: true });
-    fireEvent.click(screen.getByRole("button", { name: /^Open order #AE000001 / }));
+    fireEvent.click(await screen.findByRole("button", { name: /^Open order #AE000001 / }));
     const drawer = await screen.findByRole("dialog", { name: "Order #AE000001" });
     expect(within(drawer).getByText("Rejected by lab")).toBeTruthy();
 

@@ -20,8 +20,9 @@ import { ORDER_TABS, type OrderTab } from "./order-tabs";
 import { OrdersTabPanel } from "./orders-tab-panel";
 import { RefundOrderDialog } from "./refund-order-dialog";
 import { OrdersToolbar } from "./orders-toolbar";
-import { ALL_SCHOOLS, emptyTextKey, ordersView } from "./orders-view";
+import { ALL_SCHOOLS, emptyTextKey } from "./orders-view";
 import { useMyOrders } from "./use-my-orders";
+import { useOrdersView } from "./use-orders-view";
 import { useOrderNames } from "./use-order-names";
 
 const NO_ORDERS: readonly Order[] = [];
@@ -64,9 +65,9 @@ export function OrdersPage() {
   const metrics = useMemo(() => new Map(all.map((order) => [order.id, orderMoneyMetrics(order)])), [all]);
   // The ranges count back from when the list or the range last changed.
   const nowMs = useMemo(() => Date.now(), [all, range]);
-  const filters = useMemo(() => ({ engagement, range, query: settledQuery, chosenTab }), [engagement, range, settledQuery, chosenTab]);
-  const view = useMemo(() => ordersView(all, filters, nowMs), [all, filters, nowMs]);
-  const totals = useMemo(() => sumOrderMetrics(view.sources.rangeFiltered.map((order) => metrics.get(order.id)!)), [view, metrics]);
+  const filters = { engagement, range, query: settledQuery, chosenTab };
+  const view = useOrdersView(all, filters, nowMs);
+  const totals = useMemo(() => sumOrderMetrics(view.sources.rangeFiltered.map((order) => metrics.get(order.id)!)), [view.sources, metrics]);
   const loaded = orders.data !== undefined;
 
   // The drawer shows the open order as the list has it now, so it follows
@@ -141,12 +142,12 @@ export function OrdersPage() {
         </Tabs>
         <Box role="tabpanel" id="orders-tab-panel" aria-labelledby={`orders-tab-${view.tab}`}>
           <OrdersTabPanel
-            tab={view.tab}
+            tab={view.rowsTab}
             isLoading={orders.isLoading}
             isError={orders.isError}
             errorReference={reference}
             rows={view.rows}
-            emptyKey={emptyTextKey(all, filters, view.tab, nowMs)}
+            emptyKey={view.rows.length === 0 ? emptyTextKey(all, filters, view.rowsTab, nowMs) : ""}
             metrics={metrics}
             schoolNames={names.schoolNames}
             onViewAll={() => setChosenTab("all")}

@@ -2,7 +2,8 @@ import { describe, expect, it } from "vitest";
 
 import { orderFixture } from "./order-fixture";
 import type { Order } from "./order-record";
-import { ALL_SCHOOLS, emptyTextKey, ordersView, schoolFilterChoices, schoolNamesByEngagement, type OrdersFilters } from "./orders-view";
+import { orderListRows, orderTabCounts } from "./order-tabs";
+import { ALL_SCHOOLS, emptyTextKey, orderTabSources, schoolFilterChoices, schoolNamesByEngagement, type OrdersFilters } from "./orders-view";
 
 const NOW = Date.parse("2026-06-01T12:00:00Z");
 const DAY = 86_400_000;
@@ -58,10 +59,10 @@ describe("school filter", () => {
 
   it("narrows every tab to the engagement; the range narrows only All", () => {
     const orders = [order(ENG_A, 1), order(ENG_A, 60, { status: "delivered" }), order(ENG_B, 2, { status: "delivered" })];
-    const view = ordersView(orders, filters({ engagement: ENG_A, range: "7d" }), NOW);
-    expect(view.counts).toEqual({ needsAction: 0, inProgress: 1, completed: 1, refundsDisputes: 0, all: 1 });
-    expect(view.tab).toBe("all");
-    expect(view.rows.map((o) => o.id)).toEqual([orders[0]!.id]);
+    const sources = orderTabSources(orders, ENG_A, "7d", NOW);
+    expect(orderTabCounts(sources)).toEqual({ needsAction: 0, inProgress: 1, completed: 1, refundsDisputes: 0, all: 1 });
+    expect(orderListRows("all", sources, "").map((o) => o.id)).toEqual([orders[0]!.id]);
+    expect(orderListRows("completed", sources, "").map((o) => o.id)).toEqual([orders[1]!.id]);
   });
 });
 

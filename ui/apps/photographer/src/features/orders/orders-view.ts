@@ -5,7 +5,7 @@ import { engagementDisplayName, type NamedSchool } from "../engagements/display-
 import type { Engagement } from "../engagements/engagement-record";
 import { filterOrdersByRange, type OrderDateRange } from "./order-ranges";
 import type { Order } from "./order-record";
-import { isOrderInTab, orderListRows, orderTabCounts, shownOrderTab, type OrderTab, type TabSources } from "./order-tabs";
+import { isOrderInTab, type OrderTab, type TabSources } from "./order-tabs";
 
 /** The school filter's value that keeps every engagement. */
 export const ALL_SCHOOLS = "all";
@@ -52,25 +52,14 @@ export interface OrdersFilters {
   chosenTab: OrderTab | null;
 }
 
-export interface OrdersView {
-  /** The chosen school's orders (any date) and those of them within the range. */
-  sources: TabSources;
-  counts: Record<OrderTab, number>;
-  tab: OrderTab;
-  /** The shown tab's orders that match the search, newest first. */
-  rows: Order[];
-}
-
 export function filterOrdersByEngagement(orders: readonly Order[], engagement: string): Order[] {
   return engagement === ALL_SCHOOLS ? [...orders] : orders.filter((order) => order.engagementId === engagement);
 }
 
-export function ordersView(orders: readonly Order[], filters: OrdersFilters, nowMs: number): OrdersView {
-  const engagementFiltered = filterOrdersByEngagement(orders, filters.engagement);
-  const sources = { engagementFiltered, rangeFiltered: filterOrdersByRange(engagementFiltered, filters.range, nowMs) };
-  const counts = orderTabCounts(sources);
-  const tab = shownOrderTab(filters.chosenTab, counts);
-  return { sources, counts, tab, rows: orderListRows(tab, sources, filters.query) };
+/** The chosen school's orders (any date) and those of them within the range. */
+export function orderTabSources(orders: readonly Order[], engagement: string, range: OrderDateRange, nowMs: number): TabSources {
+  const engagementFiltered = filterOrdersByEngagement(orders, engagement);
+  return { engagementFiltered, rangeFiltered: filterOrdersByRange(engagementFiltered, range, nowMs) };
 }
 
 /**

@@ -36,6 +36,8 @@ async function openDialog() {
   const onClose = vi.fn();
   const rendered = await renderWithOrderProviders(<RefundOrderDialog order={shippedOrder()} open onClose={onClose} />);
   await screen.findByRole("dialog", { name: "Refund order" });
+  // Analytics starts on its own time; the events after the opening need it running.
+  await waitFor(() => expect(rendered.analytics.capture).toHaveBeenCalledWith("order_refund_dialog_opened", { orderId: ORDER_IDS.shipped }));
   return { ...rendered, onClose };
 }
 
@@ -45,7 +47,6 @@ describe("refund dialog", () => {
     // Shipped, the lab keeps its 400: the fee gives back 600 of the 1,000, the balance the other 4,400.
     expect(screen.getByText("This order has already shipped. The $4.00 for printing and shipping can't be recovered, and the parent may keep the prints.")).toBeTruthy();
     expect(screen.getByTestId("refund-net-cost").textContent).toBe("Taken from your Stripe balance: $44.00");
-    await waitFor(() => expect(analytics.capture).toHaveBeenCalledWith("order_refund_dialog_opened", { orderId: ORDER_IDS.shipped }));
 
     fireEvent.click(screen.getByRole("button", { name: "Refund $50.00" }));
     await waitFor(() => expect(onClose).toHaveBeenCalledTimes(1));
