@@ -19,6 +19,8 @@ async function openOwedRefund(page: Page, appUrl: string): Promise<Locator> {
   await page.getByRole("button", { name: /^Refund order AE000001 from / }).click();
   const dialog = page.getByRole("dialog", { name: "Refund order" });
   await expect(dialog).toBeVisible();
+  // The row's refund button opens the dialog alone, not the order's drawer.
+  await expect(page.getByTestId("order-detail")).toHaveCount(0);
   return dialog;
 }
 

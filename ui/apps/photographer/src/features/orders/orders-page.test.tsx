@@ -2,6 +2,7 @@ import { act, cleanup, fireEvent, screen, waitFor, within } from "@testing-libra
 import { afterEach, beforeEach, describe, expect, it, vi } from "vitest";
 
 import { ORDER_IDS } from "../../../../../tests/standins/order-fixtures";
+import { ordersStateOf } from "../../../../../tests/standins/orders-routes";
 import { createServiceStandin } from "../../../../../tests/standins/service";
 import type { Order } from "./order-record";
 import { OrdersPage } from "./orders-page";
@@ -53,5 +54,16 @@ describe("orders screen", () => {
     act(() => queryClient.setQueryData(orderKeys.mine, refreshed));
     await screen.findByRole("tab", { name: "Refunds & disputes (7)" });
     expect(screen.queryByRole("dialog")).toBeNull();
+  });
+
+  it("shows the error when one order of the list breaks the order record", async () => {
+    vi.spyOn(console, "error").mockImplementation(() => {});
+    const orders = ordersStateOf(standin.state).orders;
+    // A live order always carries the parent's address.
+    delete orders[1]!.parentEmail;
+    await renderWithOrderProviders(<OrdersPage />);
+    expect(await screen.findByText("We couldn't load your orders. Please try again.")).toBeTruthy();
+    expect(screen.queryByTestId("order-row")).toBeNull();
+    expect(screen.getByRole("tab", { name: "All (0)" })).toBeTruthy();
   });
 });
