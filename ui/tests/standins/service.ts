@@ -31,6 +31,7 @@ import { freshOnboardingState, registerOnboardingRoutes, type OnboardingState, t
 import { registerEarningsRoutes, startWithoutEarnings } from "./earnings-routes";
 import { registerEnrollmentRoutes, startWithoutEnrollments } from "./enrollment-routes";
 import { registerPricingRoutes } from "./pricing-routes";
+import { registerOrderRoutes, startWithoutOrders } from "./orders-routes";
 import { registerSchoolRoutes, startWithoutSchools } from "./school-routes";
 import { registerUpdateStatus } from "./update-status";
 import { newAccountProfile } from "./workspace-fixtures";
@@ -107,6 +108,7 @@ function newAccountState(sub: string, email: string): AccountState {
   startWithoutSchools(account);
   startWithoutEnrollments(account);
   startWithoutEarnings(account);
+  startWithoutOrders(account);
   return account;
 }
 
@@ -319,6 +321,7 @@ export function createServiceStandin(options: ServiceStandinOptions = {}): Servi
   registerOnboardingRoutes(app, account, options.servedModels);
   registerEnrollmentRoutes(app, account);
   registerEarningsRoutes(app, account);
+  registerOrderRoutes(app, account);
 
   app.notFound((c) => envelope(c, 404, "NOT_FOUND", `No route for ${c.req.method} ${new URL(c.req.url).pathname}`));
   app.onError((error, c) => {

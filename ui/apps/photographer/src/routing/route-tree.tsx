@@ -173,7 +173,7 @@ const schoolRoute = createRoute({
 const ordersRoute = createRoute({
   getParentRoute: () => dashboardRoute,
   path: "orders",
-  component: lazyRouteComponent(() => import("../screens/placeholders/orders-page"), "OrdersPage"),
+  component: lazyRouteComponent(() => import("../features/orders/orders-page"), "OrdersPage"),
 });
 
 const earningsRoute = createRoute({

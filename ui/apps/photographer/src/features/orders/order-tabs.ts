@@ -60,7 +60,10 @@ export function shownOrderTab(chosen: OrderTab | null, counts: Record<OrderTab, 
 
 /** The rows of a tab that match the search, newest first. */
 export function orderListRows(tab: OrderTab, sources: TabSources, query: string): Order[] {
+  // Each date is read once: a long list would otherwise parse it at every comparison.
   return ordersInTab(tab, sources)
     .filter((order) => matchesOrderSearch(order, query))
-    .sort((a, b) => Date.parse(b.createdAt) - Date.parse(a.createdAt));
+    .map((order) => ({ order, at: Date.parse(order.createdAt) }))
+    .sort((a, b) => b.at - a.at)
+    .map(({ order }) => order);
 }

@@ -1,5 +1,0 @@
-import { PageFrame } from "./page-frame";
-
-export function OrdersPage() {
-  return <PageFrame screen="orders" />;
-}
