@@ -30,8 +30,8 @@ import { clientLogBatchBody, preferencesPatchBody, type ClientLogBatch } from ".
 import { freshOnboardingState, registerOnboardingRoutes, type OnboardingState, type ServedModel } from "./onboarding-routes";
 import { registerEarningsRoutes, startWithoutEarnings } from "./earnings-routes";
 import { registerEnrollmentRoutes, startWithoutEnrollments } from "./enrollment-routes";
-import { registerPricingRoutes } from "./pricing-routes";
 import { registerOrderRoutes, startWithoutOrders } from "./orders-routes";
+import { registerPricingRoutes } from "./pricing-routes";
 import { registerSchoolRoutes, startWithoutSchools } from "./school-routes";
 import { registerUpdateStatus } from "./update-status";
 import { newAccountProfile } from "./workspace-fixtures";
