@@ -29,10 +29,11 @@ if(LF_BROWSER_SHARDS)
   elseif(lf_shards GREATER 4)
     set(lf_shards 4)
   endif()
-  # The whole suite took 23 minutes in four shards on eight cores busy with
-  # other work (load about 30); each shard builds the interface first.
-  math(EXPR lf_timeout "(1800 / ${lf_shards} + 300) * ${lf_factor}")
-  math(EXPR lf_cost "1400 / ${lf_shards}")
+  # The whole suite took 47 minutes in four shards (the longest 12.5 minutes) on
+  # eight cores busy with other work (load about 18); each shard builds the
+  # interface first.
+  math(EXPR lf_timeout "(3600 / ${lf_shards} + 300) * ${lf_factor}")
+  math(EXPR lf_cost "2800 / ${lf_shards}")
   foreach(lf_shard RANGE 1 ${lf_shards})
     set(name "ui_browser_${lf_shard}of${lf_shards}")
     add_test("${name}" sh -c "\"$0\" && exec node_modules/.bin/playwright test --shard=${lf_shard}/${lf_shards}"
