@@ -16,11 +16,13 @@
 #include "lib/dispatch_probe.hpp"
 #include "platform/linux/proc_info.hpp"
 #include "support/app_fixture.hpp"
+#include "support/file_text.hpp"
 #include "support/scoped_env.hpp"
 #include "support/temp_dir.hpp"
 
 namespace {
 
+using test_support::write_text;
 namespace fs = std::filesystem;
 using test_support::call_command;
 using test_support::describe;
@@ -28,11 +30,6 @@ using test_support::describe;
 std::uint64_t now_secs() {
   return static_cast<std::uint64_t>(
       std::chrono::duration_cast<std::chrono::seconds>(std::chrono::system_clock::now().time_since_epoch()).count());
-}
-
-void write_text(const fs::path& path, const std::string& text) {
-  fs::create_directories(path.parent_path());
-  std::ofstream(path, std::ios::binary) << text;
 }
 
 void set_mtime(const fs::path& path, std::int64_t secs_since_epoch) {

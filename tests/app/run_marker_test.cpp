@@ -9,27 +9,18 @@
 #include <thread>
 #include <vector>
 
+#include "support/file_text.hpp"
 #include "support/temp_dir.hpp"
 
 namespace {
 
+using test_support::read_text;
+using test_support::write_text;
 namespace fs = std::filesystem;
 using app::run_marker::PreviousRun;
 using app::run_marker::PreviousRunKind;
 
 constexpr std::uint64_t k_boot = 1'000'000;
-
-void write_text(const fs::path& path, const std::string& text) {
-  fs::create_directories(path.parent_path());
-  std::ofstream(path, std::ios::binary) << text;
-}
-
-std::string read_text(const fs::path& path) {
-  std::ifstream in(path, std::ios::binary);
-  std::ostringstream out;
-  out << in.rdbuf();
-  return out.str();
-}
 
 // The temporary files a marker write left behind in `dir`.
 std::vector<std::string> temporaries(const fs::path& dir) {

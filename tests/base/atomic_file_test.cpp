@@ -8,18 +8,13 @@
 #include <string>
 #include <vector>
 
+#include "support/file_text.hpp"
 #include "support/temp_dir.hpp"
 
 namespace {
 
+using test_support::read_text;
 namespace fs = std::filesystem;
-
-std::string read_text(const fs::path& path) {
-  std::ifstream in(path, std::ios::binary);
-  std::ostringstream out;
-  out << in.rdbuf();
-  return out.str();
-}
 
 // Every entry of `dir`, sorted, so a stray temporary file shows.
 std::vector<std::string> entries(const fs::path& dir) {

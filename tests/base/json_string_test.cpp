@@ -15,7 +15,7 @@ struct JsonStringCase {
   std::string expected;
 };
 
-const std::vector<JsonStringCase> k_cases = {
+const std::vector<JsonStringCase> k_json_string_cases = {
     {"Empty", "", R"("")"},
     {"Plain", "IMG_0001.CR3", R"("IMG_0001.CR3")"},
     {"QuoteAndBackslash", R"(a "b" \c)", R"("a \"b\" \\c")"},
@@ -33,7 +33,7 @@ TEST_P(JsonString, EscapesOnlyWhatJsonRequires) {
   base::append_json_string(appended, GetParam().text);
   EXPECT_EQ(appended, "[" + GetParam().expected);
 }
-INSTANTIATE_TEST_SUITE_P(Cases, JsonString, testing::ValuesIn(k_cases),
+INSTANTIATE_TEST_SUITE_P(Cases, JsonString, testing::ValuesIn(k_json_string_cases),
                          [](const auto& info) { return info.param.name; });
 
 // The writer replaced a JSON library's dump in several places; its bytes must

@@ -14,7 +14,7 @@ struct StrictCase {
   std::string expected;  // the value as compact JSON, or "error: " and the refusal's start
 };
 
-const std::vector<StrictCase> k_cases = {
+const std::vector<StrictCase> k_strict_cases = {
     {"PlainObject", R"( {"ts": 5, "a": [1, {"b": null}]} )", R"({"a":[1,{"b":null}],"ts":5})"},
     {"Scalar", "42", "42"},
     {"DuplicateTopKey", R"({"ts":1,"ts":2})", "error: duplicate key \"ts\""},
@@ -51,7 +51,7 @@ TEST(StrictOrderedJson, KeepsMembersInTheOrderWritten) {
   EXPECT_EQ(parsed.value().dump(), R"({"z":1,"a":{"y":2,"b":3}})");
 }
 
-INSTANTIATE_TEST_SUITE_P(Cases, StrictJson, testing::ValuesIn(k_cases),
+INSTANTIATE_TEST_SUITE_P(Cases, StrictJson, testing::ValuesIn(k_strict_cases),
                          [](const auto& info) { return info.param.name; });
 
 }  // namespace

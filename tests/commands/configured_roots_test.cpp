@@ -9,10 +9,12 @@
 #include <vector>
 
 #include "errors/manifest_error.hpp"
+#include "support/file_text.hpp"
 #include "support/temp_dir.hpp"
 
 namespace {
 
+using test_support::read_text;
 namespace fs = std::filesystem;
 using commands::configured_roots::ConfiguredRootKind;
 using commands::configured_roots::load;
@@ -20,13 +22,6 @@ using commands::configured_roots::persist_root_at;
 using commands::configured_roots::resolve_root_at;
 
 constexpr std::string_view k_header = "lumenfold trusted-roots v1\n";
-
-std::string read_file(const fs::path& file) {
-  std::ifstream in(file, std::ios::binary);
-  std::ostringstream out;
-  out << in.rdbuf();
-  return out.str();
-}
 
 void write_file(const fs::path& file, std::string_view text) {
   std::ofstream(file, std::ios::binary) << text;
@@ -48,7 +43,7 @@ class ConfiguredRoots : public testing::Test {
     fs::create_directories(path);
     return path;
   }
-  std::string file_text() const { return read_file(data_ / "trusted-roots.v1"); }
+  std::string file_text() const { return read_text(data_ / "trusted-roots.v1"); }
   std::string resolved(ConfiguredRootKind kind, const fs::path& path) const {
     auto r = resolve_root_at(data_, kind, path.string());
     return r ? "ok " + r.value().string() : r.error();

@@ -35,7 +35,7 @@ struct ScanCase {
   std::uint64_t captures;
 };
 
-const std::vector<ScanCase> k_cases = {
+const std::vector<ScanCase> k_scan_cases = {
     {"Empty", {}, {}, 0, 0},
     {"HiddenEntriesArePrunedAtEveryDepth", {".DS_Store", ".thumbs/A.JPG", "sub/.hidden/B.NEF", "sub/.c.jpg"}, {}, 0, 0},
     {"RawAndTwinAreBothImagesOneCapture",
@@ -78,7 +78,7 @@ TEST_P(ScanDirectory, ListsCountsAndOrders) {
   EXPECT_EQ(scanned.value().capture_count, GetParam().captures);
 }
 
-INSTANTIATE_TEST_SUITE_P(Cases, ScanDirectory, testing::ValuesIn(k_cases),
+INSTANTIATE_TEST_SUITE_P(Cases, ScanDirectory, testing::ValuesIn(k_scan_cases),
                          [](const auto& info) { return info.param.name; });
 
 TEST(ScanDirectory, DescribesEachFile) {

@@ -38,7 +38,7 @@ struct LineCase {
   std::string expected;
 };
 
-const std::vector<LineCase> k_cases = {
+const std::vector<LineCase> k_line_cases = {
     {"OneCall", {"cancel_upload", "{\"engagementId\":\"e\"}"}, "call cancel_upload {\"engagementId\":\"e\"}"},
     {"CallWithDataDir", {"--data-dir", "/d", "get_default_staging_root", "{}"}, "call get_default_staging_root {} data=/d"},
     {"ScriptFromStdin", {"--script", "-"}, "script -"},
@@ -97,7 +97,7 @@ class ParseCommandLine : public testing::TestWithParam<LineCase> {};
 
 TEST_P(ParseCommandLine, ReadsTheModeAndOptions) { EXPECT_EQ(summary(GetParam().args), GetParam().expected); }
 
-INSTANTIATE_TEST_SUITE_P(Cases, ParseCommandLine, testing::ValuesIn(k_cases),
+INSTANTIATE_TEST_SUITE_P(Cases, ParseCommandLine, testing::ValuesIn(k_line_cases),
                          [](const auto& info) { return info.param.name; });
 
 }  // namespace

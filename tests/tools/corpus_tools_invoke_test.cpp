@@ -10,10 +10,12 @@
 
 #include "imaging/culling/cull_harness_fixture.hpp"
 #include "scratch_cull/resolve_profile.hpp"
+#include "support/file_text.hpp"
 #include "support/temp_dir.hpp"
 
 namespace {
 
+using test_support::read_text;
 namespace fs = std::filesystem;
 using cull_harness::Face;
 using test_support::shell_quoted;
@@ -23,12 +25,6 @@ struct ToolRun {
   std::string out;
   std::string err;
 };
-
-std::string read_file(const fs::path& path) {
-  std::stringstream text;
-  text << std::ifstream(path, std::ios::binary).rdbuf();
-  return text.str();
-}
 
 std::string blocks(int n) {
   std::string bar;
@@ -46,7 +42,7 @@ ToolRun run_program(const std::string& program, const std::vector<std::string>& 
   for (const auto& arg : args) line += " " + shell_quoted(arg);
   line += " 2>" + shell_quoted(err_file.string());
   const auto shell = test_support::run_shell(line);
-  ToolRun run{shell.status, shell.out, read_file(err_file)};
+  ToolRun run{shell.status, shell.out, read_text(err_file)};
   fs::remove(err_file);
   return run;
 }
@@ -274,7 +270,7 @@ TEST_F(CorpusToolsOnACorpus, ScorerComparesBothPresets) {
                          missing + k_cull_lines_b + "\n  writing CSV \u2026\n");
   EXPECT_EQ(run.out, k_scorer_summary);
   // "--output" without a value left the default in the working directory.
-  EXPECT_EQ(read_file(dir_.path() / "corpus_scorer_diff.csv"), k_scorer_csv);
+  EXPECT_EQ(read_text(dir_.path() / "corpus_scorer_diff.csv"), k_scorer_csv);
 }
 
 TEST_F(CorpusToolsOnACorpus, TunerRecommendsThresholds) {

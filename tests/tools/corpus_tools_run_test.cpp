@@ -18,11 +18,14 @@
 #include "imaging/media/image.hpp"
 #include "imaging/media/jpeg_codec.hpp"
 #include "support/camera_fixtures.hpp"
+#include "support/file_text.hpp"
 #include "support/shell_run.hpp"
 #include "support/temp_dir.hpp"
 
 namespace {
 
+using test_support::read_text;
+using test_support::write_text;
 namespace fs = std::filesystem;
 namespace camera = test_support::camera;
 using test_support::shell_quoted;
@@ -61,16 +64,6 @@ std::string lines(std::initializer_list<std::string> each) {
   return out;
 }
 
-std::string read_file(const fs::path& path) {
-  std::ifstream in(path, std::ios::binary);
-  return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
-}
-
-void write_text(const fs::path& path, const std::string& text) {
-  fs::create_directories(path.parent_path());
-  std::ofstream(path, std::ios::binary) << text;
-}
-
 // EXIF as a camera writes it: make and model, the orientation when given and
 // the capture time ("YYYY:MM:DD HH:MM:SS").
 camera::Bytes exif(const std::string& time, std::uint16_t orientation = 0) {
@@ -95,7 +88,7 @@ camera::Bytes black_jpeg(std::uint32_t w, std::uint32_t h, const camera::Bytes& 
 }
 
 imaging::media::Size jpeg_size(const fs::path& path) {
-  const std::string bytes = read_file(path);
+  const std::string bytes = read_text(path);
   const auto size = imaging::media::jpeg::read_frame_size(
       std::span(reinterpret_cast<const std::uint8_t*>(bytes.data()), bytes.size()));
   return size ? size.value() : imaging::media::Size{};
@@ -369,13 +362,13 @@ TEST(CorpusToolsEndToEnd, AssembleSeedListAndReset) {
                    "  kid_01  \u2190 Ben  3 photo(s), 1 keeper(s), faces 1\u20131",
                    "  kid_02  \u2190 Zoe  2 photo(s), 1 keeper(s), faces 2\u20133, sibling group S1",
                    "  next: point --corpus-dir / SMOKE_CORPUS_DIR at corpus, then regenerate baselines"}));
-  EXPECT_EQ(read_file(dir / "corpus" / "manifest.csv"),
+  EXPECT_EQ(read_text(dir / "corpus" / "manifest.csv"),
             lines({k_header, "IMG_1.jpg,kid_01/photo_001.jpg,kid_01,1,0,2024-05-01T10:00:00Z,1,1,",
                    "IMG_2-keep.jpg,kid_01/photo_002-keep.jpg,kid_01,2,1,2024-05-01T10:00:05Z,1,1,",
                    "IMG_3.jpeg,kid_01/photo_003.jpg,kid_01,3,0,2024-05-01T10:00:10Z,1,1,",
                    "IMG_7_KEEP.JPG,kid_02/photo_001-keep.jpg,kid_02,1,1,2024-05-01T11:00:00Z,2,3,S1",
                    "IMG_8.jpg,kid_02/photo_002.jpg,kid_02,2,0,2024-05-01T11:00:01Z,2,3,S1"}));
-  EXPECT_EQ(read_file(dir / "corpus" / "kid_01" / "photo_003.jpg"), read_file(dir / "export" / "Ben" / "IMG_3.jpeg"));
+  EXPECT_EQ(read_text(dir / "corpus" / "kid_01" / "photo_003.jpg"), read_text(dir / "export" / "Ben" / "IMG_3.jpeg"));
   EXPECT_TRUE(fs::exists(dir / "export" / "Ben" / "IMG_1.jpg"));  // the export is left as it was
   // Never into an existing corpus.
   const auto again = run(k_assembler, {"--source", "export", "--out", "corpus"}, dir.path());
@@ -463,7 +456,7 @@ TEST(CorpusToolsEndToEnd, AssembleSeedListAndReset) {
   const auto over_stale = run(k_seeder, {"--corpus-dir", "corpus", "--app-data-dir", "data"}, dir.path());
   EXPECT_EQ(over_stale.out, plan + summary);
   EXPECT_EQ(over_stale.status, 0) << over_stale.err;
-  for (const char* suffix : {"-wal", "-shm", "-journal"}) EXPECT_NE(read_file(manifest.string() + suffix), "stale");
+  for (const char* suffix : {"-wal", "-shm", "-journal"}) EXPECT_NE(read_text(manifest.string() + suffix), "stale");
   EXPECT_EQ(list_photos(data, k_engagement).size(), 5u);
 
   // With --reset-sessions only this engagement's folder goes.

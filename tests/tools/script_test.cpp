@@ -33,7 +33,7 @@ struct ScriptCase {
   std::string expected;
 };
 
-const std::vector<ScriptCase> k_cases = {
+const std::vector<ScriptCase> k_script_cases = {
     {"Empty", "", ""},
     {"OnlyCommentsAndBlanks", "# nothing\n\n   \t\n  # indented comment\r\n", ""},
     {"CallsWaitsAndEvents",
@@ -67,7 +67,7 @@ class ParseScript : public testing::TestWithParam<ScriptCase> {};
 
 TEST_P(ParseScript, GivesStepsOrTheFirstBadLine) { EXPECT_EQ(summary(GetParam().text), GetParam().expected); }
 
-INSTANTIATE_TEST_SUITE_P(Cases, ParseScript, testing::ValuesIn(k_cases),
+INSTANTIATE_TEST_SUITE_P(Cases, ParseScript, testing::ValuesIn(k_script_cases),
                          [](const auto& info) { return info.param.name; });
 
 }  // namespace

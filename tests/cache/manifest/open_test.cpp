@@ -28,7 +28,7 @@ namespace open_registry = cache::manifest::open_registry;
 using test_support::query_text;
 using test_support::TempDir;
 
-std::vector<std::string> names_in(const std::filesystem::path& dir) {
+std::vector<std::string> entry_names(const std::filesystem::path& dir) {
   std::vector<std::string> names;
   for (const auto& entry : std::filesystem::directory_iterator(dir)) names.push_back(entry.path().filename());
   std::sort(names.begin(), names.end());
@@ -108,7 +108,7 @@ TEST(ManifestOpen, ACorruptFileCanBeLeftInPlace) {
   const auto path = dir / "manifest.sqlite";
   test_support::write_damaged_manifest(path);
   const std::string original = test_support::read_file(path);
-  const auto before = names_in(dir.path());
+  const auto before = entry_names(dir.path());
 
   auto left = Manifest::open(path, cache::manifest::OnCorrupt::LeaveInPlace);
   ASSERT_FALSE(left);
@@ -116,7 +116,7 @@ TEST(ManifestOpen, ACorruptFileCanBeLeftInPlace) {
   EXPECT_EQ(left.error().sqlite_source()->primary_code(), SQLITE_CORRUPT);
   EXPECT_EQ(left.error().message(),
             "SQLite error: manifest at " + path.string() + " failed its integrity check; left in place");
-  EXPECT_EQ(names_in(dir.path()), before);
+  EXPECT_EQ(entry_names(dir.path()), before);
   EXPECT_EQ(test_support::read_file(path), original);
   EXPECT_FALSE(open_registry::verified_manifests().lookup(path).has_value());
   EXPECT_EQ(open_registry::open_manifests().count(path), 0u);
@@ -136,7 +136,7 @@ TEST(ManifestOpen, QuarantineMovesWalAndShmWithTheFile) {
   ASSERT_TRUE(moved) << moved.error().message();
   ASSERT_TRUE(moved->has_value());
   const std::string destination = (*moved)->filename();
-  EXPECT_EQ(names_in(dir.path()),
+  EXPECT_EQ(entry_names(dir.path()),
             (std::vector<std::string>{destination, destination + "-shm", destination + "-wal"}));
   EXPECT_EQ(test_support::read_file(dir / (destination + "-wal")), "wal bytes");
 }
@@ -152,7 +152,7 @@ TEST(ManifestOpen, CorruptFileHeldByAnotherConnectionOfThisProcessStaysInPlace) 
   EXPECT_EQ(opened.error().message(), "Manifest database at " + path.string() +
                                           " reported corruption while another connection has it open; left in "
                                           "place until that connection closes");
-  EXPECT_EQ(names_in(dir.path()), std::vector<std::string>{"manifest.sqlite"});
+  EXPECT_EQ(entry_names(dir.path()), std::vector<std::string>{"manifest.sqlite"});
   EXPECT_FALSE(open_registry::verified_manifests().lookup(path).has_value());
   EXPECT_EQ(open_registry::open_manifests().count(path), 1u);  // the failed attempt gave its count back
 }

@@ -23,7 +23,7 @@ struct DecodeCase {
   std::string expected;  // "windows=N" or the start of the error text
 };
 
-const std::vector<DecodeCase> k_cases = {
+const std::vector<DecodeCase> k_decode_cases = {
     {"EmptyData", R"({"data":[]})", "windows=0"},
     {"OneWindow", R"({"data":[)" + k_window + "}]}", "windows=1"},
     {"WhiteSpaceAfterIsFine", R"({"data":[]} )" "\n", "windows=0"},
@@ -86,7 +86,7 @@ TEST_P(DecodeMobileSessionWindows, AcceptsOnlyWellFormedResponses) {
   EXPECT_TRUE(outcome.starts_with(GetParam().expected)) << outcome;
 }
 
-INSTANTIATE_TEST_SUITE_P(Cases, DecodeMobileSessionWindows, testing::ValuesIn(k_cases),
+INSTANTIATE_TEST_SUITE_P(Cases, DecodeMobileSessionWindows, testing::ValuesIn(k_decode_cases),
                          [](const auto& info) { return info.param.name; });
 
 TEST(DecodeMobileSessionWindowsFields, ReadsEveryFieldNullsAsAbsentIntegersAsFloats) {

@@ -21,12 +21,12 @@ std::string call(const lib::AppHandle& app, const std::string& command, const nl
   return test_support::describe(test_support::call_command(app, command, args.dump()));
 }
 
-struct Engagement {
+struct CullingEngagement {
   test_support::TempDir dir;
   fs::path manifest = dir.path() / "sessions" / "eng-1" / "manifest.sqlite";
   lib::AppHandle app = test_support::app_at(dir.path());
 
-  Engagement() {
+  CullingEngagement() {
     fs::create_directories(manifest.parent_path());
     test_support::write_manifest_at_version(manifest, cache::manifest::schema::LATEST_VERSION);
     test_support::execute_sql(manifest,
@@ -48,7 +48,7 @@ TEST(CullCommands, VerdictsAreLockedWhileTheEngagementsCullRuns) {
   const std::string locked =
       R"(rejected {"code":"cull_in_progress","message":"Cull in progress for engagement eng-1: manual verdict and )"
       R"(bucket changes are locked while the pipeline is running"})";
-  Engagement engagement;
+  CullingEngagement engagement;
   const auto before = engagement.verdicts();
   ASSERT_EQ(before, "p2 pending - 0, photo-1 kept 5 0");
   {

@@ -36,7 +36,7 @@ struct SnapshotCase {
   std::string expected;  // the reply text
 };
 
-const std::vector<SnapshotCase> k_cases = {
+const std::vector<SnapshotCase> k_snapshot_cases = {
     {"NoPhotos", {}, R"({"status":"not_started","completedBuckets":0,"totalBuckets":0,"kept":0,"rejected":0,"review":0})"},
     // Two students, and a bucketed row without a student in "unknown".
     {"AllPendingCountsEveryBucket",
@@ -71,7 +71,7 @@ TEST_P(TallyProgress, GivesTheSnapshot) {
   EXPECT_EQ(progress_reply_text(tally_progress(GetParam().rows)), GetParam().expected);
 }
 
-INSTANTIATE_TEST_SUITE_P(Cases, TallyProgress, testing::ValuesIn(k_cases),
+INSTANTIATE_TEST_SUITE_P(Cases, TallyProgress, testing::ValuesIn(k_snapshot_cases),
                          [](const auto& info) { return info.param.name; });
 
 TEST(ProgressReplyText, IsNullWithoutASnapshot) { EXPECT_EQ(progress_reply_text(std::nullopt), "null"); }

@@ -13,10 +13,8 @@ namespace imaging::culling {
 namespace {
 
 using cache::manifest::CullDecision;
-using cull_test::Engagement;
 using cull_test::FakeAnalysis;
 using cull_test::FakeFace;
-using cull_test::RecordingSink;
 using cull_test::Seed;
 
 constexpr const char* k_eng = test_support::k_fixture_engagement;
@@ -51,8 +49,8 @@ std::string signals_json() {
   return signals::face_signals_json(signals::FaceSignals{0.5F, 0.8F, 1.0F, -2.0F, 0.25F, 0.125F});
 }
 
-base::Result<CullSummary, errors::ImagingError> run_loop(const Engagement& engagement, lib::AppState& state,
-                                                         RecordingSink& sink, const SignalFunction& analysis,
+base::Result<CullSummary, errors::ImagingError> run_loop(const cull_test::Engagement& engagement, lib::AppState& state,
+                                                         cull_test::RecordingSink& sink, const SignalFunction& analysis,
                                                          const signals::ScoringProfile& profile,
                                                          UnassignedCounts unassigned = {}) {
   auto partition = partition_photos(engagement.rows());
@@ -61,7 +59,7 @@ base::Result<CullSummary, errors::ImagingError> run_loop(const Engagement& engag
 }
 
 TEST(PartitionPhotos, BucketsByKeyInByteOrderAndSetsAsideThePhotosWithoutAStudent) {
-  Engagement e;
+  cull_test::Engagement e;
   e.add({"s2-late", "2024-05-01T10:00:09Z", "S2", "high"});
   e.add({"s2-early", "2024-05-01T10:00:01Z", "S2", "high"});
   e.add({"s10", "2024-05-01T10:00:02Z", "S10", "manual_override"});
@@ -85,9 +83,9 @@ TEST(PartitionPhotos, BucketsByKeyInByteOrderAndSetsAsideThePhotosWithoutAStuden
 
 class BucketLoop : public testing::Test {
  protected:
-  Engagement e;
+  cull_test::Engagement e;
   lib::AppState state;
-  RecordingSink sink;
+  cull_test::RecordingSink sink;
   const signals::ScoringProfile profile = cull_test::plain_profile();
 };
 
@@ -189,7 +187,7 @@ TEST_F(BucketLoop, WritesBurstIndicesOnlyWhenABurstHoldsTwoOrMorePhotos) {
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
-    Engagement engagement;
+    cull_test::Engagement engagement;
     auto profile_with_bursts = profile;
     profile_with_bursts.pick_policy.burst_diversity_enabled = c.diversity;
     profile_with_bursts.pick_policy.burst_hamming_threshold = 10;
@@ -202,7 +200,7 @@ TEST_F(BucketLoop, WritesBurstIndicesOnlyWhenABurstHoldsTwoOrMorePhotos) {
       faces[id] = {3.0F};
     }
     FakeAnalysis analysis(faces);
-    RecordingSink events;
+    cull_test::RecordingSink events;
     const auto summary = run_loop(engagement, state, events, analysis.function(), profile_with_bursts);
     ASSERT_TRUE(summary) << summary.error().message();
     for (std::size_t i = 0; i < c.times.size(); ++i)
@@ -237,7 +235,7 @@ TEST_F(BucketLoop, StopsForACancelRequestBeforeTheNextBucket) {
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
-    Engagement engagement;
+    cull_test::Engagement engagement;
     lib::AppState fresh_state;
     for (int k = 1; k <= 3; ++k) engagement.add_student_photo("p" + std::to_string(k), "S" + std::to_string(k), 0);
     FakeAnalysis analysis({{"p1", {3.0F}}, {"p2", {3.0F}}, {"p3", {3.0F}}});
@@ -249,7 +247,7 @@ TEST_F(BucketLoop, StopsForACancelRequestBeforeTheNextBucket) {
     } else {
       flag->store(true);
     }
-    RecordingSink events;
+    cull_test::RecordingSink events;
     const auto summary = run_loop(engagement, fresh_state, events, analysis.function(), profile);
 
     EXPECT_EQ(events.events(), c.events);
@@ -302,11 +300,11 @@ TEST_F(BucketLoop, WithoutBucketsReportsNothing) {
 }
 
 TEST(CullPipeline, AModelThatCannotBeLoadedEndsTheRunBeforeAnythingIsWritten) {
-  Engagement e;
+  cull_test::Engagement e;
   e.add_student_photo("a", "S1", 0);
   e.add({"loose", "2024-05-01T10:00:01Z", std::nullopt, "unassigned"});
   lib::AppState state;
-  RecordingSink sink;
+  cull_test::RecordingSink sink;
   const auto profile = cull_test::plain_profile();
 
   const auto summary = run_cull_pipeline(k_eng, profile, e.manifest(), CullModelPaths{}, state, sink);
@@ -334,7 +332,7 @@ media::Image picture(std::uint8_t g, std::uint8_t b, bool face) {
 }
 
 TEST(CullPipeline, DecidesThePhotosWithoutAStudentThenTheBucketsThroughTheFaceModels) {
-  Engagement e;
+  cull_test::Engagement e;
   e.add({"loose-blank", "2024-05-01T10:00:00Z", std::nullopt, "unassigned"});
   e.add({"loose-face", "2024-05-01T10:00:01Z", std::nullopt, std::nullopt});
   e.add({"blank", "2024-05-01T10:00:02Z", "S1", "high"});
@@ -350,7 +348,7 @@ TEST(CullPipeline, DecidesThePhotosWithoutAStudentThenTheBucketsThroughTheFaceMo
                              test_support::test_model("open_closed_eye.onnx"),
                              test_support::test_model("expression_chosen.onnx"), std::nullopt};
   lib::AppState state;
-  RecordingSink sink;
+  cull_test::RecordingSink sink;
 
   const auto summary = run_cull_pipeline(k_eng, cull_test::plain_profile(), e.manifest(), paths, state, sink);
 
@@ -381,7 +379,7 @@ TEST_F(BucketLoop, UnderAClaimNothingIsWrittenOnceTheClaimIsGoneOrTheEngagementL
   };
   for (const auto& c : {Case{"ClaimRemoved", true}, Case{"StateReset", false}}) {
     SCOPED_TRACE(c.name);
-    Engagement engagement;
+    cull_test::Engagement engagement;
     lib::AppState claims;
     test_support::execute_sql(engagement.path(),
                               "INSERT INTO engagement_state (engagement_id, state, created_at, updated_at) VALUES "
@@ -400,7 +398,7 @@ TEST_F(BucketLoop, UnderAClaimNothingIsWrittenOnceTheClaimIsGoneOrTheEngagementL
         test_support::execute_sql(engagement.path(), "UPDATE engagement_state SET state = 'collecting';");
     });
     auto partition = partition_photos(engagement.rows());
-    RecordingSink events;
+    cull_test::RecordingSink events;
     const auto summary = run_bucket_loop(k_eng, partition.buckets, {}, profile, engagement.manifest(),
                                          analysis.function(), nullptr, claims, events,
                                          std::chrono::steady_clock::now(), &claim);

@@ -18,7 +18,7 @@ using cache::manifest::BucketConfidence;
 using cache::manifest::CullDecision;
 using cache::manifest::Manifest;
 
-struct RecordingSink final : CullEventSink {
+struct SignalRunSink final : CullEventSink {
   std::vector<CullProgressEvent> progress_events;
   std::vector<CullCancelledEvent> cancelled_events;
   void progress(const CullProgressEvent& event) override { progress_events.push_back(event); }
@@ -57,7 +57,7 @@ TEST(CullWithSignalFunction, RunsTheBucketsWithTheCallersFunctionOnly) {
     return FaceStackOutput{};
   };
   lib::AppState state;
-  RecordingSink sink;
+  SignalRunSink sink;
   auto summary = run_cull_pipeline_with_signal_fn("scratch", *profile, manifest, state, sink, signal, nullptr);
   ASSERT_TRUE(summary) << summary.error().message();
   EXPECT_EQ(summary->buckets, 2u);
@@ -96,7 +96,7 @@ TEST(CullWithSignalFunction, CancelFlagStopsBeforeTheFirstBucket) {
   };
   lib::AppState state;
   state.cancel_flag_for("scratch")->store(true);
-  RecordingSink sink;
+  SignalRunSink sink;
   auto summary = run_cull_pipeline_with_signal_fn("scratch", *profile, *opened, state, sink, signal, nullptr);
   ASSERT_FALSE(summary);
   EXPECT_EQ(summary.error().kind(), errors::ImagingErrorKind::PipelineCancelled);

@@ -10,7 +10,6 @@ namespace imaging::culling {
 namespace {
 
 using cache::manifest::CullDecision;
-using cull_test::Engagement;
 
 // The test detector sees a face where red is bright; green sets the box
 // size (160 gives faces of about 49 pixels, above the 30-pixel minimum).
@@ -36,7 +35,7 @@ class UnassignedPass : public testing::Test {
     // What an earlier run may have left behind.
     e.set(id, "cull_score = 2.5, face_signals_json = '{}', xmp_rating = 5");
   }
-  Engagement e;
+  cull_test::Engagement e;
   ml::ModelHandle<ml::CenterFaceModel> pool = detector();
 };
 

@@ -58,7 +58,7 @@ struct ConfigCase {
   std::string expected;  // the file, with {OUT} and {IN} for the canonical roots
 };
 
-const std::vector<ConfigCase> k_cases = {
+const std::vector<ConfigCase> k_config_cases = {
     {"EmptyList", "", "", R"("engagements":[])",
      "{\n  \"engagements\": {},\n  \"inboxPath\": \"{IN}\",\n  \"outboxPath\": \"{OUT}\",\n  \"version\": 1\n}"},
     {"LastNameWinsInIdOrder", "", "http://svc/",
@@ -98,7 +98,7 @@ TEST_P(BridgeConfigBytes, WritesTheWholeFile) {
   EXPECT_FALSE(fs::exists(data() / "edit-bridge-config.json.tmp"));
 }
 
-INSTANTIATE_TEST_SUITE_P(Cases, BridgeConfigBytes, testing::ValuesIn(k_cases),
+INSTANTIATE_TEST_SUITE_P(Cases, BridgeConfigBytes, testing::ValuesIn(k_config_cases),
                          [](const auto& info) { return info.param.name; });
 
 TEST_F(BridgeConfig, LogsTheCountOfEngagementsGiven) {

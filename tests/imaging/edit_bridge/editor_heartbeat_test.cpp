@@ -22,7 +22,7 @@ struct HeartbeatCase {
   std::string expected;  // the command's answer as JSON text
 };
 
-const std::vector<HeartbeatCase> k_cases = {
+const std::vector<HeartbeatCase> k_heartbeat_cases = {
     {"OnlyTs", R"({"ts":1765900000})",
      R"({"ts":1765900000,"generation":0,"ticks":0,"imports":0,"pluginVersion":null})"},
     {"AllKeysAnyOrderExtrasDropped",
@@ -73,7 +73,7 @@ TEST_P(HeartbeatFile, IsReturnedAsWrittenOrAsNull) {
   EXPECT_EQ(read(outbox()), "resolved " + GetParam().expected);
 }
 
-INSTANTIATE_TEST_SUITE_P(Cases, HeartbeatFile, testing::ValuesIn(k_cases),
+INSTANTIATE_TEST_SUITE_P(Cases, HeartbeatFile, testing::ValuesIn(k_heartbeat_cases),
                          [](const auto& info) { return info.param.name; });
 
 TEST_F(Heartbeat, RootsOutsideTheAllowedOnesAndMissingFilesGiveNull) {

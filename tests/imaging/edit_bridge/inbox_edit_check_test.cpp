@@ -55,7 +55,7 @@ const Bytes k_jpeg = test_support::camera::jpeg(64, 48);
 const Bytes k_png = media_fixtures::png_bytes(media_fixtures::quadrants(20, 10));
 const Bytes k_webp = webp_bytes(media_fixtures::quadrants(20, 10));
 
-const std::vector<EditCase> k_cases = {
+const std::vector<EditCase> k_edit_cases = {
     {"Jpeg", k_jpeg, ImageFormat::Jpeg, "taken 64x48"},
     {"JpegWithBytesAfterItsEnd", then(k_jpeg, {0, 0, 'x'}), ImageFormat::Jpeg, "taken 64x48"},
     {"Png", k_png, ImageFormat::Png, "taken 20x10 with pixels"},
@@ -94,7 +94,7 @@ class CheckEdit : public testing::TestWithParam<EditCase> {};
 
 TEST_P(CheckEdit, GivesExpectedOutcome) { EXPECT_EQ(outcome(GetParam().bytes, GetParam().format), GetParam().expected); }
 
-INSTANTIATE_TEST_SUITE_P(Cases, CheckEdit, testing::ValuesIn(k_cases), [](const auto& info) { return info.param.name; });
+INSTANTIATE_TEST_SUITE_P(Cases, CheckEdit, testing::ValuesIn(k_edit_cases), [](const auto& info) { return info.param.name; });
 
 TEST(CheckEdit, EveryCutOfAWholeImageIsRefused) {
   const auto exif = test_support::camera::exif_tiff(test_support::camera::typical_exif());

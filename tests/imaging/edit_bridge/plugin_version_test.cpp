@@ -14,7 +14,7 @@ struct VersionCase {
   std::string expected;  // "1.2.3" or "none"
 };
 
-const std::vector<VersionCase> k_cases = {
+const std::vector<VersionCase> k_version_cases = {
     {"WithBuildNumber", "VERSION = { major = 2, minor = 0, revision = 14, build = 1203 }", "2.0.14"},
     {"AnyFieldOrder", "VERSION={revision=3,minor=2,major=1}", "1.2.3"},
     {"FirstTableDecides", "VERSION = { major = 1, minor = 2 }\nVERSION = { major = 3, minor = 4, revision = 5 }",
@@ -41,7 +41,7 @@ TEST_P(InfoLuaVersion, ReadsTheFirstVersionTable) {
   EXPECT_EQ(version ? version_text(*version) : "none", GetParam().expected);
 }
 
-INSTANTIATE_TEST_SUITE_P(Cases, InfoLuaVersion, testing::ValuesIn(k_cases),
+INSTANTIATE_TEST_SUITE_P(Cases, InfoLuaVersion, testing::ValuesIn(k_version_cases),
                          [](const auto& info) { return info.param.name; });
 
 TEST(PluginVersionOrder, ComparesNumbersNotText) {

@@ -11,8 +11,6 @@
 
 namespace {
 
-using bucketing_test::Engagement;
-using bucketing_test::Photo;
 
 std::string delete_body(const lib::AppHandle& app, const std::string& body) {
   return test_support::describe(test_support::call_command(
@@ -21,9 +19,9 @@ std::string delete_body(const lib::AppHandle& app, const std::string& body) {
 }
 
 TEST(DeleteUploadsForCameraOffset, LogsEveryDeletionEvenOfNothing) {
-  Engagement engagement;
-  engagement.add(Photo{"a1", "2024-05-01T10:00:00Z", "cam-A"});
-  engagement.add(Photo{"a2", "2024-05-01T10:00:01Z", "cam-A"});
+  bucketing_test::Engagement engagement;
+  engagement.add(bucketing_test::Photo{"a1", "2024-05-01T10:00:00Z", "cam-A"});
+  engagement.add(bucketing_test::Photo{"a2", "2024-05-01T10:00:01Z", "cam-A"});
   const auto app = test_support::app_at(engagement.data_dir());
   lf_test::LogCapture log;
   EXPECT_EQ(delete_body(app, "cam-A"), "resolved 2");
@@ -38,8 +36,8 @@ TEST(DeleteUploadsForCameraOffset, LogsEveryDeletionEvenOfNothing) {
 }
 
 TEST(DeleteUploadsForCameraOffset, IsRefusedWhileACullOfTheEngagementRuns) {
-  Engagement engagement;
-  engagement.add(Photo{"a1", "2024-05-01T10:00:00Z", "cam-A"});
+  bucketing_test::Engagement engagement;
+  engagement.add(bucketing_test::Photo{"a1", "2024-05-01T10:00:00Z", "cam-A"});
   const auto app = test_support::app_at(engagement.data_dir());
   {
     const auto slot = app.app_state().claim_cull("eng-1");

@@ -8,7 +8,6 @@
 namespace {
 
 namespace ds = imaging::ingest::disk_space;
-using ds::IngestMode;
 using ds::ProbedVolume;
 using ds::Sufficiency;
 
@@ -17,7 +16,7 @@ constexpr std::uint64_t k_max = std::numeric_limits<std::uint64_t>::max();
 
 struct FootprintCase {
   const char* name;
-  IngestMode mode;
+  ds::IngestMode mode;
   std::uint32_t count;
   std::uint64_t source;
   std::optional<ProbedVolume> staging;
@@ -31,23 +30,23 @@ struct FootprintCase {
 
 TEST(ClassifyFootprint, FollowsTheVolumeRules) {
   const FootprintCase cases[] = {
-      {"reference, no photos, less free than the headroom", IngestMode::Reference, 0, 123, std::nullopt,
+      {"reference, no photos, less free than the headroom", ds::IngestMode::Reference, 0, 123, std::nullopt,
        {"/", 4 * k_gib}, 0, 5'368'709'120, std::nullopt, {"/", 0, 4 * k_gib}, Sufficiency::Tight},
-      {"reference ignores the source bytes", IngestMode::Reference, 1000, 999'999'999'999, ProbedVolume{"/card", 1},
+      {"reference ignores the source bytes", ds::IngestMode::Reference, 1000, 999'999'999'999, ProbedVolume{"/card", 1},
        {"/", 100 * k_gib}, 500'000'000, 5'368'709'120, std::nullopt, {"/", 500'000'000, 100 * k_gib},
        Sufficiency::Ok},
-      {"copy to a separate volume shares one headroom", IngestMode::Copy, 100, 100'000'000'000,
+      {"copy to a separate volume shares one headroom", ds::IngestMode::Copy, 100, 100'000'000'000,
        ProbedVolume{"/media/ssd", 105'000'000'000}, {"/", 200 * k_gib}, 100'050'000'000, 10'005'000'000,
        ds::VolumeEstimate{"/media/ssd", 100'000'000'000, 105'000'000'000},
        {"/", 50'000'000, 200 * k_gib}, Sufficiency::Tight},
-      {"copy on the same volume carries the total", IngestMode::Copy, 10, 1'000'000, ProbedVolume{"/", 50 * k_gib},
+      {"copy on the same volume carries the total", ds::IngestMode::Copy, 10, 1'000'000, ProbedVolume{"/", 50 * k_gib},
        {"/", 60 * k_gib}, 6'000'000, 5'368'709'120, std::nullopt, {"/", 6'000'000, 50 * k_gib}, Sufficiency::Ok},
-      {"copy without a staging volume holds only the derivatives", IngestMode::Copy, 2, 10 * k_gib, std::nullopt,
+      {"copy without a staging volume holds only the derivatives", ds::IngestMode::Copy, 2, 10 * k_gib, std::nullopt,
        {"/", 6 * k_gib}, 10 * k_gib + 1'000'000, 5'368'709'120, std::nullopt, {"/", 1'000'000, 6 * k_gib},
        Sufficiency::Ok},
-      {"sums near the top saturate", IngestMode::Copy, 4'000'000'000, k_max - 5, ProbedVolume{"/", k_max},
+      {"sums near the top saturate", ds::IngestMode::Copy, 4'000'000'000, k_max - 5, ProbedVolume{"/", k_max},
        {"/", k_max}, k_max, k_max / 100, std::nullopt, {"/", k_max, k_max}, Sufficiency::Tight},
-      {"too little on the staging volume", IngestMode::Copy, 1, 10 * k_gib, ProbedVolume{"/media/ssd", k_gib},
+      {"too little on the staging volume", ds::IngestMode::Copy, 1, 10 * k_gib, ProbedVolume{"/media/ssd", k_gib},
        {"/", 100 * k_gib}, 10 * k_gib + 500'000, 5'368'709'120,
        ds::VolumeEstimate{"/media/ssd", 10 * k_gib, k_gib}, {"/", 500'000, 100 * k_gib},
        Sufficiency::Insufficient},
@@ -76,7 +75,7 @@ ds::VolumeProbe probe_of(std::map<std::string, ProbedVolume> volumes) {
 
 TEST(VerifySufficientSpace, RefusesOnlyAnInsufficientVolumeAndNamesIt) {
   // Both short: the staging volume is reported.
-  auto both_short = ds::verify_sufficient_space(IngestMode::Copy, 10'000, 10 * k_gib, std::filesystem::path("/stage"),
+  auto both_short = ds::verify_sufficient_space(ds::IngestMode::Copy, 10'000, 10 * k_gib, std::filesystem::path("/stage"),
                                                 "/data", probe_of({{"/stage", {"/media/ssd", 1}}, {"/data", {"/", 1}}}));
   ASSERT_FALSE(both_short);
   const auto* error = both_short.error().as<errors::ImagingError::InsufficientDiskSpace>();
@@ -85,7 +84,7 @@ TEST(VerifySufficientSpace, RefusesOnlyAnInsufficientVolumeAndNamesIt) {
   EXPECT_EQ(error->required_bytes, 10 * k_gib);
 
   // Staging fine, application data short: its derivative bytes are reported.
-  auto app_short = ds::verify_sufficient_space(IngestMode::Copy, 10'000, k_gib, std::filesystem::path("/stage"), "/data",
+  auto app_short = ds::verify_sufficient_space(ds::IngestMode::Copy, 10'000, k_gib, std::filesystem::path("/stage"), "/data",
                                                probe_of({{"/stage", {"/media/ssd", 100 * k_gib}}, {"/data", {"/", 1}}}));
   ASSERT_FALSE(app_short);
   error = app_short.error().as<errors::ImagingError::InsufficientDiskSpace>();
@@ -93,11 +92,11 @@ TEST(VerifySufficientSpace, RefusesOnlyAnInsufficientVolumeAndNamesIt) {
   EXPECT_EQ(error->required_bytes, 5'000'000'000u);
 
   // Tight passes; a probe that fails skips the check.
-  EXPECT_TRUE(ds::verify_sufficient_space(IngestMode::Reference, 1, 0, std::nullopt, "/data",
+  EXPECT_TRUE(ds::verify_sufficient_space(ds::IngestMode::Reference, 1, 0, std::nullopt, "/data",
                                           probe_of({{"/data", {"/", k_gib}}})));
-  EXPECT_TRUE(ds::verify_sufficient_space(IngestMode::Copy, 10'000, 10 * k_gib, std::filesystem::path("/unknown"),
+  EXPECT_TRUE(ds::verify_sufficient_space(ds::IngestMode::Copy, 10'000, 10 * k_gib, std::filesystem::path("/unknown"),
                                           "/data", probe_of({{"/data", {"/", 1}}})));
-  EXPECT_TRUE(ds::verify_sufficient_space(IngestMode::Copy, 10'000, 10 * k_gib, std::nullopt, "/nowhere", probe_of({})));
+  EXPECT_TRUE(ds::verify_sufficient_space(ds::IngestMode::Copy, 10'000, 10 * k_gib, std::nullopt, "/nowhere", probe_of({})));
 }
 
 }  // namespace

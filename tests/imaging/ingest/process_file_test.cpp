@@ -14,7 +14,7 @@ namespace fs = std::filesystem;
 namespace camera = test_support::camera;
 using imaging::ingest::FileJob;
 
-std::set<std::string> names_in(const fs::path& dir) {
+std::set<std::string> file_names_in(const fs::path& dir) {
   std::set<std::string> names;
   for (const auto& entry : fs::directory_iterator(dir)) names.insert(entry.path().filename().string());
   return names;
@@ -48,7 +48,7 @@ TEST_F(ProcessFile, ARawThatCannotBeRenderedWithoutSiblingFailsWithItsCode) {
     EXPECT_EQ(outcome.failure->filename, "DSC_0001.NEF");
     EXPECT_TRUE(outcome.failure->reason.starts_with("variant render failed: ")) << outcome.failure->reason;
     EXPECT_EQ(outcome.failure->code, errors::CommandErrorCode::RawExtensionRequired);
-    EXPECT_TRUE(names_in(job_.staging_folder).empty());  // the new copy is gone
+    EXPECT_TRUE(file_names_in(job_.staging_folder).empty());  // the new copy is gone
   }
 }
 
@@ -63,7 +63,7 @@ TEST_F(ProcessFile, ARawThatCannotBeRenderedIsReplacedByItsCameraJpegAndSaysSo) 
   ASSERT_TRUE(outcome.failure);
   EXPECT_EQ(outcome.failure->filename, "DSC_0001.NEF");
   EXPECT_NE(outcome.failure->reason.find("imported DSC_0001.JPG instead"), std::string::npos);
-  EXPECT_EQ(names_in(job_.staging_folder), std::set<std::string>{"DSC_0001.JPG"});
+  EXPECT_EQ(file_names_in(job_.staging_folder), std::set<std::string>{"DSC_0001.JPG"});
 }
 
 TEST_F(ProcessFile, AnUndecodableJpegLeavesNoCopyButKeepsOneThatWasThere) {
@@ -71,13 +71,13 @@ TEST_F(ProcessFile, AnUndecodableJpegLeavesNoCopyButKeepsOneThatWasThere) {
   auto outcome = imaging::ingest::copy::process_one_file(card() / "broken.JPG", job_);
   ASSERT_TRUE(outcome.failure);
   EXPECT_FALSE(outcome.failure->code);
-  EXPECT_TRUE(names_in(job_.staging_folder).empty());
+  EXPECT_TRUE(file_names_in(job_.staging_folder).empty());
 
   // The same bytes staged by an earlier import stay.
   camera::write_file(job_.staging_folder / "broken.JPG", {0xFF, 0xD8, 0x00, 0x01});
   outcome = imaging::ingest::copy::process_one_file(card() / "broken.JPG", job_);
   ASSERT_TRUE(outcome.failure);
-  EXPECT_EQ(names_in(job_.staging_folder), std::set<std::string>{"broken.JPG"});
+  EXPECT_EQ(file_names_in(job_.staging_folder), std::set<std::string>{"broken.JPG"});
 }
 
 }  // namespace

@@ -6,19 +6,15 @@
 #include <set>
 
 #include "hashing/file_hash.hpp"
+#include "support/file_text.hpp"
 #include "support/temp_dir.hpp"
 
 namespace {
 
+using test_support::read_text;
+using test_support::write_text;
 namespace fs = std::filesystem;
 namespace staged_copy = imaging::ingest::staged_copy;
-
-void write_text(const fs::path& path, const std::string& text) { std::ofstream(path, std::ios::binary) << text; }
-
-std::string read_text(const fs::path& path) {
-  std::ifstream in(path, std::ios::binary);
-  return std::string(std::istreambuf_iterator<char>(in), {});
-}
 
 std::set<std::string> names_in(const fs::path& dir) {
   std::set<std::string> names;

@@ -28,7 +28,10 @@ using media_fixtures::near;
 using media_fixtures::pixel;
 using media_fixtures::Rgb;
 
-const Rgb k_red{255, 0, 0}, k_green{0, 255, 0}, k_blue{0, 0, 255}, k_white{255, 255, 255};
+using media_fixtures::k_blue;
+using media_fixtures::k_green;
+using media_fixtures::k_red;
+using media_fixtures::k_white;
 
 void expect_quadrants(const Image& image, int tolerance) {
   const std::uint32_t w = image.width, h = image.height;

@@ -21,6 +21,8 @@ struct Rgb {
   std::uint8_t r, g, b;
 };
 
+inline const Rgb k_red{255, 0, 0}, k_green{0, 255, 0}, k_blue{0, 0, 255}, k_white{255, 255, 255};
+
 /// Four flat quadrants (top-left red, top-right green, bottom-left blue,
 /// bottom-right white), so turns and mirrors can be told apart.
 inline Image quadrants(std::uint32_t w, std::uint32_t h) {

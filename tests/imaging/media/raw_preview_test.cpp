@@ -81,9 +81,9 @@ bool logged(const lf_test::LogCapture& log, const std::string& text) {
   return false;
 }
 
-const Rgb k_red{255, 0, 0};
-const Rgb k_green{0, 255, 0};
-const Rgb k_blue{0, 0, 255};
+using media_fixtures::k_blue;
+using media_fixtures::k_green;
+using media_fixtures::k_red;
 
 TEST_F(RawPreview, TakesTheSmallestPreviewThatFillsTheCap) {
   FakeRaw raw;

@@ -14,12 +14,15 @@
 #include "imaging/model_install/verify.hpp"
 #include "logging/log_capture.hpp"
 #include "runtime/executor.hpp"
+#include "support/file_text.hpp"
 #include "support/loopback_server.hpp"
 #include "support/temp_dir.hpp"
 
 namespace imaging::model_install {
 namespace {
 
+using test_support::read_text;
+using test_support::write_text;
 namespace fs = std::filesystem;
 using namespace std::chrono_literals;
 
@@ -30,13 +33,6 @@ std::string model_body() {
   for (std::size_t i = 0; i < body.size(); ++i) body[i] = static_cast<char>((i * 31 + 7) & 0xFF);
   return body;
 }
-
-std::string read_text(const fs::path& path) {
-  std::ifstream in(path, std::ios::binary);
-  return std::string(std::istreambuf_iterator<char>(in), {});
-}
-
-void write_text(const fs::path& path, const std::string& text) { std::ofstream(path, std::ios::binary) << text; }
 
 std::string sha256_of(const std::string& bytes) {
   test_support::TempDir dir;

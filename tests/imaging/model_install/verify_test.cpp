@@ -6,14 +6,14 @@
 
 #include "hashing/file_hash.hpp"
 #include "imaging/model_install/catalogue.hpp"
+#include "support/file_text.hpp"
 #include "support/temp_dir.hpp"
 
 namespace imaging::model_install {
 namespace {
 
+using test_support::write_text;
 namespace fs = std::filesystem;
-
-void write_text(const fs::path& path, const std::string& text) { std::ofstream(path, std::ios::binary) << text; }
 
 struct VerifyCase {
   std::string name;

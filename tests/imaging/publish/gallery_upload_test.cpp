@@ -9,6 +9,7 @@
 
 #include "base/time_fmt.hpp"
 #include "hashing/file_hash.hpp"
+#include "support/file_text.hpp"
 #include "tools/lf_object_store/object_store.hpp"
 #include "logging/log_capture.hpp"
 #include "publish_fixture.hpp"
@@ -16,17 +17,13 @@
 
 namespace {
 
+using test_support::read_text;
 using namespace std::chrono_literals;
 namespace fs = std::filesystem;
 using lf_object_store::Fault;
 using lf_object_store::ObjectStore;
 using publish_test::Json;
 using publish_test::PublishFixture;
-
-std::string read_bytes(const fs::path& path) {
-  std::ifstream in(path, std::ios::binary);
-  return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
-}
 
 // One stand-in for the whole test program, to which the shared upload client
 // keeps its connections open between calls.
@@ -134,7 +131,7 @@ TEST_F(GalleryUpload, EachPhotoIsUploadedStampedAndReportedInOrder) {
   for (const auto& [id, source] : sent) {
     const auto object = store_.object(id);
     ASSERT_TRUE(object) << id;
-    EXPECT_EQ(object->bytes, read_bytes(source)) << id;
+    EXPECT_EQ(object->bytes, read_text(source)) << id;
     EXPECT_EQ(object->content_md5, hashing::md5_base64_file(source).value());
     EXPECT_EQ(photo_column(id, "status"), "uploaded");
     // The stamp is the SHA-256 of the bytes the store received.
@@ -488,8 +485,8 @@ TEST_F(GalleryUpload, ThePresignedQueryNeverLeavesTheTransport) {
   EXPECT_EQ(text.find(secret), std::string::npos);
   for (const auto& event : log.events()) EXPECT_EQ(event.message.find(secret), std::string::npos) << event.message;
   settle();
-  EXPECT_EQ(read_bytes(manifest_path()).find(secret), std::string::npos);
-  EXPECT_EQ(read_bytes(fs::path(manifest_path().string() + "-wal")).find(secret), std::string::npos);
+  EXPECT_EQ(read_text(manifest_path()).find(secret), std::string::npos);
+  EXPECT_EQ(read_text(fs::path(manifest_path().string() + "-wal")).find(secret), std::string::npos);
 }
 
 }  // namespace

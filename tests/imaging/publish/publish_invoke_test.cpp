@@ -16,6 +16,7 @@
 #include "hashing/file_hash.hpp"
 #include "harness_session.hpp"
 #include "imaging/media/jpeg_codec.hpp"
+#include "support/file_text.hpp"
 #include "tools/lf_object_store/object_store.hpp"
 #include "support/camera_fixtures.hpp"
 #include "support/manifest_fixtures.hpp"
@@ -23,17 +24,13 @@
 
 namespace {
 
+using test_support::read_text;
 using namespace std::chrono_literals;
 namespace fs = std::filesystem;
 using Json = nlohmann::json;
 using lf_object_store::Fault;
 using lf_object_store::ObjectStore;
 using publish_test::HarnessSession;
-
-std::string read_bytes(const fs::path& path) {
-  std::ifstream in(path, std::ios::binary);
-  return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
-}
 
 class PublishThroughTheHarness : public testing::Test {
  protected:
@@ -174,8 +171,8 @@ class PublishThroughTheHarness : public testing::Test {
   /// No trace of the URLs' secret in what the harness printed or logged.
   void expect_no_secret(const HarnessSession& h, const std::string& name) {
     for (const auto& line : h.lines()) EXPECT_EQ(line.find(store_.url_secret()), std::string::npos) << line;
-    EXPECT_EQ(read_bytes(stderr_file(name)).find(store_.url_secret()), std::string::npos);
-    EXPECT_EQ(read_bytes(manifest_path()).find(store_.url_secret()), std::string::npos);
+    EXPECT_EQ(read_text(stderr_file(name)).find(store_.url_secret()), std::string::npos);
+    EXPECT_EQ(read_text(manifest_path()).find(store_.url_secret()), std::string::npos);
   }
 
   test_support::TempDir dir_;
@@ -213,7 +210,7 @@ TEST_F(PublishThroughTheHarness, APublishRunLeavesNothingEligibleAndEveryObjectI
     const auto object = store_.object(slots[i]["s3Key"]);
     ASSERT_TRUE(object) << photo;
     EXPECT_EQ(object->content_md5, hashing::md5_base64_file(source).value()) << photo;
-    EXPECT_EQ(object->bytes, read_bytes(source)) << photo;
+    EXPECT_EQ(object->bytes, read_text(source)) << photo;
     EXPECT_EQ(query("SELECT status || ' ' || gallery_photo_id || ' ' || published_source_sha256 FROM photos WHERE id = '" +
                     photo + "'"),
               "uploaded " + slots[i]["photoId"].get<std::string>() + " " + hashing::sha256_file(source).value());
@@ -247,7 +244,7 @@ TEST_F(PublishThroughTheHarness, ACancelSentDuringARetryDelayFailsThePhotoAndSto
   EXPECT_EQ(progress[1]["errorCode"], "cancelled");
   EXPECT_LE(store_.requests("PUT").size(), 2U);
   EXPECT_EQ(h->finish(), 0);
-  const auto log = read_bytes(stderr_file("cancel"));
+  const auto log = read_text(stderr_file("cancel"));
   EXPECT_NE(log.find("[imaging::gallery_publish][INFO] gallery publish cancelled after 0 uploads"), std::string::npos);
   EXPECT_NE(log.find("[lumenfold_photographer_lib::imaging::publish::s3_upload][WARN] upload attempt 1/3 failed for "
                      "IMG_1000.JPG (HTTP 503 Service Unavailable); retrying in 500ms"),
@@ -325,7 +322,7 @@ TEST_F(PublishThroughTheHarness, APublishKilledMidBatchIsFoundAndCompletedAtTheN
   // No gallery source is torn, and no temporary file is left.
   for (const auto& entry : fs::directory_iterator(data() / "gallery-src" / "eng-1")) {
     EXPECT_EQ(entry.path().extension(), ".jpg") << entry.path();
-    const auto bytes = read_bytes(entry.path());
+    const auto bytes = read_text(entry.path());
     EXPECT_TRUE(imaging::media::jpeg::decode(std::span(reinterpret_cast<const std::uint8_t*>(bytes.data()), bytes.size())))
         << entry.path();
   }

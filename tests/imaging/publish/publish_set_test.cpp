@@ -13,9 +13,11 @@
 #include "imaging/publish/publish_set.hpp"
 #include "logging/log_capture.hpp"
 #include "publish_fixture.hpp"
+#include "support/file_text.hpp"
 
 namespace {
 
+using test_support::read_text;
 namespace fs = std::filesystem;
 namespace gp = imaging::publish::gallery_publish;
 using cache::manifest::BucketConfidence;
@@ -23,11 +25,6 @@ using cache::manifest::CullDecision;
 using cache::manifest::PhotoRow;
 using publish_test::Json;
 using publish_test::PublishFixture;
-
-std::string read_bytes(const fs::path& path) {
-  std::ifstream in(path, std::ios::binary);
-  return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
-}
 
 PhotoRow row(std::string id, std::string staging, CullDecision decision = CullDecision::Kept) {
   PhotoRow out;
@@ -127,7 +124,7 @@ TEST_F(GallerySource, ARawIsRenderedFromItsPreviewAtMost1600AtQuality85AndThenRe
   const auto source = gp::render_gallery_source_jpeg(row("p1", raw.string()), gallery_src(), nullptr);
   ASSERT_TRUE(source) << source.error().message();
   EXPECT_EQ(source.value(), gallery_src() / "p1.jpg");
-  const auto bytes = read_bytes(source.value());
+  const auto bytes = read_text(source.value());
   const auto size = imaging::media::jpeg::read_frame_size(
       std::span(reinterpret_cast<const std::uint8_t*>(bytes.data()), bytes.size()));
   ASSERT_TRUE(size);
@@ -147,7 +144,7 @@ TEST_F(GallerySource, ARawIsRenderedFromItsPreviewAtMost1600AtQuality85AndThenRe
   ASSERT_TRUE(again);
   EXPECT_EQ(again.value(), source.value());
   EXPECT_EQ(fs::last_write_time(again.value()), written);
-  EXPECT_EQ(read_bytes(again.value()), bytes);
+  EXPECT_EQ(read_text(again.value()), bytes);
 }
 
 TEST_F(GallerySource, AnyExistingFileAtTheTargetIsTakenWithoutComparing) {
@@ -155,7 +152,7 @@ TEST_F(GallerySource, AnyExistingFileAtTheTargetIsTakenWithoutComparing) {
   std::ofstream(gallery_src() / "p1.jpg") << "not even a JPEG";
   const auto source = gp::render_gallery_source_jpeg(row("p1", write_raw("a.cr2").string()), gallery_src(), nullptr);
   ASSERT_TRUE(source);
-  EXPECT_EQ(read_bytes(source.value()), "not even a JPEG");
+  EXPECT_EQ(read_text(source.value()), "not even a JPEG");
 }
 
 TEST_F(GallerySource, AMissingRawFailsAfterCreatingTheFolderAndLeavesNoFile) {
@@ -184,7 +181,7 @@ TEST_F(GallerySource, ConcurrentRendersOfOneTargetRenderOnceAndAllReadTheWholeFi
   for (int i = 0; i < k_callers; ++i)
     callers.emplace_back([&, i] {
       auto source = gp::render_gallery_source_jpeg(row("p9", raw.string()), gallery_src(), nullptr);
-      if (source) seen[i] = read_bytes(source.value());
+      if (source) seen[i] = read_text(source.value());
     });
   for (auto& t : callers) t.join();
   log.stop();
@@ -228,12 +225,12 @@ TEST_F(EligibleCommand, ARawIsRenderedOnTheFirstCallAndReusedUnchangedOnTheNext)
   EXPECT_EQ(first[0]["sizeBytes"], fs::file_size(rendered));
   EXPECT_EQ(first[0]["studentId"], nullptr);
   const auto written = fs::last_write_time(rendered);
-  const auto bytes = read_bytes(rendered);
+  const auto bytes = read_text(rendered);
 
   std::this_thread::sleep_for(std::chrono::milliseconds(20));
   EXPECT_EQ(result("get_eligible_publish_photos"), first);
   EXPECT_EQ(fs::last_write_time(rendered), written);
-  EXPECT_EQ(read_bytes(rendered), bytes);
+  EXPECT_EQ(read_text(rendered), bytes);
 
   // An edit that came back replaces the source; the name stays the RAW's.
   const auto edited = write_jpeg("edited/IMG_0002-edit.jpg", 80, 60);

@@ -20,7 +20,7 @@ using s3::UploadError;
 
 constexpr const char* k_url = "http://127.0.0.1:9/bucket/IMG_0001.JPG";
 
-std::span<const std::uint8_t> as_bytes(const std::string& text) {
+std::span<const std::uint8_t> text_bytes(const std::string& text) {
   return {reinterpret_cast<const std::uint8_t*>(text.data()), text.size()};
 }
 
@@ -33,7 +33,7 @@ class ReadAheadTest : public testing::Test {
     // Larger than one hashing chunk.
     for (int i = 0; bytes_.size() < 300'000; ++i) bytes_ += "gallery photo bytes " + std::to_string(i) + "\n";
     std::ofstream(source_, std::ios::binary) << bytes_;
-    md5_ = hashing::md5_base64(as_bytes(bytes_));
+    md5_ = hashing::md5_base64(text_bytes(bytes_));
   }
 
   // The pool's job may hold the shared state a moment after the owner let go.
@@ -75,7 +75,7 @@ TEST_F(ReadAheadTest, HoldsAPermitFromItsStartHandsItOverOnceAndGivesItBackWhenD
 }
 
 TEST_F(ReadAheadTest, TheBodyIsCheckedLikeAnUploadsOwnRead) {
-  auto ahead = ReadAhead::start(settings_, k_url, source_, hashing::md5_base64(as_bytes(std::string("other"))));
+  auto ahead = ReadAhead::start(settings_, k_url, source_, hashing::md5_base64(text_bytes(std::string("other"))));
   ASSERT_TRUE(ahead);
   // Whichever side reads it, the result is the same; wait for the pool here.
   std::optional<base::Result<s3::CheckedBody, UploadError>> body;

@@ -16,7 +16,7 @@ namespace gc = integrations::google_calendar;
 using namespace std::chrono_literals;
 using test_support::GoogleStandIn;
 
-constexpr const char* k_account = "109876543210";
+using test_support::k_account;
 const gc::ClientCredentials k_client{GoogleStandIn::k_client_id, GoogleStandIn::k_client_secret};
 
 std::string describe(const errors::CommandError& error) {

@@ -12,7 +12,7 @@ namespace {
 using test_support::GoogleCalendarApp;
 using test_support::GoogleStandIn;
 
-constexpr const char* k_account = "109876543210";
+using test_support::k_account;
 
 class CalendarListing : public testing::Test {
  protected:

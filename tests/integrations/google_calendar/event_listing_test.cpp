@@ -15,7 +15,7 @@ namespace gc = integrations::google_calendar;
 using test_support::GoogleCalendarApp;
 using test_support::GoogleStandIn;
 
-constexpr const char* k_account = "109876543210";
+using test_support::k_account;
 
 class EventListing : public testing::Test {
  protected:

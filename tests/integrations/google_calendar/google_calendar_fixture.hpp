@@ -20,6 +20,9 @@
 
 namespace test_support {
 
+// The Google account the calendar tests store and call with.
+inline constexpr const char* k_account = "109876543210";
+
 class GoogleCalendarApp {
  public:
   using Browser = harness::ScriptedDesktop::Browser;

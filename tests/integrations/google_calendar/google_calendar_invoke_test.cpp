@@ -16,23 +16,18 @@
 
 #include "app/app_env.hpp"
 #include "platform/linux/system_keychain.hpp"
+#include "support/file_text.hpp"
 #include "support/google_standin.hpp"
 #include "support/temp_dir.hpp"
 #include "support/shell_run.hpp"
 
 namespace {
 
+using test_support::read_text;
 namespace fs = std::filesystem;
 using test_support::GoogleStandIn;
 
 using test_support::shell_quoted;
-
-std::string read_file(const fs::path& path) {
-  std::ifstream in(path, std::ios::binary);
-  std::ostringstream text;
-  text << in.rdbuf();
-  return text.str();
-}
 
 struct Run {
   std::string out;
@@ -51,7 +46,7 @@ Run run_script(const test_support::TempDir& dir, const std::string& google_base,
                            " --set browser=" + browser + " --script " + shell_quoted(script_path.string()) + " 2>" +
                            shell_quoted(log_path.string());
   const auto shell = test_support::run_shell(line);
-  Run run{shell.out, read_file(log_path), shell.status};
+  Run run{shell.out, read_text(log_path), shell.status};
   return run;
 }
 
@@ -143,7 +138,7 @@ TEST(GoogleCalendarThroughTheHarness, ConnectListDisconnect) {
 
   std::string files;
   for (const auto& entry : fs::recursive_directory_iterator(dir.path() / "data"))
-    if (entry.is_regular_file()) files += read_file(entry.path());
+    if (entry.is_regular_file()) files += read_text(entry.path());
   for (const auto& secret : google.secrets()) {
     EXPECT_EQ(run.out.find(secret), std::string::npos) << secret;
     EXPECT_EQ(run.log.find(secret), std::string::npos) << secret;
@@ -262,7 +257,7 @@ TEST(GoogleCalendarThroughTheHarness, MirrorsAShootDayIntoTheProductCalendarAndD
 std::string files_under(const fs::path& root) {
   std::string all;
   for (const auto& entry : fs::recursive_directory_iterator(root))
-    if (entry.is_regular_file()) all += read_file(entry.path());
+    if (entry.is_regular_file()) all += read_text(entry.path());
   return all;
 }
 

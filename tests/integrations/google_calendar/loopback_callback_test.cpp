@@ -80,7 +80,7 @@ struct CallbackCase {
 };
 
 // Kinds: 2 StateMismatch, 3 ConsentDenied, 14 Other.
-const std::vector<CallbackCase> k_cases = {
+const std::vector<CallbackCase> k_callback_cases = {
     {"CodeIsDecoded", request_line("/?state=expected-state&code=4%2F0Ab&scope=x"), "code:4/0Ab", true},
     {"PlusInAValueIsASpace", request_line("/?code=a+b&state=expected-state"), "code:a b", true},
     {"EmptyCodeIsACode", request_line("/?state=expected-state&code="), "code:", true},
@@ -108,7 +108,7 @@ TEST_P(AwaitOAuthCallback, TakesTheCodeOrSaysWhyNot) {
   EXPECT_EQ(got.outcome, GetParam().outcome);
   EXPECT_EQ(got.answer, GetParam().page ? k_page : "");
 }
-INSTANTIATE_TEST_SUITE_P(Cases, AwaitOAuthCallback, testing::ValuesIn(k_cases),
+INSTANTIATE_TEST_SUITE_P(Cases, AwaitOAuthCallback, testing::ValuesIn(k_callback_cases),
                          [](const auto& info) { return info.param.name; });
 
 TEST(AwaitOAuthCallback, AnswersOneConnectionAndClosesTheListener) {

@@ -12,7 +12,7 @@ using test_support::GoogleCalendarApp;
 using test_support::GoogleStandIn;
 using Answer = GoogleStandIn::Answer;
 
-constexpr const char* k_account = "109876543210";
+using test_support::k_account;
 const std::string k_created =
     R"(resolved {"id":"lumenfold-1@group.calendar.google.com","summary":"Lumenfold","primary":false,"backgroundColor":null,"summaryOverride":null})";
 

@@ -17,7 +17,7 @@ using test_support::GoogleCalendarApp;
 using test_support::GoogleStandIn;
 using Answer = GoogleStandIn::Answer;
 
-constexpr const char* k_account = "109876543210";
+using test_support::k_account;
 constexpr const char* k_shoot_day = "123e4567-e89b-12d3-a456-426614174000";
 constexpr const char* k_event_id = "28v4apv8jc9d792m89j185q000";
 

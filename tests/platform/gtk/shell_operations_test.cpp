@@ -66,7 +66,7 @@ std::string refused_code(const std::string& reason) {
   return "rejected \"invalid args `code` for command `shell:process|exit`: " + reason + "\"";
 }
 
-const std::vector<OperationCase> k_cases = {
+const std::vector<OperationCase> k_operation_cases = {
     {"ExitWithoutCode", "process|exit", "{}", "resolved null", 0},
     {"ExitWithNullCode", "process|exit", R"({"code":null})", "resolved null", 0},
     {"ExitWithCode", "process|exit", R"({"code":3})", "resolved null", 3},
@@ -107,7 +107,7 @@ TEST_P(ShellOperation, AnswersAsExpected) {
   EXPECT_EQ(host.exit_status, GetParam().exit_status);
 }
 
-INSTANTIATE_TEST_SUITE_P(Cases, ShellOperation, testing::ValuesIn(k_cases),
+INSTANTIATE_TEST_SUITE_P(Cases, ShellOperation, testing::ValuesIn(k_operation_cases),
                          [](const auto& info) { return info.param.name; });
 
 TEST(ShellOperation, OpensOnlyTheUrlItWasGiven) {

@@ -13,18 +13,15 @@
 #include "http_client/http_client.hpp"
 #include "platform/updater/update_signing.hpp"
 #include "platform/updater/version.hpp"
+#include "support/file_text.hpp"
 #include "support/loopback_server.hpp"
 #include "support/temp_dir.hpp"
 
 namespace platform::updater {
 namespace {
 
+using test_support::read_text;
 namespace fs = std::filesystem;
-
-std::string read_file(const fs::path& path) {
-  std::ifstream in(path, std::ios::binary);
-  return std::string(std::istreambuf_iterator<char>(in), {});
-}
 
 void write_file(const fs::path& path, const std::string& text) {
   fs::create_directories(path.parent_path());
@@ -50,7 +47,7 @@ std::string make_zip(const std::map<std::string, std::string>& files) {
     archive = zip_open(path.c_str(), 0, &error);
   }
   zip_close(archive);
-  return read_file(path);
+  return read_text(path);
 }
 
 std::size_t leftovers_beside(const fs::path& program_dir) {
@@ -145,7 +142,7 @@ class UpdaterTest : public ::testing::Test {
   }
 
   void expect_untouched() {
-    EXPECT_EQ(read_file(program_dir_ / "lumenfold_photographer"), "old program");
+    EXPECT_EQ(read_text(program_dir_ / "lumenfold_photographer"), "old program");
     EXPECT_TRUE(fs::exists(program_dir_ / "old-only.txt"));
     EXPECT_EQ(leftovers_beside(program_dir_), 0u);
   }
@@ -208,8 +205,8 @@ TEST_F(UpdaterTest, InstallsASignedReleaseInPlaceOfTheProgramFolder) {
   const auto installed = download_and_install(checked(), settings_, http_client::api(), progress.sink());
   ASSERT_TRUE(installed) << installed.error();
 
-  EXPECT_EQ(read_file(program_dir_ / "lumenfold_photographer"), "new program");
-  EXPECT_EQ(read_file(program_dir_ / "lr-plugin" / "Info.lua"), "return {}");
+  EXPECT_EQ(read_text(program_dir_ / "lumenfold_photographer"), "new program");
+  EXPECT_EQ(read_text(program_dir_ / "lr-plugin" / "Info.lua"), "return {}");
   EXPECT_FALSE(fs::exists(program_dir_ / "old-only.txt"));
   EXPECT_NE(fs::status(program_dir_ / "lumenfold_photographer").permissions() & fs::perms::owner_exec,
             fs::perms::none);

@@ -9,7 +9,6 @@
 
 namespace {
 
-using tools::common::CommandLine;
 using tools::common::Parsed;
 
 struct Outcome {
@@ -26,7 +25,7 @@ std::ostream& operator<<(std::ostream& out, const Outcome& o) {
 // Two value options and a switch, as the tools declare them.
 Outcome parse(const std::vector<std::string>& args) {
   Outcome o;
-  CommandLine line;
+  tools::common::CommandLine line;
   line.value("--a", o.a).value("--b", o.b).flag("--flag", o.flag);
   const auto parsed = line.parse(args);
   o.result = !parsed ? parsed.error() : parsed.value() == Parsed::Help ? "help" : "run";
@@ -71,7 +70,7 @@ TEST(ToolCommandLine, FollowsTheSharedRules) {
 
 TEST(ToolCommandLine, OptionsMayRefuseAMissingOrBadValue) {
   std::optional<std::string> count;
-  CommandLine line;
+  tools::common::CommandLine line;
   line.value("--count", count,
              {"--count needs a value", [](std::string_view v) -> std::optional<std::string> {
                 if (v == "0") return std::string("--count must be positive");

@@ -10,7 +10,7 @@ namespace {
 
 using test_support::test_model;
 
-EyeStateClassifier load(const char* name) {
+EyeStateClassifier load_eye_state(const char* name) {
   auto session = build_session(test_model(name));
   EXPECT_TRUE(session) << session.error().message();
   return EyeStateClassifier(std::move(session).value());
@@ -48,7 +48,7 @@ struct FusionCase {
 };
 
 TEST(EyeState, FusesTheRatiosAndAsksTheNetworkOnlyInTheBand) {
-  auto model = load("open_closed_eye.onnx");
+  auto model = load_eye_state("open_closed_eye.onnx");
   const std::vector<FusionCase> cases = {
       {"BothOpen", 0.30f, 0.26f, false, 1.0f, false},
       {"BothClosed", 0.10f, 0.17f, false, 0.0f, false},
@@ -89,7 +89,7 @@ TEST(EyeState, AnEyeAtTheCornerIsCutShorterNotShifted) {
 }
 
 TEST(EyeState, NonFiniteNetworkAnswerBecomesHalfWithAWarning) {
-  auto model = load("eye_inf.onnx");
+  auto model = load_eye_state("eye_inf.onnx");
   lf_test::LogCapture capture;
   const auto state = classify(model, grey(100, 128), eyes(0.30f, 0.20f));
   ASSERT_TRUE(state) << state.error().message();
@@ -105,14 +105,14 @@ TEST(EyeState, NonFiniteNetworkAnswerBecomesHalfWithAWarning) {
 }
 
 TEST(EyeState, AShortNetworkAnswerFailsTheFace) {
-  auto model = load("eye_short.onnx");
+  auto model = load_eye_state("eye_short.onnx");
   const auto state = classify(model, grey(100, 128), eyes(0.20f, 0.30f));
   ASSERT_FALSE(state);
   EXPECT_EQ(state.error().message(), "ONNX runtime error: eye-state CNN output expected ≥ 2 elements, got 1");
 }
 
 TEST(EyeState, AnEyeOutsideTheCropRunsOnABlankInput) {
-  auto model = load("open_closed_eye.onnx");
+  auto model = load_eye_state("open_closed_eye.onnx");
   FaceLandmarks lm = eyes(0.20f, 0.30f);
   for (const auto index : k_left_eye_points) lm.points[index].x += 500;  // beyond the right edge
   lf_test::LogCapture capture;
@@ -129,7 +129,7 @@ TEST(EyeState, FollowsTheLandmarkerFromClosedToOpen) {
   auto session = build_session(test_model("landmarker.onnx"));
   ASSERT_TRUE(session);
   FaceLandmarkerModel landmarker(std::move(session).value());
-  auto model = load("open_closed_eye.onnx");
+  auto model = load_eye_state("open_closed_eye.onnx");
   struct Case {
     std::uint8_t brightness;
     float left_open;

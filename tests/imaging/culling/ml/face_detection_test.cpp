@@ -38,14 +38,14 @@ void paint_spot(media::Image& image, int cx, int cy) {
     }
 }
 
-CenterFaceModel load(const char* name) {
+CenterFaceModel load_center_face(const char* name) {
   auto session = build_session(test_model(name));
   EXPECT_TRUE(session) << session.error().message();
   return CenterFaceModel(std::move(session).value());
 }
 
 TEST(FaceDetector, FindsAPlantedPeakAtItsGridCell) {
-  auto model = load("detector.onnx");
+  auto model = load_center_face("detector.onnx");
   auto image = photo(128, 96, 160);  // a multiple of 32: run at its own size
   paint_red(image, 40, 20, 4);       // grid cell (10, 5)
   const auto found = detect(model, image, 30);
@@ -65,7 +65,7 @@ TEST(FaceDetector, FindsAPlantedPeakAtItsGridCell) {
 }
 
 TEST(FaceDetector, MapsBoxesOfAnOddSizedPhotoBack) {
-  auto model = load("detector.onnx");
+  auto model = load_center_face("detector.onnx");
   // 100 × 70 runs at 128 × 96; a bright spot at (52, 37) stays there once
   // the box is scaled back by 100/128 and 70/96.
   auto image = photo(100, 70, 160);
@@ -82,19 +82,19 @@ TEST(FaceDetector, MapsBoxesOfAnOddSizedPhotoBack) {
 }
 
 TEST(FaceDetector, APhotoWithoutFacesGivesNone) {
-  auto model = load("detector.onnx");
+  auto model = load_center_face("detector.onnx");
   const auto found = detect(model, photo(64, 64, 160), 30);
   ASSERT_TRUE(found) << found.error().message();
   EXPECT_TRUE(found->empty());
 }
 
 TEST(FaceDetector, AModelBreakingTheContractIsAnError) {
-  auto model = load("detector_rank3_heatmap.onnx");
+  auto model = load_center_face("detector_rank3_heatmap.onnx");
   const auto found = detect(model, photo(64, 64, 160), 30);
   ASSERT_FALSE(found);
   EXPECT_EQ(found.error().message(), "ONNX runtime error: heatmap has rank 3, expected 4");
   // Outputs of the wrong kind: the expression model has one output only.
-  auto other = load("expression_equal.onnx");
+  auto other = load_center_face("expression_equal.onnx");
   const auto wrong = detect(other, photo(64, 64, 0), 30);
   ASSERT_FALSE(wrong);
   EXPECT_EQ(wrong.error().kind(), errors::ImagingErrorKind::OnnxRuntime);

@@ -11,7 +11,7 @@ namespace {
 
 using test_support::test_model;
 
-FaceLandmarkerModel load(const char* name) {
+FaceLandmarkerModel load_landmarker(const char* name) {
   auto session = build_session(test_model(name));
   EXPECT_TRUE(session) << session.error().message();
   return FaceLandmarkerModel(std::move(session).value());
@@ -30,7 +30,7 @@ const std::uint8_t* pixel(const media::Image& image, std::uint32_t x, std::uint3
 }
 
 TEST(FaceLandmarker, MapsTheMeshBackToTheUnpaddedCrop) {
-  auto model = load("landmarker.onnx");
+  auto model = load_landmarker("landmarker.onnx");
   // 100 × 60 is padded to 100 × 100 with 20 rows above: input (96, 96) is
   // crop (50, 30).
   const auto found = extract(model, gradient(100, 60));
@@ -56,7 +56,7 @@ TEST(FaceLandmarker, MapsTheMeshBackToTheUnpaddedCrop) {
 }
 
 TEST(FaceLandmarker, ASquareCropIsNotPadded) {
-  auto model = load("landmarker.onnx");
+  auto model = load_landmarker("landmarker.onnx");
   const auto found = extract(model, gradient(96, 96));
   ASSERT_TRUE(found) << found.error().message();
   EXPECT_FLOAT_EQ(found->points[1].x, 96.0f * 0.5f);
@@ -96,7 +96,7 @@ TEST(FaceLandmarker, OutputsBreakingTheContractGiveNoMesh) {
       {"landmarker_lips_159.onnx", "ONNX runtime error: output_lips expected 160 elements, got 159"},
   };
   for (const auto& c : cases) {
-    auto model = load(c.model);
+    auto model = load_landmarker(c.model);
     const auto found = extract(model, gradient(50, 50));
     ASSERT_FALSE(found) << c.model;
     EXPECT_EQ(found.error().message(), c.message) << c.model;

@@ -15,7 +15,7 @@ namespace {
 
 using ml::FaceLandmarks;
 
-constexpr float k_nan = std::numeric_limits<float>::quiet_NaN();
+constexpr float k_no_value = std::numeric_limits<float>::quiet_NaN();
 
 void set(FaceLandmarks& lm, std::size_t index, float x, float y) {
   lm.points[index].x = x;
@@ -81,7 +81,7 @@ TEST(DeriveSignals, FollowsEachSignalsGeometry) {
          set_iris(lm, true, 50, 50.0001f);
        },
        gaze, 0.5f},
-      {"NaN iris makes gaze NaN", [](FaceLandmarks& lm) { set_iris(lm, false, k_nan, 50); }, gaze, k_nan},
+      {"NaN iris makes gaze NaN", [](FaceLandmarks& lm) { set_iris(lm, false, k_no_value, 50); }, gaze, k_no_value},
       {"nose on the eye midpoint", none, yaw, 0.0f},
       {"nose right by half the eye distance", [](FaceLandmarks& lm) { lm.points[1].x = 110; }, yaw, 45.0f},
       {"nose left by half the eye distance", [](FaceLandmarks& lm) { lm.points[1].x = 50; }, yaw, -45.0f},
@@ -101,11 +101,11 @@ TEST(DeriveSignals, FollowsEachSignalsGeometry) {
       {"lip gap equal to the width", [](FaceLandmarks& lm) { lm.points[14].y = 140; }, mouth, 1.0f},
       {"lip gap beyond the width", [](FaceLandmarks& lm) { lm.points[14].y = 300; }, mouth, 1.0f},
       {"corners within eps", [](FaceLandmarks& lm) { lm.points[291] = lm.points[61]; }, mouth, 0.0f},
-      {"NaN eye corner makes smile NaN", [](FaceLandmarks& lm) { lm.points[362].y = k_nan; }, smile, k_nan},
-      {"NaN eye corner makes yaw NaN", [](FaceLandmarks& lm) { lm.points[362].y = k_nan; }, yaw, k_nan},
-      {"NaN chin makes pitch NaN", [](FaceLandmarks& lm) { lm.points[152].y = k_nan; }, pitch, k_nan},
-      {"NaN lip makes mouth NaN", [](FaceLandmarks& lm) { lm.points[14].y = k_nan; }, mouth, k_nan},
-      {"NaN corner makes the mouth width NaN", [](FaceLandmarks& lm) { lm.points[61].x = k_nan; }, mouth, k_nan},
+      {"NaN eye corner makes smile NaN", [](FaceLandmarks& lm) { lm.points[362].y = k_no_value; }, smile, k_no_value},
+      {"NaN eye corner makes yaw NaN", [](FaceLandmarks& lm) { lm.points[362].y = k_no_value; }, yaw, k_no_value},
+      {"NaN chin makes pitch NaN", [](FaceLandmarks& lm) { lm.points[152].y = k_no_value; }, pitch, k_no_value},
+      {"NaN lip makes mouth NaN", [](FaceLandmarks& lm) { lm.points[14].y = k_no_value; }, mouth, k_no_value},
+      {"NaN corner makes the mouth width NaN", [](FaceLandmarks& lm) { lm.points[61].x = k_no_value; }, mouth, k_no_value},
   };
   for (const auto& c : cases) {
     auto lm = frontal();

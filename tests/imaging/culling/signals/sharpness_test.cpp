@@ -15,7 +15,7 @@ namespace {
 
 using ml::FaceLandmarks;
 
-constexpr float k_nan = std::numeric_limits<float>::quiet_NaN();
+constexpr float k_not_a_number = std::numeric_limits<float>::quiet_NaN();
 
 // The twelve eye-contour points spanning the box (lx, ly) to (gx, gy): the
 // first at one corner, the second at the other, the rest at the centre.
@@ -45,8 +45,8 @@ TEST(EyeRegion, IsTheWidenedBoxClippedToTheCrop) {
     media::Rect expected;
   };
   auto one_nan = eye_box(50, 50, 90, 60);
-  one_nan.points[160] = {k_nan, k_nan, 0};
-  auto all_nan = eye_box(k_nan, k_nan, k_nan, k_nan);
+  one_nan.points[160] = {k_not_a_number, k_not_a_number, 0};
+  auto all_nan = eye_box(k_not_a_number, k_not_a_number, k_not_a_number, k_not_a_number);
   const std::vector<Case> cases = {
       {"a 40 x 10 box widens by 8 and 2", eye_box(50, 50, 90, 60), {42, 48, 56, 14}},
       {"a NaN point changes nothing", one_nan, {42, 48, 56, 14}},
@@ -119,7 +119,7 @@ TEST(SharpnessEyeRegion, RegionsWithoutDetailAreZero) {
   EXPECT_EQ(sharpness_eye_region(flat(20, 20, 128), k_small_box), 0.0f) << "uniform grey";
   EXPECT_EQ(sharpness_eye_region(busy, eye_box(9, 9, 9, 9)), 0.0f) << "a 1 x 1 region";
   EXPECT_EQ(sharpness_eye_region(busy, eye_box(30, 5, 35, 10)), 0.0f) << "right of the crop";
-  EXPECT_EQ(sharpness_eye_region(busy, eye_box(k_nan, k_nan, k_nan, k_nan)), 0.0f) << "all points NaN";
+  EXPECT_EQ(sharpness_eye_region(busy, eye_box(k_not_a_number, k_not_a_number, k_not_a_number, k_not_a_number)), 0.0f) << "all points NaN";
   EXPECT_EQ(sharpness_eye_region(media::Image{}, k_small_box), 0.0f) << "an empty crop";
 }
 

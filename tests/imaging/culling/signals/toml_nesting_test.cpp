@@ -10,7 +10,7 @@
 namespace imaging::culling::signals {
 namespace {
 
-std::string repeated(const std::string& text, std::size_t times) {
+std::string repeat_text(const std::string& text, std::size_t times) {
   std::string out;
   for (std::size_t i = 0; i < times; ++i) out += text;
   return out;
@@ -22,7 +22,7 @@ struct NestingCase {
   std::size_t depth;
 };
 
-const std::vector<NestingCase> k_cases = {
+const std::vector<NestingCase> k_nesting_cases = {
     {"Empty", "", 0},
     {"OneKey", "a = 1\n", 1},
     {"DottedKey", "a.b.c = 1\n", 3},
@@ -40,9 +40,9 @@ const std::vector<NestingCase> k_cases = {
     {"LiteralStringsAreSkipped", "a = '[[[ {{{'\n", 1},
     {"MultiLineStringsAreSkipped", "a = \"\"\"\n[b.c.d]\n\\\"\"\" [[[\n\"\"\"\nc = '''\n[[e.f]]\n'''\n", 1},
     {"UnterminatedStringEndsAtItsLine", "a = \"open\nb.c.d = 1\n", 3},
-    {"StopsAboveTheLimit", "a" + repeated(".a", 49999) + " = 1\n", 65},
-    {"StopsInAnOpenHeader", "[" + repeated("a.", 1000), 66},
-    {"StopsInDeepValues", "a = " + repeated("[", 100000), 65},
+    {"StopsAboveTheLimit", "a" + repeat_text(".a", 49999) + " = 1\n", 65},
+    {"StopsInAnOpenHeader", "[" + repeat_text("a.", 1000), 66},
+    {"StopsInDeepValues", "a = " + repeat_text("[", 100000), 65},
 };
 
 class TomlNesting : public testing::TestWithParam<NestingCase> {};
@@ -51,7 +51,7 @@ TEST_P(TomlNesting, CountsKeysHeadersAndContainers) {
   EXPECT_EQ(toml_nesting_depth(GetParam().text, 64), GetParam().depth);
 }
 
-INSTANTIATE_TEST_SUITE_P(Cases, TomlNesting, testing::ValuesIn(k_cases),
+INSTANTIATE_TEST_SUITE_P(Cases, TomlNesting, testing::ValuesIn(k_nesting_cases),
                          [](const auto& info) { return info.param.name; });
 
 TEST(TomlNesting, ThePresetsStayFarBelowTheLimit) {
