@@ -7,6 +7,7 @@
 #include <atomic>
 #include <fstream>
 #include <mutex>
+#include <set>
 #include <thread>
 
 #include "hashing/file_hash.hpp"
@@ -238,15 +239,15 @@ TEST(ModelInstaller, TwoInstallsAtOnceDownloadOnce) {
   RecordingSink first, second;
   std::optional<base::Result<void, errors::ImagingError>> a, b;
   std::thread one([&] { a.emplace(install(first, dir.path(), storage.url("/models/slow"))); });
-  std::this_thread::sleep_for(50ms);
   std::thread two([&] { b.emplace(install(second, dir.path(), storage.url("/models/slow"))); });
   one.join();
   two.join();
   ASSERT_TRUE(*a);
   ASSERT_TRUE(*b);
   EXPECT_EQ(storage.requests(), 1);
-  EXPECT_EQ(first.kinds(), (std::vector<std::string>{"downloading", "verifying", "ready"}));
-  EXPECT_EQ(second.kinds(), std::vector<std::string>{"ready"});
+  // Whichever started first downloads; the other finds the file ready.
+  const std::set<std::vector<std::string>> outcomes = {first.kinds(), second.kinds()};
+  EXPECT_EQ(outcomes, (std::set<std::vector<std::string>>{{"downloading", "verifying", "ready"}, {"ready"}}));
 }
 
 TEST(ModelInstaller, AVerifiedFileAlreadyThereIsReadyAndGetsItsSidecar) {

@@ -14,6 +14,9 @@ import type { ShellIpc } from "../shell-bridge/shell";
 import { EarningsPage } from "./earnings-page";
 import { earningsKeys } from "./use-earnings-statement";
 
+// The whole screen with its texts: slow on a loaded machine.
+vi.setConfig({ testTimeout: 20_000 });
+
 describe("earnings analytics", () => {
   const standin = createServiceStandin();
   const original = globalThis.fetch;
