@@ -3,7 +3,7 @@ import type { Page } from "@playwright/test";
 import { PROVIDER_LINKS, statementCsv, statementFixture } from "../standins/earnings-fixtures";
 import { earningsStateOf } from "../standins/earnings-routes";
 import type { ScriptedAnswer } from "./fake-core";
-import { expect, expectAccessible, test } from "./harness";
+import { expect, expectAccessible, startIn, test } from "./harness";
 import { signIn } from "./standin-session";
 
 const CSV_PATH = "/api/orders/earnings-statement.csv";
@@ -167,10 +167,7 @@ for (const [lang, title, refunds, october] of [
   ["fr", "Revenus et impôts", "Remboursements", "octobre"],
 ] as const) {
   test(`${lang}, dark: the statement in the interface language`, async ({ page, appUrl, installCore }) => {
-    await page.addInitScript((language) => {
-      localStorage.setItem("lumenfold-photographer-lang", language);
-      localStorage.setItem("lumenfold-theme-mode", "dark");
-    }, lang);
+    await startIn(page, lang, "dark");
     await openEarnings(page, appUrl, installCore, "2027-02-01T10:00:00Z");
     await expect(page.getByRole("heading", { level: 1 })).toHaveText(title);
     // 2027 is the newest year: the missing-record warning in this language.

@@ -113,3 +113,14 @@ export async function expectAccessible(page: Page, label: string): Promise<void>
     .map((v) => `${v.id}: ${v.help} (${v.nodes.map((n) => n.target.join(" ")).join(", ")})`);
   expect(blocking, `accessibility findings in ${label}`).toEqual([]);
 }
+
+/** Loads of the page from now on start in `language` and `theme`, the choices a returning user has stored. */
+export async function startIn(page: Page, language: string, theme: string): Promise<void> {
+  await page.addInitScript(
+    ([lang, mode]) => {
+      localStorage.setItem("lumenfold-photographer-lang", lang);
+      localStorage.setItem("lumenfold-theme-mode", mode);
+    },
+    [language, theme] as const,
+  );
+}

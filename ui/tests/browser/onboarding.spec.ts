@@ -3,7 +3,7 @@ import type { Page } from "@playwright/test";
 import { PHOTOGRAPHER_ID } from "../standins/fixtures";
 import { newProfileFixture, profileFixture } from "../standins/workspace-fixtures";
 import { emitModelProgress, modelCoreAnswers as modelAnswers, type FakeCore, type ScriptedAnswer } from "./fake-core";
-import { expect, expectAccessible, test } from "./harness";
+import { expect, expectAccessible, startIn, test } from "./harness";
 import { signIn } from "./standin-session";
 
 const EMAIL = "ines@studio.example";
@@ -369,10 +369,7 @@ test.describe("onboarding in other languages, dark and by keyboard", () => {
   ] as const) {
     test(`${lang}: the welcome step by keyboard and the disk message`, async ({ page, appUrl, standin, installCore }) => {
       await signIn(page);
-      await page.addInitScript((language) => {
-        localStorage.setItem("lumenfold-photographer-lang", language);
-        localStorage.setItem("lumenfold-theme-mode", "dark");
-      }, lang);
+      await startIn(page, lang, "dark");
       standin.state.profile = profileAt("welcome");
       const core = await installCore(
         modelCoreAnswers({

@@ -5,7 +5,7 @@ import { orderMoneyMetrics, sumOrderMetrics } from "../../apps/photographer/src/
 import { ORDER_IDS } from "../standins/order-fixtures";
 import { ordersStateOf } from "../standins/orders-routes";
 import type { ServiceStandin } from "../standins/service";
-import { expect, expectAccessible, test } from "./harness";
+import { expect, expectAccessible, startIn, test } from "./harness";
 import { signIn } from "./standin-session";
 
 const ref = (id: string) => `#${id.slice(0, 8).toUpperCase()}`;
@@ -233,13 +233,7 @@ for (const { language, theme, names } of [
 ] as const) {
   test(`the orders screen in ${language}, ${theme}`, async ({ page, appUrl, standin: _fresh }) => {
     test.setTimeout(60_000);
-    await page.addInitScript(
-      ([lang, mode]) => {
-        localStorage.setItem("lumenfold-photographer-lang", lang);
-        localStorage.setItem("lumenfold-theme-mode", mode);
-      },
-      [language, theme] as const,
-    );
+    await startIn(page, language, theme);
     await signIn(page);
     await openOrders(page, appUrl);
     await expect(page.getByRole("tab", { name: names.needs })).toHaveAttribute("aria-selected", "true");

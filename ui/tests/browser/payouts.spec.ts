@@ -4,7 +4,7 @@ import { CONNECT_STATES, PROVIDER_LINKS, type ConnectState } from "../standins/e
 import { earningsStateOf } from "../standins/earnings-routes";
 import type { ServiceStandin } from "../standins/service";
 import { SETTINGS_ANSWERS, type FakeCore, type ScriptedAnswer } from "./fake-core";
-import { expect, expectAccessible, test } from "./harness";
+import { expect, expectAccessible, startIn, test } from "./harness";
 import { signIn } from "./standin-session";
 
 const STATUS_PATH = "/api/connect/status";
@@ -166,10 +166,7 @@ for (const { lang, chip, button, note } of [
   { lang: "fr", chip: "Inscription incomplète", button: "Poursuivre l'inscription", note: "Vous utilisez déjà Stripe ?" },
 ] as const) {
   test(`${lang}, dark: an unfinished account`, async ({ page, appUrl, installCore, standin }) => {
-    await page.addInitScript((language) => {
-      localStorage.setItem("lumenfold-photographer-lang", language);
-      localStorage.setItem("lumenfold-theme-mode", "dark");
-    }, lang);
+    await startIn(page, lang, "dark");
     setAccount(standin, "onboardingIncomplete");
     await openPayouts(page, appUrl, installCore);
     await expect(section(page).getByTestId("payouts-status")).toHaveText(chip);

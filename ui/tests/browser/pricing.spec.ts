@@ -4,7 +4,7 @@ import { BUNDLE_PRODUCT_ID, SINGLE_PHOTO_PRODUCT_ID } from "../standins/pricing-
 import { refuseNextPrice } from "../standins/pricing-routes";
 import type { ServiceStandin } from "../standins/service";
 import type { FakeCore, ScriptedAnswer } from "./fake-core";
-import { expect, expectAccessible, test } from "./harness";
+import { expect, expectAccessible, startIn, test } from "./harness";
 import { signIn } from "./standin-session";
 
 type Install = (answers?: Record<string, ScriptedAnswer>) => Promise<FakeCore>;
@@ -19,13 +19,7 @@ const STORED_RULES = {
 };
 
 async function openPricing(page: Page, appUrl: string, installCore: Install, { language = "en", theme = "light" } = {}) {
-  await page.addInitScript(
-    ([lang, mode]) => {
-      localStorage.setItem("lumenfold-photographer-lang", lang);
-      localStorage.setItem("lumenfold-theme-mode", mode);
-    },
-    [language, theme] as const,
-  );
+  await startIn(page, language, theme);
   await signIn(page);
   // No update on offer, so the update banner stays out of the way.
   await installCore({ "shell:updater|check": { result: null } });

@@ -3,7 +3,7 @@ import type { Locator, Page } from "@playwright/test";
 import { ORDER_IDS } from "../standins/order-fixtures";
 import { ordersStateOf } from "../standins/orders-routes";
 import type { ServiceStandin } from "../standins/service";
-import { expect, expectAccessible, test } from "./harness";
+import { expect, expectAccessible, startIn, test } from "./harness";
 import { signIn } from "./standin-session";
 
 const UUID = /^[0-9a-f]{8}-[0-9a-f]{4}-4[0-9a-f]{3}-[89ab][0-9a-f]{3}-[0-9a-f]{12}$/;
@@ -153,10 +153,7 @@ test.describe("refunds", () => {
   });
 
   test("from the drawer of an order not yet at the lab, in French and dark", async ({ page, appUrl, standin }) => {
-    await page.addInitScript(() => {
-      localStorage.setItem("lumenfold-photographer-lang", "fr");
-      localStorage.setItem("lumenfold-theme-mode", "dark");
-    });
+    await startIn(page, "fr", "dark");
     await page.goto(new URL("/dashboard/orders", appUrl).toString());
     await page.getByRole("tab", { name: /^Toutes/ }).click();
     await page.getByRole("searchbox").fill(ORDER_IDS.goldPackage.slice(0, 8));

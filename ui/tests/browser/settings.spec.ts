@@ -4,7 +4,7 @@ import { ENGAGEMENT_ID } from "../standins/fixtures";
 import type { ServiceStandin } from "../standins/service";
 import { profileFixture } from "../standins/workspace-fixtures";
 import { SETTINGS_ANSWERS, type FakeCore, type ScriptedAnswer } from "./fake-core";
-import { expect, expectAccessible, test } from "./harness";
+import { expect, expectAccessible, startIn, test } from "./harness";
 import { signIn } from "./standin-session";
 
 const PROFILE_PATH = "/api/photographer/profile";
@@ -341,13 +341,7 @@ for (const { language, theme, names } of [
     // Two accessibility passes over the whole page.
     test.setTimeout(60_000);
     standin.state.profile = { ...profileFixture(), desktopWorkspace: { ...LIGHTROOM, editor: "capture_one" } };
-    await page.addInitScript(
-      ([lang, mode]) => {
-        localStorage.setItem("lumenfold-photographer-lang", lang);
-        localStorage.setItem("lumenfold-theme-mode", mode);
-      },
-      [language, theme] as const,
-    );
+    await startIn(page, language, theme);
     await signIn(page);
     const core = await installCore({ "shell:updater|check": { result: null }, ...SETTINGS_ANSWERS, get_lightroom_plugin_status: { result: { state: "current", bundledVersion: "1.4.0", installedVersion: "1.4.0" } } });
     await page.goto(new URL("/dashboard/settings", appUrl).toString());

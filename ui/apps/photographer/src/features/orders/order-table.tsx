@@ -1,20 +1,17 @@
 // The orders table, rendered through a virtual window so thousands of orders
 // filter and scroll without rendering every row. The rows the window leaves
 // out are stood in for by empty spacer rows, so the table keeps its native
-// layout and semantics. One row holds the keyboard position (the only row in
-// the tab order); the arrows, Page Up/Down, Home and End move it, scroll it
-// into view and put the focus on it, and the row at the position stays
-// rendered while it is scrolled away, so the focus is never on a row the
-// window has dropped.
+// layout and semantics. One row holds the keyboard position (see
+// useKeyboardRows).
 import Box from "@mui/material/Box";
 import Table from "@mui/material/Table";
 import TableBody from "@mui/material/TableBody";
 import { ScrollRegion } from "@lumenfold/workspace-ui";
 import { useVirtualizer, type VirtualItem } from "@tanstack/react-virtual";
-import { useCallback, useLayoutEffect, useMemo, useRef, useState, type KeyboardEvent, type ReactNode } from "react";
+import { useRef, type ReactNode } from "react";
 import { useTranslation } from "react-i18next";
 
-import { rangeKeeping, rowIndexForKey } from "../schools/row-keys";
+import { useKeyboardRows } from "../../components/keyboard-rows";
 import type { OrderMoneyMetrics } from "./order-metrics";
 import type { Order } from "./order-record";
 import { ORDER_TABLE_HEADER_HEIGHT, OrderRow, OrderTableColumns, OrderTableHead } from "./order-row";
@@ -59,10 +56,13 @@ function withSpacers(items: readonly VirtualItem[], listStart: number, listEnd: 
 export function OrderTable({ rows, metrics, schoolNames, regionLabel, caption, onOpen, onRefund }: OrderTableProps) {
   const { t, i18n } = useTranslation();
   const scroller = useRef<HTMLDivElement>(null);
-  const [position, setPosition] = useState(0);
-  // A shorter list (a search) keeps the position on its last row.
-  const active = Math.min(position, rows.length - 1);
-  const rangeExtractor = useMemo(() => rangeKeeping(active), [active]);
+  const { active, setPosition, rangeExtractor, keyDownFor } = useKeyboardRows({
+    count: rows.length,
+    scroller,
+    rowHeight: ROW_HEIGHT,
+    headerHeight: ORDER_TABLE_HEADER_HEIGHT,
+    rowElement: "tr",
+  });
   const virtualizer = useVirtualizer({
     count: rows.length,
     getScrollElement: () => scroller.current,
@@ -74,35 +74,7 @@ export function OrderTable({ rows, metrics, schoolNames, regionLabel, caption, o
     scrollPaddingStart: ORDER_TABLE_HEADER_HEIGHT,
     rangeExtractor,
   });
-  // Set by a key that moved the position; the row gets the focus once it is rendered.
-  const focusWanted = useRef(false);
-
-  const focusRow = useCallback((index: number): boolean => {
-    const target = scroller.current?.querySelector<HTMLElement>(`tr[data-index="${index}"] [data-row-focus]`);
-    if (target == null) return false;
-    // The virtual window scrolls the row into view; the browser's own scroll would fight it.
-    target.focus({ preventScroll: true });
-    return true;
-  }, []);
-
-  useLayoutEffect(() => {
-    if (focusWanted.current && focusRow(active)) focusWanted.current = false;
-  });
-
-  const onKeyDown = (event: KeyboardEvent<HTMLDivElement>) => {
-    if (event.altKey || event.ctrlKey || event.metaKey || event.shiftKey) return;
-    const view = (scroller.current?.clientHeight ?? ROW_HEIGHT) - ORDER_TABLE_HEADER_HEIGHT;
-    const next = rowIndexForKey(event.key, active, rows.length, view / ROW_HEIGHT);
-    if (next === null) return;
-    event.preventDefault();
-    virtualizer.scrollToIndex(next, { align: "auto" });
-    if (next === active) {
-      focusRow(next);
-      return;
-    }
-    focusWanted.current = true;
-    setPosition(next);
-  };
+  const onKeyDown = keyDownFor(virtualizer);
 
   const listStart = ORDER_TABLE_HEADER_HEIGHT;
   const listEnd = virtualizer.getTotalSize() + ORDER_TABLE_HEADER_HEIGHT;

@@ -1,14 +1,11 @@
 // The list's rows, rendered through a virtual window so a long list scrolls
 // and filters without rendering every row. One row holds the keyboard
-// position (the only row in the tab order); the arrows, Page Up/Down, Home
-// and End move it, scroll it into view and put the focus on it, and the row
-// at the position stays rendered while it is scrolled away, so the focus is
-// never on a row the window has dropped.
+// position (see useKeyboardRows).
 import Box from "@mui/material/Box";
 import { useVirtualizer } from "@tanstack/react-virtual";
-import { useCallback, useLayoutEffect, useMemo, useRef, useState, type KeyboardEvent } from "react";
+import { useMemo, useRef } from "react";
 
-import { rangeKeeping, rowIndexForKey } from "./row-keys";
+import { useKeyboardRows } from "../../components/keyboard-rows";
 import type { Dpa, School } from "./school-record";
 import { agreementChips } from "./school-rules";
 import { SchoolRow } from "./school-row";
@@ -29,10 +26,11 @@ export interface SchoolRowsProps {
 
 export function SchoolRows({ schools, agreements, faded, label, copyLabel, onOpen, onCopyEmail }: SchoolRowsProps) {
   const scroller = useRef<HTMLDivElement>(null);
-  const [position, setPosition] = useState(0);
-  // A shorter list (a search) keeps the position on its last row.
-  const active = Math.min(position, schools.length - 1);
-  const rangeExtractor = useMemo(() => rangeKeeping(active), [active]);
+  const { active, setPosition, rangeExtractor, keyDownFor } = useKeyboardRows({
+    count: schools.length,
+    scroller,
+    rowHeight: ROW_HEIGHT,
+  });
   const virtualizer = useVirtualizer({
     count: schools.length,
     getScrollElement: () => scroller.current,
@@ -40,35 +38,7 @@ export function SchoolRows({ schools, agreements, faded, label, copyLabel, onOpe
     overscan: 3,
     rangeExtractor,
   });
-  // Set by a key that moved the position; the row gets the focus once it is rendered.
-  const focusWanted = useRef(false);
-
-  const focusRow = useCallback((index: number): boolean => {
-    const target = scroller.current?.querySelector<HTMLElement>(`[data-index="${index}"] [data-row-focus]`);
-    if (target == null) return false;
-    // The virtual window scrolls the row into view; the browser's own scroll would fight it.
-    target.focus({ preventScroll: true });
-    return true;
-  }, []);
-
-  useLayoutEffect(() => {
-    if (focusWanted.current && focusRow(active)) focusWanted.current = false;
-  });
-
-  const onKeyDown = (event: KeyboardEvent<HTMLDivElement>) => {
-    if (event.altKey || event.ctrlKey || event.metaKey || event.shiftKey) return;
-    const pageRows = (scroller.current?.clientHeight ?? ROW_HEIGHT) / ROW_HEIGHT;
-    const next = rowIndexForKey(event.key, active, schools.length, pageRows);
-    if (next === null) return;
-    event.preventDefault();
-    virtualizer.scrollToIndex(next, { align: "auto" });
-    if (next === active) {
-      focusRow(next);
-      return;
-    }
-    focusWanted.current = true;
-    setPosition(next);
-  };
+  const onKeyDown = keyDownFor(virtualizer);
 
   // Worked out again when the agreements change, so a row that stays in view
   // keeps its chip and is not rendered again.

@@ -1,6 +1,6 @@
 import { describe, expect, it } from "vitest";
 
-import { rangeKeeping, rowIndexForKey } from "./row-keys";
+import { rangeKeeping, rowIndexForKey } from "../../components/row-keys";
 import { dpaSchema, schoolSchema, type Dpa } from "./school-record";
 import {
   agreementBuckets,
