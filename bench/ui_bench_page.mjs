@@ -1,6 +1,7 @@
 // What the interface benchmarks share: a page bundled from the workspace's
 // sources as in production, served from a loopback origin (module scripts need
-// one), Debian's Chromium, and the long-task watch of a page.
+// one), Debian's Chromium, the long-task watch of a page, and the runs and
+// report of a virtual window beside the same rows rendered in full.
 import { build } from "../ui/node_modules/esbuild/lib/main.js";
 import { chromium } from "../ui/node_modules/playwright-core/index.mjs";
 import { createServer } from "node:http";
@@ -75,4 +76,56 @@ export function watchLongTasks(page) {
       }
     }).observe({ type: "longtask" });
   });
+}
+
+/** The two sides of a virtual-window benchmark page, each opened at its own fragment. */
+export const SIDES = ["Virtual", "Full"];
+
+/**
+ * Runs every scenario `runs` times on each side, each in a fresh page opened
+ * at the side's fragment once its first row (`[data-testid=<rowTestId>]`)
+ * shows. `measure(page, side, scenario)` drives the page and returns its
+ * `window.__bench` record; tasks over 50 ms are printed as they are met.
+ * Returns one row per page: scenario, side, median, total and longest.
+ */
+export async function measureSides({ origin, runs, scenarios, rowTestId, stepWord, measure }) {
+  const browser = await launchChromium();
+  const rows = [];
+  for (let run = 0; run < runs; run += 1) {
+    for (const scenario of scenarios) {
+      for (const side of SIDES) {
+        const page = await browser.newPage({ viewport: { width: 1600, height: 1000 } });
+        await page.goto(`${origin}/#${side.toLowerCase()}`);
+        await page.locator(`[data-side="${side}"] [data-testid="${rowTestId}"]`).first().waitFor({ timeout: 120000 });
+        const result = await measure(page, side, scenario);
+        if (result.long) console.log(`${scenario} ${side} long tasks [ms, at ${stepWord}]: ${JSON.stringify(result.long)}`);
+        rows.push({ scenario, side, median: median(result.latencies), total: sum(result.latencies), longest: result.longest });
+        await page.close();
+      }
+    }
+  }
+  await browser.close();
+  return rows;
+}
+
+/**
+ * Prints, per scenario (`{ name, title, steps }`), each side's median and
+ * total input-to-paint time and longest task over the runs, then the full
+ * side's ratio to the virtual one against the target: at least 5× and no
+ * task over 50 ms on the virtual side (`virtualName`, e.g. "virtual list").
+ */
+export function reportSides(rows, scenarios, { stepWord, virtualName }) {
+  const of = (scenario, side) => rows.filter((row) => row.scenario === scenario && row.side === side);
+  const pick = (scenario, side, key) => median(of(scenario, side).map((row) => row[key]));
+  const longest = (scenario, side) => Math.max(...of(scenario, side).map((row) => row.longest));
+  for (const { name, title, steps } of scenarios) {
+    console.log(`${title} (${steps} ${stepWord}s):`);
+    for (const side of SIDES) {
+      console.log(
+        `  ${side.padEnd(8)} median input-to-paint ${pick(name, side, "median").toFixed(2)} ms, total ${pick(name, side, "total").toFixed(0)} ms, longest task ${longest(name, side).toFixed(0)} ms`,
+      );
+    }
+    const ratio = (key) => (pick(name, "Full", key) / pick(name, "Virtual", key)).toFixed(1);
+    console.log(`  ratio full/virtual: median ${ratio("median")}×, total ${ratio("total")}× (target ≥ 5×, no task over 50 ms in the ${virtualName})`);
+  }
 }

@@ -12,7 +12,7 @@
 //   node bench/ui_orders_bench.mjs [runs]
 import { join } from "node:path";
 
-import { launchChromium, median, root, servePage, sum, watchLongTasks } from "./ui_bench_page.mjs";
+import { measureSides, reportSides, root, servePage, watchLongTasks } from "./ui_bench_page.mjs";
 
 const runs = Number(process.argv[2] ?? 3);
 const served = await servePage(join(root, "bench/ui_orders/page.tsx"), { prefix: "lf-orders-bench-", bodyStyle: "margin:0" });
@@ -79,34 +79,12 @@ async function run(page, side, scenario) {
   return page.evaluate(() => window.__bench);
 }
 
-const browser = await launchChromium();
-const rows = [];
-for (let r = 0; r < runs; r += 1) {
-  for (const scenario of Object.keys(SCENARIOS)) {
-    for (const side of ["Virtual", "Full"]) {
-      const page = await browser.newPage({ viewport: { width: 1600, height: 1000 } });
-      await page.goto(`${origin}/#${side.toLowerCase()}`);
-      await page.locator(`[data-side="${side}"] [data-testid="order-row"]`).first().waitFor({ timeout: 120000 });
-      const result = await run(page, side, scenario);
-      if (result.long) console.log(`${scenario} ${side} long tasks [ms, at step]: ${JSON.stringify(result.long)}`);
-      rows.push({ scenario, side, median: median(result.latencies), total: sum(result.latencies), longest: result.longest });
-      await page.close();
-    }
-  }
-}
-await browser.close();
+const rows = await measureSides({ origin, runs, scenarios: Object.keys(SCENARIOS), rowTestId: "order-row", stepWord: "step", measure: run });
 served.close();
 
-const of = (scenario, side) => rows.filter((row) => row.scenario === scenario && row.side === side);
-const pick = (scenario, side, key) => median(of(scenario, side).map((row) => row[key]));
-const longest = (scenario, side) => Math.max(...of(scenario, side).map((row) => row.longest));
 console.log(`orders: 3000, runs: ${runs}`);
-for (const [scenario, { steps, title }] of Object.entries(SCENARIOS)) {
-  console.log(`${title} (${steps.length} steps):`);
-  for (const side of ["Virtual", "Full"]) {
-    console.log(`  ${side.padEnd(8)} median input-to-paint ${pick(scenario, side, "median").toFixed(2)} ms, total ${pick(scenario, side, "total").toFixed(0)} ms, longest task ${longest(scenario, side).toFixed(0)} ms`);
-  }
-  console.log(
-    `  ratio full/virtual: median ${(pick(scenario, "Full", "median") / pick(scenario, "Virtual", "median")).toFixed(1)}×, total ${(pick(scenario, "Full", "total") / pick(scenario, "Virtual", "total")).toFixed(1)}× (target ≥ 5×, no task over 50 ms in the virtual table)`,
-  );
-}
+reportSides(
+  rows,
+  Object.entries(SCENARIOS).map(([name, { steps, title }]) => ({ name, title, steps: steps.length })),
+  { stepWord: "step", virtualName: "virtual table" },
+);

@@ -11,7 +11,7 @@
 //   node bench/ui_schools_list_bench.mjs [runs]
 import { join } from "node:path";
 
-import { launchChromium, median, root, servePage, sum, watchLongTasks } from "./ui_bench_page.mjs";
+import { measureSides, reportSides, root, servePage, watchLongTasks } from "./ui_bench_page.mjs";
 
 const runs = Number(process.argv[2] ?? 3);
 const served = await servePage(join(root, "bench/ui_schools_list/page.tsx"), { prefix: "lf-schools-bench-", bodyStyle: "margin:0" });
@@ -65,34 +65,16 @@ async function typeInto(page, side, scenario) {
   return page.evaluate(() => window.__bench);
 }
 
-const browser = await launchChromium();
-const rows = [];
-for (let run = 0; run < runs; run += 1) {
-  for (const scenario of Object.keys(SCENARIOS)) {
-    for (const side of ["Virtual", "Full"]) {
-      const page = await browser.newPage({ viewport: { width: 1600, height: 1000 } });
-      await page.goto(`${origin}/#${side.toLowerCase()}`);
-      await page.locator(`[data-side="${side}"] [data-testid="school-row"]`).first().waitFor();
-      const result = await typeInto(page, side, scenario);
-      if (result.long) console.log(`${scenario} ${side} long tasks [ms, at keystroke]: ${JSON.stringify(result.long)}`);
-      rows.push({ scenario, side, median: median(result.latencies), total: sum(result.latencies), longest: result.longest });
-      await page.close();
-    }
-  }
-}
-await browser.close();
+const rows = await measureSides({ origin, runs, scenarios: Object.keys(SCENARIOS), rowTestId: "school-row", stepWord: "keystroke", measure: typeInto });
 served.close();
 
-const of = (scenario, side) => rows.filter((row) => row.scenario === scenario && row.side === side);
-const pick = (scenario, side, key) => median(of(scenario, side).map((row) => row[key]));
-const longest = (scenario, side) => Math.max(...of(scenario, side).map((row) => row.longest));
 console.log(`schools: 2000 of 3 contacts, runs: ${runs}`);
-for (const [scenario, { keys }] of Object.entries(SCENARIOS)) {
-  console.log(`${scenario === "letter" ? "one letter typed and erased" : `"${QUERY}" typed and erased`} (${keys.length} keystrokes):`);
-  for (const side of ["Virtual", "Full"]) {
-    console.log(`  ${side.padEnd(8)} median input-to-paint ${pick(scenario, side, "median").toFixed(2)} ms, total ${pick(scenario, side, "total").toFixed(0)} ms, longest task ${longest(scenario, side).toFixed(0)} ms`);
-  }
-  console.log(
-    `  ratio full/virtual: median ${(pick(scenario, "Full", "median") / pick(scenario, "Virtual", "median")).toFixed(1)}×, total ${(pick(scenario, "Full", "total") / pick(scenario, "Virtual", "total")).toFixed(1)}× (target ≥ 5×, no task over 50 ms in the virtual list)`,
-  );
-}
+reportSides(
+  rows,
+  Object.entries(SCENARIOS).map(([name, { keys }]) => ({
+    name,
+    title: name === "letter" ? "one letter typed and erased" : `"${QUERY}" typed and erased`,
+    steps: keys.length,
+  })),
+  { stepWord: "keystroke", virtualName: "virtual list" },
+);

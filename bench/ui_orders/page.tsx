@@ -1,19 +1,15 @@
 // The benchmark page: 3,000 orders, searched and split into tabs through the
 // orders screen's own virtual table beside the same rows rendered in full.
-// The address's fragment picks the side ("#virtual" or "#full"), so the other
-// side's rows take no part in the measured layout.
-import { lightTheme, ScrollRegion } from "@lumenfold/workspace-ui";
+// The address's fragment picks the side (see mountSides).
+import { ScrollRegion } from "@lumenfold/workspace-ui";
 import Box from "@mui/material/Box";
 import Tab from "@mui/material/Tab";
 import Table from "@mui/material/Table";
 import TableBody from "@mui/material/TableBody";
 import Tabs from "@mui/material/Tabs";
 import TextField from "@mui/material/TextField";
-import { ThemeProvider } from "@mui/material/styles";
-import i18next from "i18next";
 import { useDeferredValue, useLayoutEffect, useState } from "react";
-import { createRoot } from "react-dom/client";
-import { I18nextProvider, initReactI18next, useTranslation } from "react-i18next";
+import { useTranslation } from "react-i18next";
 
 import commonTexts from "../../ui/packages/i18n/src/locales/en/common.json";
 import { orderFixture } from "../../ui/apps/photographer/src/features/orders/order-fixture";
@@ -24,6 +20,7 @@ import { OrderTable } from "../../ui/apps/photographer/src/features/orders/order
 import { ORDER_TABS, type OrderTab } from "../../ui/apps/photographer/src/features/orders/order-tabs";
 import { ALL_SCHOOLS } from "../../ui/apps/photographer/src/features/orders/orders-view";
 import { useOrdersView } from "../../ui/apps/photographer/src/features/orders/use-orders-view";
+import { mountSides, type SideProps } from "../ui_bench_sides";
 
 const ORDERS = 3000;
 const NOW = Date.parse("2026-06-01T12:00:00Z");
@@ -109,7 +106,7 @@ function FullTable({ rows }: { rows: readonly Order[] }) {
   );
 }
 
-function Side({ label, full }: { label: string; full: boolean }) {
+function Side({ label, full }: SideProps) {
   const { t } = useTranslation();
   const [query, setQuery] = useState("");
   const [tab, setTab] = useState<OrderTab>("all");
@@ -139,20 +136,4 @@ function Side({ label, full }: { label: string; full: boolean }) {
   );
 }
 
-void i18next.use(initReactI18next).init({
-  lng: "en",
-  ns: ["common"],
-  defaultNS: "common",
-  resources: { en: { common: commonTexts } },
-  interpolation: { escapeValue: false },
-});
-
-createRoot(document.getElementById("root")!).render(
-  <I18nextProvider i18n={i18next}>
-    <ThemeProvider theme={lightTheme}>
-      <Box sx={{ display: "flex", gap: 3, p: 3 }}>
-        {location.hash === "#full" ? <Side label="Full" full={true} /> : <Side label="Virtual" full={false} />}
-      </Box>
-    </ThemeProvider>
-  </I18nextProvider>,
-);
+mountSides(Side, "common", commonTexts);

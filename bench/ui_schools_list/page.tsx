@@ -1,15 +1,9 @@
 // The benchmark page: 2,000 schools of three contacts each, searched through
 // the schools list's own virtual window beside the same rows rendered in full.
-// The address's fragment picks the side ("#virtual" or "#full"), so the other
-// side's rows take no part in the measured layout.
-import { lightTheme } from "@lumenfold/workspace-ui";
+// The address's fragment picks the side (see mountSides).
 import Box from "@mui/material/Box";
 import TextField from "@mui/material/TextField";
-import { ThemeProvider } from "@mui/material/styles";
-import i18next from "i18next";
 import { useLayoutEffect, useMemo, useState } from "react";
-import { createRoot } from "react-dom/client";
-import { I18nextProvider, initReactI18next } from "react-i18next";
 
 import schoolsTexts from "../../ui/packages/i18n/src/locales/en/schools.json";
 import type { Dpa, School } from "../../ui/apps/photographer/src/features/schools/school-record";
@@ -17,6 +11,7 @@ import { agreementChips } from "../../ui/apps/photographer/src/features/schools/
 import { SchoolRow } from "../../ui/apps/photographer/src/features/schools/school-row";
 import { SchoolRows } from "../../ui/apps/photographer/src/features/schools/school-rows";
 import { useSchoolSearch } from "../../ui/apps/photographer/src/features/schools/use-school-search";
+import { mountSides, type SideProps } from "../ui_bench_sides";
 
 const SCHOOLS = 2000;
 const FIRST = ["Ana", "Ben", "Chloe", "Dev", "Emma", "Felix", "Grace", "Hugo", "Iris", "Jonas"];
@@ -86,7 +81,7 @@ function FullRows({ shown }: { shown: readonly School[] }) {
   );
 }
 
-function Side({ label, full }: { label: string; full: boolean }) {
+function Side({ label, full }: SideProps) {
   const [query, setQuery] = useState("");
   const { shown, settledQuery } = useSchoolSearch(schools, query);
   // Tells the benchmark which text the committed rows answer.
@@ -113,20 +108,4 @@ function Side({ label, full }: { label: string; full: boolean }) {
   );
 }
 
-void i18next.use(initReactI18next).init({
-  lng: "en",
-  ns: ["schools"],
-  defaultNS: "schools",
-  resources: { en: { schools: schoolsTexts } },
-  interpolation: { escapeValue: false },
-});
-
-createRoot(document.getElementById("root")!).render(
-  <I18nextProvider i18n={i18next}>
-    <ThemeProvider theme={lightTheme}>
-      <Box sx={{ display: "flex", gap: 3, p: 3 }}>
-        {location.hash === "#full" ? <Side label="Full" full={true} /> : <Side label="Virtual" full={false} />}
-      </Box>
-    </ThemeProvider>
-  </I18nextProvider>,
-);
+mountSides(Side, "schools", schoolsTexts);

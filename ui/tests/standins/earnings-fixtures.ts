@@ -2,33 +2,10 @@
 // has sales (with a refund total of 1234 cents, delivery shipping still owed
 // and two states' sales tax); 2027 has no sales but one order left out for a
 // missing revenue record; every other year is empty.
+import type { EarningsFigures, EarningsStatement } from "../../apps/photographer/src/features/earnings/statement-record";
 import { PHOTOGRAPHER_ID } from "./fixtures";
 
-export interface StatementFigures {
-  grossSalesCents: number;
-  refundsCents: number;
-  disputeLossesCents: number;
-  salesTaxRemittedCents: number;
-  platformFeeCents: number;
-  labCostCents: number;
-  schoolShareCents: number;
-  deliveryShippingCents: number;
-  deliveryShippingOwedCents: number;
-  netEarningsCents: number;
-  orderCount: number;
-}
-
-export interface StatementFixture {
-  year: number;
-  basis: "paidAt-utc";
-  generatedAt: string;
-  totals: StatementFigures;
-  months: Array<StatementFigures & { month: number }>;
-  salesTaxByState: Array<{ state: string; taxableSalesCents: number; taxRemittedCents: number }>;
-  ordersMissingSnapshot: number;
-}
-
-const NOTHING: StatementFigures = {
+const NOTHING: EarningsFigures = {
   grossSalesCents: 0,
   refundsCents: 0,
   disputeLossesCents: 0,
@@ -43,20 +20,20 @@ const NOTHING: StatementFigures = {
 };
 
 /** Figures whose net is what the deductions leave of the gross sales. */
-function figures(parts: Partial<StatementFigures>): StatementFigures {
+function figures(parts: Partial<EarningsFigures>): EarningsFigures {
   const all = { ...NOTHING, ...parts };
   const deducted =
     all.refundsCents + all.disputeLossesCents + all.salesTaxRemittedCents + all.platformFeeCents + all.labCostCents + all.schoolShareCents + all.deliveryShippingCents;
   return { ...all, netEarningsCents: all.grossSalesCents - deducted };
 }
 
-function sum(rows: StatementFigures[]): StatementFigures {
+function sum(rows: EarningsFigures[]): EarningsFigures {
   const total = { ...NOTHING };
-  for (const row of rows) for (const key of Object.keys(NOTHING) as Array<keyof StatementFigures>) total[key] += row[key];
+  for (const row of rows) for (const key of Object.keys(NOTHING) as Array<keyof EarningsFigures>) total[key] += row[key];
   return total;
 }
 
-function statement(year: number, byMonth: Record<number, StatementFigures>, extra: Partial<StatementFixture> = {}): StatementFixture {
+function statement(year: number, byMonth: Record<number, EarningsFigures>, extra: Partial<EarningsStatement> = {}): EarningsStatement {
   const months = Array.from({ length: 12 }, (_, i) => ({ ...(byMonth[i + 1] ?? NOTHING), month: i + 1 }));
   return {
     year,
@@ -70,7 +47,7 @@ function statement(year: number, byMonth: Record<number, StatementFigures>, extr
   };
 }
 
-export function statementFixture(year: number): StatementFixture {
+export function statementFixture(year: number): EarningsStatement {
   if (year === 2026) {
     return statement(
       2026,
@@ -102,11 +79,11 @@ export function statementFixture(year: number): StatementFixture {
 }
 
 /** A year without sales. */
-export function emptyStatementFixture(year: number): StatementFixture {
+export function emptyStatementFixture(year: number): EarningsStatement {
   return statement(year, {});
 }
 
-const CSV_COLUMNS: Array<[string, keyof StatementFigures]> = [
+const CSV_COLUMNS: Array<[string, keyof EarningsFigures]> = [
   ["gross_sales_cents", "grossSalesCents"],
   ["refunds_cents", "refundsCents"],
   ["dispute_losses_cents", "disputeLossesCents"],
@@ -120,8 +97,8 @@ const CSV_COLUMNS: Array<[string, keyof StatementFigures]> = [
 ];
 
 /** The statement as the service's CSV: a row per month and one for the year. */
-export function statementCsv(fixture: StatementFixture): string {
-  const row = (label: string, values: StatementFigures) => [label, ...CSV_COLUMNS.map(([, key]) => String(values[key]))].join(",");
+export function statementCsv(fixture: EarningsStatement): string {
+  const row = (label: string, values: EarningsFigures) => [label, ...CSV_COLUMNS.map(([, key]) => String(values[key]))].join(",");
   const lines = [
     ["period", ...CSV_COLUMNS.map(([name]) => name)].join(","),
     ...fixture.months.map((month) => row(`${fixture.year}-${String(month.month).padStart(2, "0")}`, month)),

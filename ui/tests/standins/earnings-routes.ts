@@ -6,11 +6,12 @@
 import type { Context, Hono } from "hono";
 import { z } from "zod";
 
-import { CONNECT_STATES, emptyStatementFixture, PROVIDER_LINKS, STATEMENT_CSV_NAME, statementCsv, statementFixture, type StatementFixture } from "./earnings-fixtures";
+import type { EarningsStatement } from "../../apps/photographer/src/features/earnings/statement-record";
+import { CONNECT_STATES, emptyStatementFixture, PROVIDER_LINKS, STATEMENT_CSV_NAME, statementCsv, statementFixture } from "./earnings-fixtures";
 
 export interface EarningsState {
   /** Statements by year; a year without one answers an empty statement. */
-  statements: Map<number, StatementFixture>;
+  statements: Map<number, EarningsStatement>;
   /** The double-quoted file name of the CSV answers; null sends a Content-Disposition without one. */
   csvFileName: ((year: number) => string) | null;
   connect: (typeof CONNECT_STATES)[keyof typeof CONNECT_STATES];
@@ -51,7 +52,7 @@ const emptyBody = z.strictObject({});
 type AnyContext = Context<any>;
 const refused = (c: AnyContext, message: string) => c.json({ error: { code: "VALIDATION_ERROR", message } }, 400);
 
-function statementOf(state: EarningsState, year: number): StatementFixture {
+function statementOf(state: EarningsState, year: number): EarningsStatement {
   return state.statements.get(year) ?? emptyStatementFixture(year);
 }
 

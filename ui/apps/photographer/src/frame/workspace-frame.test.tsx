@@ -1,23 +1,19 @@
 import { ApiError, createAppQueryClient } from "@lumenfold/api-client";
 import { subscribeLogRecords, type LogRecord } from "@lumenfold/workspace-core";
 import { act, cleanup, fireEvent, screen, waitFor } from "@testing-library/react";
-import { afterAll, afterEach, beforeEach, describe, expect, it, vi } from "vitest";
+import { afterEach, beforeEach, describe, expect, it, vi } from "vitest";
 
 import { ENGAGEMENT_ID } from "../../../../tests/standins/fixtures";
 import { createServiceStandin } from "../../../../tests/standins/service";
 import { newProfileFixture } from "../../../../tests/standins/workspace-fixtures";
 import { engagementKeys } from "../features/engagements/engagement-keys";
 import { profileKeys } from "../features/profile/use-profile";
-import { PENDING_DELAY_MS } from "../routing/router";
 import { renderApp, signedInAuth } from "../test-support/render-app";
 import { onboardingGate } from "./onboarding-gate";
 import { readSidebarCollapsed, SIDEBAR_COLLAPSED_KEY } from "./sidebar-state";
 
 // Each case renders the whole route tree with its texts: slow on a loaded machine.
 vi.setConfig({ testTimeout: 20_000 });
-
-// The router's default least time for a pending screen.
-const PENDING_MIN_MS = 500;
 
 const standin = createServiceStandin();
 const path = (router: { state: { location: { pathname: string; searchStr: string } } }) =>
@@ -35,12 +31,6 @@ beforeEach(() => {
 afterEach(() => {
   cleanup();
   vi.unstubAllGlobals();
-});
-// A route load still under way reveals its pending screen by a timer (the
-// delay, then the pending screen's least time) that unmounting does not
-// clear: the last case's timers run out while the test document still exists.
-afterAll(async () => {
-  await new Promise((resolve) => setTimeout(resolve, PENDING_DELAY_MS + PENDING_MIN_MS + 300));
 });
 
 describe("session guard", () => {
